@@ -1,0 +1,167 @@
+#include "common/base/file.h"
+
+#include "common/base/format.h"
+#include "common/base/path.h"
+
+namespace ovix::base {
+namespace {
+
+uint64_t Join64(DWORD high, DWORD low) {
+  return uint64_t{high} << 32 | low;
+}
+
+}  // namespace
+
+File File::Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+  File file;
+  file.handle_ = AdoptHandle(CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file;
+}
+
+File File::OpenForReading(const std::wstring& path, DWORD share) {
+  return Open(path, GENERIC_READ, share, OPEN_EXISTING);
+}
+
+File File::Create(const std::wstring& path) {
+  return Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+}
+
+std::optional<uint64_t> File::Size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle(), &size)) return std::nullopt;
+  return size.QuadPart;
+}
+
+bool File::Seek(uint64_t offset) {
+  return SetFilePointerEx(handle(), {.QuadPart = static_cast<LONGLONG>(offset)}, nullptr,
+                          FILE_BEGIN);
+}
+
+bool File::Resize(uint64_t size) {
+  return Seek(size) && SetEndOfFile(handle());
+}
+
+bool File::Flush() {
+  return FlushFileBuffers(handle());
+}
+
+std::optional<size_t> File::ReadSome(std::span<uint8_t> buffer) {
+  DWORD count = 0;
+  if (!ReadFile(handle(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) {
+    return std::nullopt;
+  }
+  return count;
+}
+
+bool File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) {
+  return Seek(offset) && (buffer.empty() || ReadSome(buffer) == buffer.size());
+}
+
+bool File::Write(ByteSpan bytes) {
+  DWORD count = 0;
+  return bytes.empty() ||
+         (WriteFile(handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
+          count == bytes.size());
+}
+
+// The thread id keeps two writers of one file, in any process, off each other's sibling.
+ReplacementFile::ReplacementFile(std::wstring path)
+    : path_(std::move(path)),
+      sibling_path_(Format(L"%s.%lx.new", path_, GetCurrentThreadId())),
+      sibling_(File::Create(sibling_path_)),
+      ok_(static_cast<bool>(sibling_)) {}
+
+ReplacementFile::~ReplacementFile() {
+  const DWORD error = GetLastError();
+  sibling_.Close();
+  if (!sibling_path_.empty()) DeleteFileW(sibling_path_.c_str());
+  SetLastError(error);
+}
+
+bool ReplacementFile::Write(ByteSpan bytes) {
+  ok_ = ok_ && sibling_.Write(bytes);
+  return ok_;
+}
+
+bool ReplacementFile::Commit() {
+  if (!std::exchange(ok_, false) || !sibling_.Flush()) return false;
+  sibling_.Close();
+  if (!MoveFileExW(sibling_path_.c_str(), path_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  sibling_path_.clear();
+  return true;
+}
+
+bool SaveFile(const std::wstring& path, ByteSpan bytes) {
+  ReplacementFile file(path);
+  return file.Write(bytes) && file.Commit();
+}
+
+std::optional<Bytes> LoadFile(const std::wstring& path, size_t limit) {
+  File file = File::OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!file) return std::nullopt;
+  const std::optional<uint64_t> size = file.Size();
+  if (!size) return std::nullopt;
+  if (*size > limit) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return std::nullopt;
+  }
+  Bytes bytes(static_cast<size_t>(*size));
+  if (!file.ReadAt(0, bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool FileExists(const std::wstring& path) {
+  return FileSize(path).has_value();
+}
+
+bool FolderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<uint64_t> FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::nullopt;
+  }
+  return Join64(data.nFileSizeHigh, data.nFileSizeLow);
+}
+
+bool CreateFolders(const std::wstring& folder) {
+  if (FolderExists(folder)) return true;
+  for (size_t end = 0; end != folder.npos;) {
+    end = folder.find_first_of(L"\\/", end + 1);
+    CreateDirectoryW(folder.substr(0, end).c_str(), nullptr);
+  }
+  return FolderExists(folder);
+}
+
+std::vector<FolderEntry> ListFolder(const std::wstring& folder, std::wstring_view pattern) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAW data;
+  const HANDLE first = FindFirstFileW(JoinPath(folder, pattern).c_str(), &data);
+  if (first == INVALID_HANDLE_VALUE) return entries;
+  const UniqueResource<HANDLE, &FindClose> search(first);
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back({.name = std::wstring(name),
+                       .is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                       .size = Join64(data.nFileSizeHigh, data.nFileSizeLow),
+                       .last_write = data.ftLastWriteTime});
+  } while (FindNextFileW(search.get(), &data));
+  return entries;
+}
+
+std::wstring TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(std::size(folder), folder);
+  return JoinPath(folder, L"");
+}
+
+}  // namespace ovix::base

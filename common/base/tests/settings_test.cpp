@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "common/base/file.h"
+#include "common/base/services.h"
+#include "common/base/settings_store.h"
+#include "tests/support/files.h"
+
+namespace ovix::base {
+namespace {
+
+using namespace std::literals;
+
+class SettingsTest : public testing::Test {
+ protected:
+  const test::TemporaryFolder folder_;
+  const std::wstring path_ = folder_ / L"settings.cfg";
+};
+
+TEST_F(SettingsTest, BothFormsWriteTheirExactBytes) {
+  SettingsFile narrow;
+  narrow.SetString("a", "b", "1");
+  narrow.SetString("Z", "b", "");
+  ASSERT_TRUE(narrow.Save(path_));
+  EXPECT_EQ(test::ReadWholeFile(path_),
+            "\2\0\0\0\3\0\0\0Z-b\0\0\0\0\3\0\0\0a-b\1\0\0\0"
+            "1"sv);
+
+  SettingsStore wide;
+  wide.SetString(L"a", L"b", L"中");
+  ASSERT_TRUE(wide.Save(path_));
+  EXPECT_EQ(test::ReadWholeFile(path_), "\1\0\0\0\3\0\0\0a\0-\0b\0\1\0\0\0\x2D\x4E"sv);
+}
+
+TEST_F(SettingsTest, LongTextsSurviveAndLeaveLaterEntriesAligned) {
+  const std::wstring name(600, L'k');
+  const std::wstring url(2082, L'u');
+  SettingsStore store;
+  store.SetString(L"A", name, url);
+  store.SetString(L"B", L"Count", L"12 rows");
+  ASSERT_TRUE(store.Save(path_));
+
+  ASSERT_TRUE(store.Load(path_));
+  EXPECT_EQ(store.GetString(L"A", name), url);
+  EXPECT_EQ(store.GetInt(L"B", L"Count", -1), 12);
+  EXPECT_EQ(store.GetInt(L"A", name, -1), 0);
+  EXPECT_EQ(store.GetInt(L"b", L"count", -1), -1);
+}
+
+TEST_F(SettingsTest, DamagedDataLoadsAsFarAsItGoes) {
+  const Bytes whole = EncodeSettings<wchar_t>({{L"a", L"1"}, {L"b", L"2"}});
+  for (size_t size = 0; size < whole.size(); ++size) {
+    EXPECT_EQ(DecodeSettings<wchar_t>(ByteSpan(whole).first(size)).size(), size < 16 ? 0u : 1u);
+  }
+  for (const auto garbage :
+       {"\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0"sv, "\1\0\0\0\0\0\0\x80\0\0\0\0"sv}) {
+    EXPECT_TRUE(DecodeSettings<wchar_t>(AsBytes(garbage)).empty());
+  }
+}
+
+TEST_F(SettingsTest, AFailedSaveSaysSoAndLeavesOnlyTheOldFile) {
+  test::WriteWholeFile(path_, "old");
+  const File in_use = File::OpenForReading(path_);
+  EXPECT_FALSE(SettingsStore().Save(path_));
+  EXPECT_FALSE(SettingsStore().Save(folder_ / L"missing\\settings.cfg"));
+  EXPECT_EQ(test::ReadWholeFile(path_), "old");
+  EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
+}
+
+TEST(ServicesTest, AnAddressIsEmptyUntilItIsSet) {
+  EXPECT_EQ(Services().Url(Service::kMusic, L"/find"), L"");
+  test::SetService(Service::kMusic, L"127.0.0.1:81");
+  test::SetService(Service::kCodec, L"https://localhost/codecs/");
+  EXPECT_EQ(Services().Url(Service::kMusic, L"/find"), L"http://127.0.0.1:81/find");
+  EXPECT_EQ(Services().Url(Service::kCodec, L"/a.ini"), L"https://localhost/codecs/a.ini");
+}
+
+}  // namespace
+}  // namespace ovix::base

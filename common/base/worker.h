@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "common/base/handle.h"
+
+namespace ovix::base {
+
+// A worker's view of its owner's wish that it stop.
+class StopToken {
+ public:
+  explicit StopToken(std::shared_ptr<const Event> event) : event_(std::move(event)) {}
+
+  bool stop_requested() const { return event_->IsSet(); }
+
+  // Both answer false as soon as a stop is requested.
+  bool Sleep(std::chrono::milliseconds duration) const { return !event_->Wait(duration); }
+  bool WaitFor(HANDLE object) const;
+
+  // Signalled once a stop is requested, for waits of the worker's own.
+  HANDLE event() const { return event_->get(); }
+
+ private:
+  std::shared_ptr<const Event> event_;
+};
+
+// A thread that stops on request and is joined, at the latest by the destructor. Its methods belong
+// to one owning thread. The thread holds a reference on its library, so its code cannot be unloaded
+// under it, and a worker in a static object is therefore never joined under the loader lock.
+class Worker {
+ public:
+  using Body = std::function<void(const StopToken&)>;
+
+  Worker() = default;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() { Stop(); }
+
+  // Stops an earlier run first. False when no thread could be made.
+  bool Start(Body body);
+
+  bool running() const;
+  void RequestStop() const;
+
+  // Requests a stop and waits for the end. Messages that the worker sends to this thread's windows
+  // are answered meanwhile. Called from the worker itself, it lets the thread run out.
+  void Stop();
+
+  // The same with a bound. On false the thread is left to end by itself, so its body must own or
+  // share everything it uses.
+  bool StopWithin(std::chrono::milliseconds timeout);
+
+  HANDLE thread() const { return thread_.get(); }
+  DWORD thread_id() const { return thread_id_; }
+
+ private:
+  std::shared_ptr<Event> stop_;
+  UniqueHandle thread_;
+  DWORD thread_id_ = 0;
+};
+
+}  // namespace ovix::base
