@@ -1,0 +1,63 @@
+#include "tests/support/files.h"
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "common/base/file.h"
+#include "common/base/format.h"
+#include "common/base/path.h"
+#include "common/base/text.h"
+
+namespace ovix::test {
+namespace {
+
+[[noreturn]] void Fail(const char* action, const std::wstring& path) {
+  const DWORD error = GetLastError();
+  throw std::runtime_error(base::Format("cannot %s %s (%lu)", action, base::ToUtf8(path), error));
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() {
+  static std::atomic<int> count;
+  path_ = base::Format(L"%stest-%lu-%d\\", base::TemporaryFolder(), GetCurrentProcessId(), ++count);
+  if (!base::CreateFolders(path_)) Fail("create", path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteWholeFile(const std::wstring& path, std::string_view content) {
+  base::CreateFolders(std::wstring(base::FolderOf(path)));
+  if (!base::File::Create(path).Write(base::AsBytes(content))) Fail("write", path);
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  const std::optional<base::Bytes> bytes = base::LoadFile(path);
+  if (!bytes) Fail("read", path);
+  return std::string(base::AsText(*bytes));
+}
+
+std::string RandomBytes(size_t size, uint32_t seed) {
+  std::minstd_rand random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() >> 8);
+  return bytes;
+}
+
+std::wstring FixturePath(std::wstring_view name) {
+  return base::JoinPath(L"C:\\Fixtures", name);
+}
+
+void SetService(base::Service service, const std::wstring& address) {
+  const base::Services services;
+  if (!services.file().SetString(L"Services", base::KeyOf(service), address)) {
+    Fail("write", services.file().path());
+  }
+}
+
+}  // namespace ovix::test

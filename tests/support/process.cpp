@@ -1,0 +1,39 @@
+#include "tests/support/process.h"
+
+#include <stdexcept>
+
+#include "common/base/format.h"
+#include "common/base/text.h"
+
+namespace ovix::test {
+
+Process::Process(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring command_line = base::Format(L"\"%s\" %s", program, arguments);
+  STARTUPINFOW startup = {.cb = sizeof startup};
+  PROCESS_INFORMATION started;
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &started)) {
+    throw std::runtime_error("cannot start " + base::ToUtf8(program));
+  }
+  const base::UniqueHandle thread(started.hThread);
+  process_.reset(started.hProcess);
+  id_ = started.dwProcessId;
+}
+
+bool Process::running() const {
+  return !base::WaitFor(handle(), {});
+}
+
+std::optional<DWORD> Process::WaitForExit(std::chrono::milliseconds deadline) const {
+  DWORD code = 0;
+  if (!WaitUntil([&] { return !running(); }, deadline) || !GetExitCodeProcess(handle(), &code)) {
+    return std::nullopt;
+  }
+  return code;
+}
+
+void Process::Kill() const {
+  if (running() && TerminateProcess(handle(), 1)) base::WaitFor(handle(), kDeadline);
+}
+
+}  // namespace ovix::test
