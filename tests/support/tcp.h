@@ -67,4 +67,22 @@ class TcpServer {
 // A port on which nobody listens.
 uint16_t ClosedPort();
 
+// A listener that never accepts and whose queue is full, so that a connect to it goes unanswered,
+// as one to an unreachable host does, until the connecting side gives up.
+class SilentListener {
+ public:
+  SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  ~SilentListener();
+
+  uint16_t port() const { return port_; }
+
+ private:
+  uintptr_t listener_;
+  uint16_t port_;
+  // The connections that fill the queue.
+  std::vector<uintptr_t> queued_;
+};
+
 }  // namespace ovix::test
