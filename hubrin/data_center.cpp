@@ -112,14 +112,15 @@ bool CDataCenter::Init(IVrnPluginManager* manager) {
 
   file_ = CSetting::GetString(kCommonSection, kLastStaticFileKey, L"");
   CDataCenterThread* thread = nullptr;
+  // The thread is the process's one: a second data center may not connect beside the first.
   try {
-    thread = &CDataCenterThread::CreateInstance();
+    if (!CDataCenterThread::Existing()) thread = &CDataCenterThread::CreateInstance();
   } catch (...) {
     thread = nullptr;
   }
   if (!thread || !(thread->SetFileToLoad(file_), thread->Start())) {
     Log(kLogInfo, "Creat DataCenterThread error.");
-    CDataCenterThread::DeleteInstance();
+    if (thread) CDataCenterThread::DeleteInstance();
     WSACleanup();
     winsock_started_ = false;
     log.ClearSink();

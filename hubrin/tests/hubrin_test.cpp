@@ -175,7 +175,19 @@ TEST_F(HubrinTest, AddValueChangesTheFirstEntryAndARunWithoutValuesSavesNothing)
   EXPECT_FALSE(base::FileExists(Path(kFirstFile)));
   EXPECT_EQ(LastStaticFile(), L"");
 
+  // A name there that is not one of the two is read, but neither it nor its neighbour is written.
+  const std::wstring foreign = Path(L"notes1.txt");
+  const std::wstring neighbour = Path(L"notes0.txt");
+  test::WriteWholeFile(foreign, "<8009> <ULONG> <VT_UI4> <1>\r\r\n");
+  test::WriteWholeFile(neighbour, "keep");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Common", L"LastStaticFile", foreign.c_str(),
+                                         Path(kSettingsFile).c_str()));
   ASSERT_EQ(RunHost(L"8001=i:1 8001=i:5 8001=a:10 8002=a:4 8003=a:-1"), 0u);
+  EXPECT_EQ(test::ReadWholeFile(neighbour), "keep");
+  EXPECT_EQ(test::ReadWholeFile(foreign), "<8009> <ULONG> <VT_UI4> <1>\r\r\n");
+  EXPECT_EQ(LastStaticFile(), Path(kFirstFile));
+  DeleteFileW(foreign.c_str());
+  DeleteFileW(neighbour.c_str());
   EXPECT_EQ(test::ReadWholeFile(Path(kFirstFile)),
             "<8001> <ULONG> <VT_UI4> <11>\r\r\n"
             "<8001> <ULONG> <VT_UI4> <5>\r\r\n"
