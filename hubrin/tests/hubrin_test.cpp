@@ -117,14 +117,17 @@ TEST_F(HubrinTest, EachStartReportsTheRunBeforeInTheHubsFormat) {
   EXPECT_EQ(test::ReadWholeFile(Path(kSecondFile)), "<8001> <ULONG> <VT_UI4> <7>\r\r\n");
   EXPECT_EQ(LastStaticFile(), Path(kSecondFile));
 
-  ASSERT_EQ(RunHost(L"8002=i:1"), 0u);
+  // Texts are kept in the ANSI code page, as the hub reads them.
+  ASSERT_EQ(RunHost(L"8002=i:1 8704=s:%E4%B8%AD"), 0u);
   EXPECT_EQ(hub.WaitForReports(2).at(1), head +
                                              "\x0E\0\0\0"
                                              "\x01\0"
                                              "\0\0\0\0"
                                              "\x06\0\0\0"
                                              "\x41\x1F\x07\0\0\0"s);
-  EXPECT_EQ(test::ReadWholeFile(Path(kFirstFile)), "<8002> <ULONG> <VT_UI4> <1>\r\r\n");
+  EXPECT_EQ(test::ReadWholeFile(Path(kFirstFile)),
+            "<8002> <ULONG> <VT_UI4> <1>\r\r\n"
+            "<8704> <ULONG> <VT_BSTR> <\xD6\xD0>\r\r\n");
   EXPECT_EQ(LastStaticFile(), Path(kFirstFile));
   EXPECT_EQ(hub.reports().size(), 2u);
 }
