@@ -33,6 +33,9 @@ class TcpConnection {
   // The peer will see a reset instead of an orderly end.
   void ResetOnClose();
 
+  // The overlapped socket, for a test that drives it itself.
+  uintptr_t socket() const { return socket_; }
+
   // From any thread: ends every wait on this connection, now and later.
   void Interrupt() { interrupted_ = true; }
   bool interrupted() const { return interrupted_; }
