@@ -51,7 +51,7 @@ std::string TakeBytes(com::Ptr<IStream> stream) {
   HGLOBAL memory = nullptr;
   if (SUCCEEDED(GetHGlobalFromStream(stream.get(), &memory))) {
     const void* data = GlobalLock(memory);
-    bytes.resize(data ? std::min(bytes.size(), GlobalSize(memory)) : 0);
+    bytes.resize(data ? std::min<size_t>(bytes.size(), GlobalSize(memory)) : 0);
     if (data) memcpy(bytes.data(), data, bytes.size());
     GlobalUnlock(memory);
     stream.reset();
