@@ -125,6 +125,22 @@ HRESULT Connect(IVrnAsyncRPC* rpc, ULONG caller, const wchar_t* host, ULONG port
   return rpc->SetServerAddress(caller, Bstr(host).get(), port);
 }
 
+TEST(AsyncRpcTest, IsRegisteredAndAnswersForItsInterfaces) {
+  for (const wchar_t* prog_id : {L"Callwire.VrnAsyncRPC", L"Callwire.VrnAsyncRPC.1"}) {
+    CLSID found{};
+    EXPECT_EQ(CLSIDFromProgID(prog_id, &found), S_OK);
+    EXPECT_EQ(found, CLSID_VrnAsyncRPC);
+  }
+  Ptr<ITypeLib> library;
+  EXPECT_EQ(LoadRegTypeLib(LIBID_CallwireLib, 1, 0, 0, library.put()), S_OK);
+
+  const Client client;
+  const auto errors = client.rpc.As<ISupportErrorInfo>();
+  ASSERT_TRUE(errors && client.rpc.As<IErrorInfo>());
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IVrnAsyncRPC), S_OK);
+  EXPECT_EQ(client.rpc.As<IConnectionPointContainer>().As<IUnknown>(), client.rpc.As<IUnknown>());
+}
+
 TEST(AsyncRpcTest, VerlonsRequestReachesTheServerWholeAndInOrder) {
   const auto request = com::CreateInstance<IVrnRPCParamData>(CLSID_VrnUpdateProtocol);
   ASSERT_TRUE(request);

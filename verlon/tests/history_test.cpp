@@ -2,6 +2,7 @@
 
 #include "common/base/file.h"
 #include "common/base/module.h"
+#include "common/base/text.h"
 #include "common/com/bstr.h"
 #include "common/com/create.h"
 #include "common/com/variant.h"
@@ -315,6 +316,26 @@ TEST_F(HistoryTest, PackValuesAppendAndMustBeText) {
   EXPECT_EQ(com::TextOf(value.get()), L"one");
   const xml::Node saved = SavedDocument().root().Element(L"Packlists").Element(L"Packlist");
   EXPECT_EQ(saved.Element(L"Pack").Elements(L"url").size(), 2u);
+}
+
+TEST(VerlonRegistrationTest, EveryClassAnswersToItsProgIds) {
+  const std::pair<const wchar_t*, const CLSID*> classes[] = {
+      {L"Verlon.VrnVerlon", &CLSID_VrnLocalHistory},
+      {L"Verlon.VrnProductInfo", &CLSID_VrnProductInfo},
+      {L"Verlon.VrnPackEnum", &CLSID_VrnPackList},
+      {L"Verlon.VrnSubProductEnum", &CLSID_VrnProductEnum},
+      {L"Verlon.VrnPackInfo", &CLSID_VrnPackInfo},
+      {L"Verlon.VrnUpdateProtocol", &CLSID_VrnUpdateProtocol},
+  };
+  for (const auto& [prog_id, clsid] : classes) {
+    for (const std::wstring& name : {std::wstring(prog_id), prog_id + std::wstring(L".1")}) {
+      CLSID found{};
+      EXPECT_EQ(CLSIDFromProgID(name.c_str(), &found), S_OK) << base::ToUtf8(name);
+      EXPECT_EQ(found, *clsid) << base::ToUtf8(name);
+    }
+  }
+  Ptr<ITypeLib> library;
+  EXPECT_EQ(LoadRegTypeLib(LIBID_VerlonLib, 1, 0, 0, library.put()), S_OK);
 }
 
 }  // namespace
