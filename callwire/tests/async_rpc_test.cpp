@@ -145,12 +145,14 @@ TEST(AsyncRpcTest, VerlonsRequestReachesTheServerWholeAndInOrder) {
   const auto request = com::CreateInstance<IVrnRPCParamData>(CLSID_VrnUpdateProtocol);
   ASSERT_TRUE(request);
   const std::string expected = BytesOf(request.get());
-  const std::string second = "second request";
+  // Large enough, with a server slow to start reading, that the socket takes it in parts.
+  const std::string second = test::RandomBytes(16 << 20);
 
   std::atomic<bool> closed = false;
   std::string heard;
   std::string trailing;
   test::TcpServer server([&](test::TcpConnection& connection) {
+    Sleep(300);
     heard = connection.ReceiveExactly(expected.size() + second.size());
     connection.Send("answer");
     trailing = connection.ReceiveUntilClosed();
@@ -164,7 +166,7 @@ TEST(AsyncRpcTest, VerlonsRequestReachesTheServerWholeAndInOrder) {
   ASSERT_EQ(client.rpc->RemoteCall(caller, com::Make<FixedRequest>(second).get()), S_OK);
   ASSERT_EQ(Connect(client.rpc.get(), caller, L"127.0.0.1", server.port()), S_OK);
   ASSERT_TRUE(test::WaitUntil([&] { return client.sink->received(caller) == "answer"; }));
-  EXPECT_EQ(heard, expected + second);
+  EXPECT_TRUE(heard == expected + second) << heard.size();
 
   std::smatch head;
   ASSERT_TRUE(std::regex_search(heard, head, std::regex("<!--\\[(\\d{10})\\]-->\r\n")));
