@@ -11,11 +11,6 @@
 namespace ovix::plugin_host {
 namespace {
 
-constexpr CLSID kTallo = {
-    0x174583A8, 0xCA6D, 0x4D16, {0x96, 0xEC, 0x7B, 0x9C, 0x03, 0xB8, 0x69, 0x56}};
-constexpr CLSID kMetrel = {
-    0xD885B6B4, 0x39CB, 0x48E8, {0xB7, 0x67, 0x90, 0xFC, 0x52, 0xC2, 0x1E, 0xE0}};
-
 void Log(const std::wstring& file_name, const char* what) {
   OutputDebugStringA(
       base::Format("Dunmere: %s %s\n", base::ToNarrow(file_name).c_str(), what).c_str());
@@ -43,7 +38,7 @@ bool CanUnload(HMODULE library) {
 }  // namespace
 
 std::vector<PluginSpec> EnginePlugins() {
-  return {{L"Tallo.dll", kTallo}, {L"Metrel.dll", kMetrel}};
+  return {{L"Tallo.dll", CLSID_TalloPlugin}, {L"Metrel.dll", CLSID_MetrelPlugin}};
 }
 
 PluginHost::PluginHost(PluginHostOptions options)

@@ -52,7 +52,7 @@ STDMETHODIMP CDownloadLibPlugin::InitPlugin(IPluginHost* host) {
 
 STDMETHODIMP CDownloadLibPlugin::UninitPlugin() {
   return com::Guard([&] {
-    COM_UTILITY_CHECK(0 != sampler_.get());
+    if (!sampler_) com_utility::ThrowCheckFailure("(0 != _pStat)", __FILE_NAME__, __LINE__);
     sampler_->Detach();
     host_->UnregisterService(IID_IMetrel);
     sampler_.reset();

@@ -105,7 +105,7 @@ std::string Packet(uint32_t version, uint32_t sequence, std::string plain, bool 
   return head + encrypted;
 }
 
-std::string AnswerPlain(std::string_view result_data, bool compress) {
+std::string AnswerPlain(std::string_view result_data, bool compress, uint16_t type) {
   Bytes body;
   Put32(body, static_cast<uint32_t>(result_data.size()));
   body += result_data;
@@ -119,7 +119,7 @@ std::string AnswerPlain(std::string_view result_data, bool compress) {
   Bytes plain;
   Put32(plain, 0x00010002);
   Put16(plain, compress ? 256 : 0);
-  Put16(plain, 3036);
+  Put16(plain, type);
   return plain + body;
 }
 
@@ -169,12 +169,12 @@ std::optional<HubReport> DecodeHubReport(std::string_view packet) {
 }
 
 std::string EncodeHubAnswer(uint32_t version, uint32_t sequence, std::string_view result_data,
-                            bool compress) {
-  return Packet(version, sequence, AnswerPlain(result_data, compress), false);
+                            bool compress, uint16_t type) {
+  return Packet(version, sequence, AnswerPlain(result_data, compress, type), false);
 }
 
 std::string EncodeCorruptHubAnswer(uint32_t version, uint32_t sequence) {
-  return Packet(version, sequence, AnswerPlain("{}", false), true);
+  return Packet(version, sequence, AnswerPlain("{}", false, 3036), true);
 }
 
 StatisticsHub::StatisticsHub(Policy policy)
@@ -230,6 +230,9 @@ void StatisticsHub::Serve(TcpConnection& connection) {
       }
       case HubReply::kCorrupt:
         connection.Send(EncodeCorruptHubAnswer(report->version, report->sequence));
+        break;
+      case HubReply::kWrongType:
+        connection.Send(EncodeHubAnswer(report->version, report->sequence, result, false, 3035));
         break;
       case HubReply::kSilent:
         connection.ReceiveUntilClosed();

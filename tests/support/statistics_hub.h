@@ -32,18 +32,19 @@ struct HubReport {
 // A whole request packet, or nothing when any part of it is wrong.
 std::optional<HubReport> DecodeHubReport(std::string_view packet);
 
-// An answer of type 3036 to the request with that version and sequence.
+// An answer, of type 3036 unless told otherwise, to the request with that version and sequence.
 std::string EncodeHubAnswer(uint32_t version, uint32_t sequence, std::string_view result_data,
-                            bool compress = false);
+                            bool compress = false, uint16_t type = 3036);
 // The same with a last padding byte of 0, which no receiver may accept.
 std::string EncodeCorruptHubAnswer(uint32_t version, uint32_t sequence);
 
 enum class HubReply {
-  kAnswer,    // with the result text
-  kClose,     // closes the connection instead of answering
-  kTruncate,  // sends half an answer and closes
-  kCorrupt,   // a whole packet whose padding is broken
-  kSilent,    // never answers, and keeps the connection open
+  kAnswer,     // with the result text
+  kClose,      // closes the connection instead of answering
+  kTruncate,   // sends half an answer and closes
+  kCorrupt,    // a whole packet whose padding is broken
+  kSilent,     // never answers, and keeps the connection open
+  kWrongType,  // a whole answer of the request's own type
 };
 
 class StatisticsHub {

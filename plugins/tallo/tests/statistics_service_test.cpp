@@ -102,7 +102,7 @@ class StatisticServiceTest : public testing::Test {
     const bool late = report.module_name == "late" || report.module_name == "tallo";
     std::this_thread::sleep_for(late ? 600ms : 0ms);
     result = "{answered=#1;}";
-    return test::HubReply::kAnswer;
+    return report.module_name == "odd" ? test::HubReply::kWrongType : test::HubReply::kAnswer;
   }};
   const test::TemporaryFolder data_;
   std::optional<plugin_host::PluginHost> host_;
@@ -149,6 +149,28 @@ TEST_F(StatisticServiceTest, AnAnswerReachesItsRequesterOnlyWhileItIsListed) {
   EXPECT_EQ(kept->last_error, 0);
   EXPECT_EQ(removed->results, 0);
   EXPECT_EQ(hub_.reports()[0].stat_data, "late_data{}");
+}
+
+TEST_F(StatisticServiceTest, AnswersOfAnotherTypeAndUnknownCompletionsDeliverNothing) {
+  Start("");
+  const auto object = com::Make<Reported>("odd");
+  Run([&] {
+    statistics_->AddStatObject(object.get());
+    statistics_->ReportStatObject(kReport, object.get());
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return hub_.reports().size() == 1 && Pending() == 0; }));
+  test::PumpFor(200ms);
+  EXPECT_EQ(object->results, 0);
+
+  Run([&] {
+    statistics_->ReportStatObject(kReport, object.get());
+    auto* channel = report_handler::instance();
+    ASSERT_EQ(channel->pending_count(), 1u);
+    const auto stranger = com::Ptr<cmd_report_statistic>::Adopt(new cmd_report_statistic(nullptr));
+    EXPECT_EQ(channel->OnCommandComplete(E_FAIL, stranger.get(), nullptr), S_OK);
+    EXPECT_EQ(channel->pending_count(), 1u);
+  });
+  EXPECT_EQ(object->results, 0);
 }
 
 TEST_F(StatisticServiceTest, AReceiverMayRemoveItselfWhileItHearsItsAnswer) {
