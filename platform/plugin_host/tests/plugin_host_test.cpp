@@ -6,6 +6,7 @@
 
 #include "common/com/object.h"
 #include "common/com_utility/string_setter.h"
+#include "platform/plugin_host/asyn_io_frame.h"
 #include "platform/plugin_host/command_sender.h"
 #include "platform/plugin_host/config_service.h"
 #include "platform/plugin_host/data_node_text.h"
@@ -162,6 +163,50 @@ TEST(FrameThreadTest, TimersFireOnceOnTheFrameThreadAndCanBeKilled) {
   frame.Run([&] { EXPECT_EQ(sink->fired, (std::vector<ULONG>{1, 1, 2})); });
   EXPECT_EQ(on_frame, 3);
   EXPECT_FALSE(frame.IsFrameThread());
+}
+
+class MessageSink : public com::Object<IAsynMessageEvents> {
+ public:
+  explicit MessageSink(FrameThread& frame) : frame_(frame) {}
+
+  STDMETHODIMP OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2, LONG_PTR* result) override {
+    if (frame_.IsFrameThread()) heard.push_back({id, param1, param2});
+    *result = 0;
+    return S_OK;
+  }
+  std::vector<std::tuple<ULONG, ULONG_PTR, ULONG_PTR>> heard;
+
+ private:
+  FrameThread& frame_;
+};
+
+TEST(FrameThreadTest, MessagesReachRegisteredSinksOnTheFrameThread) {
+  const auto thread = std::make_shared<FrameThread>();
+  const auto frame = com::Make<AsynIoFrame>(thread);
+  const auto sink = com::Make<MessageSink>(*thread);
+  EXPECT_EQ(frame->RegisterMessageSink(sink.get()), RPC_E_WRONG_THREAD);
+  EXPECT_EQ(frame->IsFrameThread(), S_FALSE);
+  thread->Run([&] {
+    EXPECT_EQ(frame->IsFrameThread(), S_OK);
+    EXPECT_EQ(frame->RegisterMessageSink(sink.get()), S_OK);
+  });
+  const ULONG_PTR pointer = ~ULONG_PTR{0} - 1;
+  EXPECT_EQ(frame->PostMessage(sink.get(), 1, pointer, 2), S_OK);
+  EXPECT_EQ(frame->SendMessage(sink.get(), 2, 3, 4), S_OK);
+  thread->Run([&] {
+    EXPECT_EQ(sink->heard.size(), 2u);
+    // Posted now, but unregistered before it runs: nobody hears it.
+    frame->PostMessage(sink.get(), 3, 0, 0);
+    EXPECT_EQ(frame->UnregisterMessageSink(sink.get()), S_OK);
+  });
+  EXPECT_EQ(frame->SendMessage(sink.get(), 4, 0, 0), E_INVALIDARG);
+  thread->Run([&] {
+    const std::vector<std::tuple<ULONG, ULONG_PTR, ULONG_PTR>> expected = {{1, pointer, 2},
+                                                                           {2, 3, 4}};
+    EXPECT_EQ(sink->heard, expected);
+  });
+  com::Ptr<IUnknown> connection;
+  EXPECT_EQ(frame->CreateTcpConnection(connection.put()), E_NOTIMPL);
 }
 
 class Command : public com::Object<ICommand> {
