@@ -37,7 +37,7 @@ bool CanUnload(HMODULE library) {
 
 }  // namespace
 
-std::vector<PluginSpec> EnginePlugins() {
+std::vector<PluginEntry> EnginePlugins() {
   return {{L"Tallo.dll", CLSID_TalloPlugin}, {L"Metrel.dll", CLSID_MetrelPlugin}};
 }
 
@@ -84,18 +84,18 @@ size_t PluginHost::Load() {
 
 std::vector<PluginHost::Loaded> PluginHost::StartPlugins() {
   std::vector<Loaded> started;
-  for (const auto& spec : options_.plugins) {
-    Loaded plugin{spec.file_name};
-    plugin.library.reset(LoadLibraryW((options_.folder + spec.file_name).c_str()));
+  for (const auto& entry : options_.plugins) {
+    Loaded plugin{entry.file_name};
+    plugin.library.reset(LoadLibraryW((options_.folder + entry.file_name).c_str()));
     if (!plugin.library) continue;
-    plugin.plugin = CreatePlugin(plugin.library.get(), spec.clsid);
+    plugin.plugin = CreatePlugin(plugin.library.get(), entry.clsid);
     if (!plugin.plugin) {
-      Log(spec.file_name, "has no engine plug-in");
+      Log(entry.file_name, "has no engine plug-in");
       continue;
     }
     const HRESULT result = com::Guard([&] { return plugin.plugin->InitPlugin(host_.get()); });
     if (FAILED(result)) {
-      Log(spec.file_name, "did not start");
+      Log(entry.file_name, "did not start");
       plugin.plugin.reset();
       if (!CanUnload(plugin.library.get())) (void)plugin.library.release();
       continue;

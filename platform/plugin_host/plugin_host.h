@@ -14,18 +14,18 @@
 
 namespace ovix::plugin_host {
 
-struct PluginSpec {
+struct PluginEntry {
   std::wstring file_name;
   CLSID clsid;
 };
 
 // Tallo, then Metrel, which reports through Tallo's service.
-std::vector<PluginSpec> EnginePlugins();
+std::vector<PluginEntry> EnginePlugins();
 
 struct PluginHostOptions {
   // Where the plug-ins, the settings and the store are; the program folder when empty.
   std::wstring folder;
-  std::vector<PluginSpec> plugins = EnginePlugins();
+  std::vector<PluginEntry> plugins = EnginePlugins();
   // Both default to files in the folder: Dunmere.ini and DunmereStat.dat.
   std::wstring settings_path;
   std::wstring store_path;
