@@ -19,35 +19,6 @@ constexpr std::chrono::milliseconds kEndWait{500};
 
 using Sinks = std::vector<com::Ptr<_IThreadManagerEvents>>;
 
-// A SAFEARRAY of VARIANT built element by element.
-class VariantArray {
- public:
-  void Append(const VARIANT& value) { elements_.emplace_back(value); }
-  void AppendAll(SAFEARRAY* array) {
-    LONG lower = 0, upper = -1;
-    if (!array || FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
-        FAILED(SafeArrayGetUBound(array, 1, &upper))) {
-      return;
-    }
-    for (LONG i = lower; i <= upper; ++i) {
-      com::Variant element;
-      if (SUCCEEDED(SafeArrayGetElement(array, &i, element.put()))) elements_.push_back(element);
-    }
-  }
-  com::UniqueSafeArray Make() const {
-    com::UniqueSafeArray array(
-        SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(elements_.size())));
-    if (!array) throw std::bad_alloc();
-    for (LONG i = 0; i < static_cast<LONG>(elements_.size()); ++i) {
-      SafeArrayPutElement(array.get(), &i, const_cast<VARIANT*>(&elements_[i].get()));
-    }
-    return array;
-  }
-
- private:
-  std::vector<com::Variant> elements_;
-};
-
 // A window whose WM_NULL runs the results queued on its thread.
 class ResultWindow : public ui::Window {
  public:
@@ -101,10 +72,9 @@ void CALLBACK RunRequestApc(ULONG_PTR parameter) {
       last = sink->OtherThread(request->array.get(), &answer);
       result.reset(answer);
     }
-    VariantArray combined;
-    combined.AppendAll(result.get());
-    combined.Append(com::Variant::Text(last == S_FALSE ? L"false" : L"true").get());
-    auto delivery = std::make_unique<Delivery>(core, combined.Make());
+    std::vector<com::Variant> combined = com::VariantsOf(result.get());
+    combined.push_back(com::Variant::Text(last == S_FALSE ? L"false" : L"true"));
+    auto delivery = std::make_unique<Delivery>(core, com::MakeVariantArray(combined));
     if (QueueUserAPC(DeliverResultApc, core->owner_thread.get(),
                      reinterpret_cast<ULONG_PTR>(delivery.get()))) {
       static_cast<void>(delivery.release());
@@ -174,9 +144,8 @@ class CThreadManager : public com::Object<IThreadManager, com::EventSource<_IThr
     const auto found = records_.find(thread_id);
     if (found == records_.end()) return E_INVALIDARG;
     return com::Guard([&] {
-      VariantArray copy;
-      copy.AppendAll(array);
-      auto request = std::make_unique<Delivery>(core_, copy.Make());
+      auto request =
+          std::make_unique<Delivery>(core_, com::MakeVariantArray(com::VariantsOf(array)));
       ThreadRecord& record = *found->second;
       const std::lock_guard lock(record.lock);
       if (!QueueUserAPC(RunRequestApc, record.worker.thread(),

@@ -26,31 +26,6 @@ constexpr wchar_t kUploadPath[] = L"/res_upload";
 
 using Elements = std::vector<com::Variant>;
 
-Elements ElementsOf(SAFEARRAY* array) {
-  Elements elements;
-  LONG lower = 0, upper = -1;
-  if (!array || FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
-      FAILED(SafeArrayGetUBound(array, 1, &upper))) {
-    return elements;
-  }
-  for (LONG i = lower; i <= upper; ++i) {
-    com::Variant element;
-    SafeArrayGetElement(array, &i, element.put());
-    elements.push_back(std::move(element));
-  }
-  return elements;
-}
-
-com::UniqueSafeArray ArrayOf(const Elements& elements) {
-  com::UniqueSafeArray array(
-      SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(elements.size())));
-  if (!array) throw std::bad_alloc();
-  for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
-    SafeArrayPutElement(array.get(), &i, const_cast<VARIANT*>(&elements[i].get()));
-  }
-  return array;
-}
-
 std::wstring TextAt(const Elements& elements, size_t index) {
   const auto text = index < elements.size() ? com::TextOf(elements[index].get()) : std::nullopt;
   return text ? std::wstring(*text) : std::wstring();
@@ -214,7 +189,7 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
     if (!result) return E_POINTER;
     *result = nullptr;
     return com::Guard([&] {
-      Elements elements = ElementsOf(request);
+      Elements elements = com::VariantsOf(request);
       const std::wstring command = TextAt(elements, 0);
       const auto thread = com::Variant::Integer(VT_UI4, GetCurrentThreadId());
       Elements answer = {com::Variant::Text(command)};
@@ -231,14 +206,14 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
         transport.HttpPostForm(TextAt(elements, 1), TextAt(elements, 2));
         answer.push_back(thread);
       }
-      *result = ArrayOf(answer).release();
+      *result = com::MakeVariantArray(answer).release();
       return S_OK;
     });
   }
 
   // On the owner's thread.
   void OnResult(SAFEARRAY* result) {
-    const Elements elements = ElementsOf(result);
+    const Elements elements = com::VariantsOf(result);
     const std::wstring command = TextAt(elements, 0);
     if (command == kPostCommand) {
       EndWorker(ThreadIdAt(elements, 1));
@@ -292,7 +267,7 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
     if (FAILED(manager_->SetThread(&thread)) || thread == 0) return E_FAIL;
     transport_->CreateRequestState(thread);
     workers_.insert(thread);
-    const HRESULT sent = manager_->SendParaThread(thread, ArrayOf(request).get());
+    const HRESULT sent = manager_->SendParaThread(thread, com::MakeVariantArray(request).get());
     if (FAILED(sent)) EndWorker(thread);
     return sent;
   }

@@ -140,8 +140,8 @@ TEST_F(ContentCacheTest, ReadsTheServersAnswersAndCachesThem) {
 TEST_F(ContentCacheTest, TwoProcessesWritingAtOnceLoseNothing) {
   const std::wstring folder = folder_ / L"Quillon Network\\QuillonData";
   const std::wstring writer = test::FixturePath(L"seekra_cache_writer.exe");
-  test::Process first(writer, L"\"" + folder + L"\" first 50");
-  test::Process second(writer, L"\"" + folder + L"\" second 50");
+  test::Process first(writer, L"write \"" + folder + L"\" first 50");
+  test::Process second(writer, L"write \"" + folder + L"\" second 50");
   EXPECT_EQ(first.WaitForExit(), 0u);
   EXPECT_EQ(second.WaitForExit(), 0u);
 
