@@ -34,35 +34,34 @@ bool CacheFile::StartEmpty() {
 
 bool CacheFile::Refresh() {
   const std::optional<Stamp> stamp = StampOfFile();
-  if (!stamp) {
-    if (loaded_ && !stamp_) return false;
-    // A missing file: begin empty, and write the empty file so others see it.
-    if (!StartEmpty()) return false;
-    stamp_.reset();
-    Save();
-    return true;
-  }
   if (loaded_ && stamp_ == stamp) return false;
-
-  const auto bytes = base::LoadFile(path_);
-  if (!bytes) return false;  // In use or unreadable now: what is in memory stays.
-  xml::Document loaded = xml::Document::ParseBytes(*bytes);
-  if (loaded && loaded.root()) {
-    document_ = std::move(loaded);
-    loaded_ = true;
-    stamp_ = stamp;
-    return true;
+  if (stamp) {
+    const auto bytes = base::LoadFile(path_);
+    if (!bytes) return false;  // In use or unreadable now: what is in memory stays.
+    xml::Document loaded = xml::Document::ParseBytes(*bytes);
+    if (loaded && loaded.root()) {
+      document_ = std::move(loaded);
+      loaded_ = true;
+      stamp_ = stamp;
+      damaged_.reset();
+      return true;
+    }
   }
-  // Malformed: replaced by an empty document.
   if (!StartEmpty()) return false;
-  Save();
+  stamp_ = stamp;
+  damaged_ = stamp;
   return true;
+}
+
+void CacheFile::RepairIfDamaged() {
+  if (damaged_ && StampOfFile() == *damaged_) Save();
 }
 
 bool CacheFile::Save() {
   const auto bytes = document_.Serialize();
   if (!bytes || !base::SaveFile(path_, *bytes)) return false;
   stamp_ = StampOfFile();
+  damaged_.reset();
   return true;
 }
 

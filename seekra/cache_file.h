@@ -22,8 +22,12 @@ class CacheFile {
 
   // Reloads the file if it changed since this object last read or wrote it. A missing or
   // malformed file becomes an empty document; one that cannot be read now keeps what is in
-  // memory. True when the document was replaced.
+  // memory. True when the document was replaced. Nothing is written.
   bool Refresh();
+
+  // Writes the empty document in place of a missing or malformed file, unless another writer has
+  // replaced that file since. Under the cache lock.
+  void RepairIfDamaged();
 
   // False when the file could not be written; the document keeps the change.
   bool Save();
@@ -43,6 +47,8 @@ class CacheFile {
   // The file as this object last read or wrote it; none before the first load.
   std::optional<Stamp> stamp_;
   bool loaded_ = false;
+  // Set while the document stands for a file that was missing (none) or malformed.
+  std::optional<std::optional<Stamp>> damaged_;
 };
 
 // The named mutex that serialises changes of the cache files between processes. An abandoned

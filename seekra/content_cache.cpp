@@ -133,7 +133,10 @@ ContentCache::ContentCache(const std::wstring& folder)
 }
 
 void ContentCache::IndexedFile::Refresh() {
-  if (file.Refresh()) Reindex();
+  if (!file.Refresh()) return;
+  Reindex();
+  // The others see an empty cache file at once, where there was none or a damaged one.
+  if (const CacheLock lock; lock.acquired()) file.RepairIfDamaged();
 }
 
 void ContentCache::IndexedFile::Reindex() {

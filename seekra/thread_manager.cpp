@@ -8,6 +8,7 @@
 #include "common/base/worker.h"
 #include "common/com/bstr.h"
 #include "common/com/connection_point.h"
+#include "common/com/module_lock.h"
 #include "common/com/object.h"
 #include "common/com/variant.h"
 #include "common/ui/window.h"
@@ -51,9 +52,11 @@ struct ThreadRecord {
   uint32_t pending = 0;
 };
 
+// A request or result on its way; while one is, the library stays loaded.
 struct Delivery {
   std::shared_ptr<ManagerCore> core;
   com::UniqueSafeArray array;
+  com::ModuleLock lock;
 };
 
 void CALLBACK DeliverResultApc(ULONG_PTR parameter) {

@@ -68,18 +68,19 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
  public:
   ~CVrnSeekra() override { Uninit(); }
 
+  // Once more after Uninit starts a new thread manager; the content objects stay the same.
   STDMETHODIMP Init() override {
     if (manager_) return S_OK;
     return com::Guard([&] {
-      const auto manager = MakeContentObject<IThreadManager>(ConstructThreadManager);
-      music_ = MakeContentObject<IVrnMusic>(ConstructMusic);
-      lyric_ = MakeContentObject<IVrnLyric>(ConstructLyric);
-      movie_ = MakeContentObject<IVrnMovie>(ConstructMovie);
-      software_ = MakeContentObject<IVrnSoftware>(ConstructSoftware);
-      resource_edit_ = MakeContentObject<IVrnResourceEdit>(ConstructResourceEdit);
-      if (!manager || !music_ || !lyric_ || !movie_ || !software_ || !resource_edit_) {
-        return E_FAIL;
+      if (!initialised()) {
+        music_ = MakeContentObject<IVrnMusic>(ConstructMusic);
+        lyric_ = MakeContentObject<IVrnLyric>(ConstructLyric);
+        movie_ = MakeContentObject<IVrnMovie>(ConstructMovie);
+        software_ = MakeContentObject<IVrnSoftware>(ConstructSoftware);
+        resource_edit_ = MakeContentObject<IVrnResourceEdit>(ConstructResourceEdit);
       }
+      const auto manager = MakeContentObject<IThreadManager>(ConstructThreadManager);
+      if (!manager || !initialised()) return E_FAIL;
       sink_ = com::Make<ManagerSink>(transport_);
       sink_->Attach(this);
       const HRESULT advised =
@@ -115,7 +116,7 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
 
   STDMETHODIMP IsLocalContentExist(BSTR cid, LONG* exist) override {
     if (!exist) return E_POINTER;
-    if (!manager_) return E_FAIL;
+    if (!initialised()) return E_FAIL;
     return com::Guard([&] {
       *exist = !com::BstrView(cid).empty() && cache_.LookupCid(com::BstrView(cid)) ? 1 : 0;
       return S_OK;
@@ -124,7 +125,7 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
 
   STDMETHODIMP QueryLocalContent(BSTR cid, vrnContentType* type, IUnknown** content) override {
     if (!type || !content) return E_POINTER;
-    if (!manager_) return E_FAIL;
+    if (!initialised()) return E_FAIL;
     if (com::BstrView(cid).empty()) return S_FALSE;
     return com::Guard([&] {
       *content = nullptr;
@@ -161,14 +162,14 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
   }
 
   STDMETHODIMP DeleteLocalContent(BSTR cid) override {
-    if (!manager_) return E_FAIL;
+    if (!initialised()) return E_FAIL;
     if (com::BstrView(cid).empty()) return S_FALSE;
     return com::Guard([&] { return cache_.RemoveCid(com::BstrView(cid)) ? S_OK : S_FALSE; });
   }
 
   STDMETHODIMP GetResEdit(IUnknown** object) override {
     if (!object) return E_POINTER;
-    if (!manager_) return E_FAIL;
+    if (!initialised()) return E_FAIL;
     return resource_edit_.As<IUnknown>().CopyTo(object);
   }
 
@@ -299,6 +300,8 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
     const com::Ptr<IUnknown> held(content);
     for (const auto& sink : sinks()) sink->OnGetContent(cid.get(), type, held.get());
   }
+
+  bool initialised() const { return music_ && lyric_ && movie_ && software_ && resource_edit_; }
 
   ContentCache cache_;
   std::shared_ptr<QueryTransport> transport_ = std::make_shared<QueryTransport>();

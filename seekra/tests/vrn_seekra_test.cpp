@@ -112,8 +112,14 @@ TEST_F(VrnSeekraTest, AGzippedChunkedAnswerArrivesOnceAndIsCachedForOtherProcess
   EXPECT_EQ(sink_->events.size(), 1u);
 }
 
-TEST_F(VrnSeekraTest, AFailedAnswerFiresNothingAndMayBeAskedAgain) {
+TEST_F(VrnSeekraTest, OnlyAReadableAnswerFiresAndAFailedOneMayBeAskedAgain) {
   server_->Route("/vrn6_cid_resinfo", [](const test::HttpRequest& request) {
+    if (request.Query("cid") == "UPPER") {
+      // Only "gzip" in lower case means a gzipped body.
+      test::HttpResponse plain = MusicAnswer("plain");
+      plain.headers = {"Content-Encoding: GZIP"};
+      return plain;
+    }
     if (request.Query("cid") == "BROKEN") return test::HttpResponse{.body = "<INFO type=\"mu"};
     if (request.Query("cid") == "DEFAULT") return test::HttpResponse{.body = "<default/>"};
     if (request.Query("cid") == "BARE") {
@@ -121,19 +127,21 @@ TEST_F(VrnSeekraTest, AFailedAnswerFiresNothingAndMayBeAskedAgain) {
     }
     return test::HttpResponse{.status = 404, .body = "no"};
   });
-  for (const wchar_t* cid : {L"MISSING", L"BROKEN", L"DEFAULT", L"BARE"}) {
+  for (const wchar_t* cid : {L"MISSING", L"BROKEN", L"DEFAULT", L"BARE", L"UPPER"}) {
     ASSERT_EQ(Query(cid), S_OK);
   }
   EXPECT_EQ(Query(L""), S_FALSE);
   EXPECT_EQ(seekra_->ExecuteQuery(nullptr), S_FALSE);
-  ASSERT_TRUE(test::WaitUntil([&] { return server_->requests().size() == 4; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return server_->requests().size() == 5; }));
   test::PumpFor(500ms);
-  EXPECT_TRUE(sink_->events.empty());
+  ASSERT_EQ(sink_->events.size(), 1u);
+  EXPECT_EQ(sink_->events[0].key, L"UPPER");
+  EXPECT_EQ(SongOf(sink_->events[0].content.get()), L"plain");
 
   // Not pending any more: each is asked again.
   ASSERT_EQ(Query(L"MISSING"), S_OK);
   ASSERT_EQ(Query(L"BROKEN"), S_OK);
-  EXPECT_TRUE(test::WaitUntil([&] { return server_->requests().size() == 6; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return server_->requests().size() == 7; }));
   EXPECT_TRUE(
       test::WaitUntil([&] { return base::ListFolder(base::TemporaryFolder(), L"CID*").empty(); }));
 }
@@ -163,9 +171,14 @@ TEST_F(VrnSeekraTest, AnUnknownAnswerIsCachedAsUnknownAndUninitEndsAStalledQuery
   ASSERT_TRUE(test::WaitUntil([&] { return RequestsFor("cid=STALL") == 1; }));
   EXPECT_EQ(seekra_->Uninit(), S_OK);
   EXPECT_EQ(Query(L"OTHER"), E_FAIL);
+  // The cancelled request leaves no answer file behind.
+  EXPECT_TRUE(
+      test::WaitUntil([&] { return base::ListFolder(base::TemporaryFolder(), L"CID*").empty(); }));
   test::PumpFor(300ms);
   EXPECT_EQ(sink_->events.size(), 1u);
-  EXPECT_EQ(seekra_->DeleteLocalContent(com::Bstr(L"UNK1").get()), E_FAIL);
+  // What is cached stays at hand.
+  EXPECT_EQ(seekra_->DeleteLocalContent(com::Bstr(L"UNK1").get()), S_OK);
+  EXPECT_EQ(seekra_->DeleteLocalContent(com::Bstr(L"UNK1").get()), S_FALSE);
 }
 
 TEST_F(VrnSeekraTest, ALyricIsAskedBySingerAndSongAndThenAnsweredFromTheCache) {
