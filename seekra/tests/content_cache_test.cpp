@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/base/file.h"
 #include "common/base/format.h"
 #include "common/xml/document.h"
@@ -135,6 +137,26 @@ TEST_F(ContentCacheTest, ReadsTheServersAnswersAndCachesThem) {
   }
   EXPECT_FALSE(cache_.ParseAnswerFile(folder_ / L"missing.xml", L"E1"));
   EXPECT_FALSE(cache_.LookupCid(L"E1"));
+}
+
+TEST_F(ContentCacheTest, AnUnwritableFolderKeepsTheCacheInMemory) {
+  test::WriteWholeFile(folder_ / L"file", "not a folder");
+  ContentCache cache(folder_ / L"file\\QuillonData");
+  cache.AddRecord(MusicRecord{.cid = L"M", .song = L"kept"});
+  cache.AddRecord(UnknownRecord{L"U"});
+  EXPECT_EQ(std::get<MusicRecord>(*cache.LookupCid(L"M")->record).song, L"kept");
+  EXPECT_EQ(cache.LookupCid(L"U")->kind, ContentKind::kUnknown);
+}
+
+TEST_F(ContentCacheTest, AMutexLeftByADeadWriterDoesNotBlockTheNextSave) {
+  std::thread([] {
+    // Owned and never released: abandoned when the thread ends.
+    static_cast<void>(
+        CreateMutexW(nullptr, TRUE, L"{B47D4FFE-6385-45bc-9FFD-CFD724ED7B65}|vrnSeekra"));
+  }).join();
+  cache_.AddRecord(MusicRecord{.cid = L"after"});
+  EXPECT_EQ(IdsIn(L"Quillon Network\\QuillonData\\CIDCache.xml"),
+            std::vector<std::wstring>{L"after"});
 }
 
 TEST_F(ContentCacheTest, TwoProcessesWritingAtOnceLoseNothing) {
