@@ -94,6 +94,9 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
   STDMETHODIMP Uninit() override {
     if (!manager_) return S_OK;
     for (const DWORD id : std::vector<DWORD>(workers_.begin(), workers_.end())) EndWorker(id);
+    // Their answers are dropped, so a later Init asks for them again.
+    pending_.clear();
+    pending_bt_.clear();
     connection_.Unadvise();
     sink_->Detach();
     sink_.reset();
