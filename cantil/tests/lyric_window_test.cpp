@@ -254,6 +254,7 @@ TEST_F(LyricWindowTest, TheClockRunsAndStopsAfterTheLastEntry) {
 
   // TRUE switches drawing off: the picture stands still.
   ASSERT_EQ(lyric_->EnableDrawLyric(TRUE), S_OK);
+  test::PumpFor(std::chrono::milliseconds(200));
   const test::Pixels still = test::Capture(window_);
   test::PumpFor(std::chrono::milliseconds(600));
   EXPECT_EQ(test::Capture(window_), still);
