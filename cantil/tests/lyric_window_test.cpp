@@ -212,6 +212,15 @@ TEST_F(LyricWindowTest, ThePropertiesCheckTheirTypes) {
     return pixels.At(2, 2) == kBackground && pixels.Count(kBackground) < 400 * 300 - 5000;
   }));
   test::SaveScreenshot(L"lyric_none");
+
+  // Smaller than the picture: shrunk to the window's height, at its own width.
+  SetWindowPos(window_, nullptr, 0, 0, 300, 99, SWP_NOZORDER | SWP_NOMOVE);
+  EXPECT_TRUE(test::WaitUntil([&] {
+    const test::Pixels pixels = test::Capture(window_);
+    return pixels.width() == 300 && pixels.Count(kBackground, {0, 0, 17, 99}) == 17 * 99 &&
+           pixels.Count(kBackground, {17, 0, 282, 99}) < 265 * 99 - 1000;
+  }));
+  test::SaveScreenshot(L"lyric_none_small");
   const com::Ptr<IConnectionPointContainer> container = lyric_.As<IConnectionPointContainer>();
   ASSERT_TRUE(container);
   com::Ptr<IConnectionPoint> point;
