@@ -52,6 +52,10 @@ std::wstring Node::name() const {
   return TextProperty(get(), &IXMLDOMNode::get_nodeName);
 }
 
+std::wstring Node::base_name() const {
+  return TextProperty(get(), &IXMLDOMNode::get_baseName);
+}
+
 std::wstring Node::text() const {
   return TextProperty(get(), &IXMLDOMNode::get_text);
 }

@@ -29,6 +29,8 @@ class Node {
 
   DOMNodeType type() const;
   std::wstring name() const;
+  // The name without its namespace prefix.
+  std::wstring base_name() const;
   // The text of the node and everything below it.
   std::wstring text() const;
   // The node as markup.
