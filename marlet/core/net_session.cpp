@@ -95,7 +95,11 @@ DownloadResult ReceiveToFile(NetSession& session, const std::wstring& path,
     }
     size_t count = 0;
     const NetSession::Read read = session.ReadSome(buffer, count);
-    if (read == NetSession::Read::kFailed) break;
+    if (read == NetSession::Read::kFailed) {
+      // A stop makes the read in progress give up.
+      if (stopped()) result = kDownloadCancelled;
+      break;
+    }
     if (read == NetSession::Read::kEnd) {
       if (!length || received >= *length) result = kDownloadSucceeded;
       break;
