@@ -1,7 +1,6 @@
 #include "marlet/core/folders.h"
 
 #include <mutex>
-#include <optional>
 
 #include "common/base/file.h"
 #include "common/base/registry.h"
@@ -17,10 +16,7 @@ std::optional<std::wstring> RootFromRegistry() {
       base::RegistryKey::Open(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey, kReadWrite);
   if (!key) return std::nullopt;
   const std::optional<std::wstring> value = key.ReadString(L"Path");
-  if (!value || value->size() > kLongestPathValue) return std::nullopt;
-  const size_t last = value->rfind(L'\\');
-  if (last == value->npos) return std::nullopt;
-  return value->substr(0, last + 1);
+  return value ? RootOfPathValue(*value) : std::nullopt;
 }
 
 std::wstring BuildDataRoot() {
@@ -36,7 +32,7 @@ std::wstring BuildBelow(const std::wstring& parent, const wchar_t* name) {
 
 // Built on first use and again while empty.
 std::wstring Cached(std::wstring& slot, std::wstring (*build)()) {
-  static std::mutex mutex;
+  static std::recursive_mutex mutex;
   const std::lock_guard lock(mutex);
   if (slot.empty()) slot = build();
   return slot;
@@ -45,6 +41,13 @@ std::wstring Cached(std::wstring& slot, std::wstring (*build)()) {
 std::wstring g_root, g_vod, g_updates, g_codecs;
 
 }  // namespace
+
+std::optional<std::wstring> RootOfPathValue(std::wstring_view value) {
+  if (value.size() > kLongestPathValue) return std::nullopt;
+  const size_t last = value.rfind(L'\\');
+  if (last == value.npos) return std::nullopt;
+  return std::wstring(value.substr(0, last + 1));
+}
 
 std::wstring GetDataRootPath() {
   return Cached(g_root, BuildDataRoot);

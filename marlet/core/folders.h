@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Marlet's data folders: every downloaded or generated file lives below the data root.
@@ -14,6 +15,10 @@ std::wstring GetDataRootPath();
 std::wstring GetVodPath();
 std::wstring GetUpdatesPath();
 std::wstring GetCodecsPath();
+
+// The root that a "Path" value names: its text up to its last backslash. Nothing for a value
+// without one or one longer than 260 characters.
+std::optional<std::wstring> RootOfPathValue(std::wstring_view value);
 
 // Creates every folder of the path up to its last backslash; the rest is a file name. False for a
 // path longer than kLongestPath.
