@@ -133,13 +133,13 @@ TEST_F(SearchMusicTest, SuggestionsAppendEveryWord) {
 }
 
 TEST_F(SearchMusicTest, MovieAnswersInTheAnsiCodePageKeepAmpersandsAsTheyCame) {
-  EXPECT_EQ(Ask("/fcg-bin/gu.fcgi", "<url><wmv>http://v/a.wmv?x=1&y=2</wmv></url>",
+  EXPECT_EQ(Ask("/fcg-bin/gu.fcgi", Gbk(L"<url><wmv>http://v/电影.wmv?x=1&y=2</wmv></url>"),
                 [&] { search_.GetMoviePlayURL(L"123:45", 7); }),
             "/fcg-bin/gu.fcgi?mid=123&sid=45");
   EXPECT_EQ(last_.kind, kKindMoviePlayUrl);
   std::wstring url = L"before";
   EXPECT_EQ(search_.MoviePlayURLCallback(url), 1);
-  EXPECT_EQ(url, L"http://v/a.wmv?x=1&y=2");
+  EXPECT_EQ(url, L"http://v/电影.wmv?x=1&y=2");
   Ask("/fcg-bin/gu.fcgi", "<url><wmv>http://v/b?x=1&amp;y=2</wmv></url>",
       [&] { search_.GetMoviePlayURL(L"1:2", 7); });
   EXPECT_EQ(search_.MoviePlayURLCallback(url), 1);

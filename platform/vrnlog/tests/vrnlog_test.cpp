@@ -11,6 +11,7 @@
 #include "common/base/strings.h"
 #include "common/base/text.h"
 #include "tests/support/files.h"
+#include "tests/support/library.h"
 
 namespace ovix {
 namespace {
@@ -19,9 +20,7 @@ class VrnLogTest : public testing::Test {
  protected:
   template <class Function>
   Function* Bind(const char* name) {
-    Function* function = nullptr;
-    EXPECT_TRUE(base::BindExport(library_.get(), name, function)) << name;
-    return function;
+    return library_.Bind<Function>(name);
   }
 
   IVrnLog* Instance(const wchar_t* name) {
@@ -39,7 +38,7 @@ class VrnLogTest : public testing::Test {
     return lines;
   }
 
-  const base::UniqueModule library_{LoadLibraryW(L"VrnLog.dll")};
+  const test::Library library_{L"VrnLog.dll"};
   decltype(&VrnL_GetVrnLog) get_ = Bind<decltype(VrnL_GetVrnLog)>("VrnL_GetVrnLog");
   decltype(&VrnL_LoadIniFile) load_ = Bind<decltype(VrnL_LoadIniFile)>("VrnL_LoadIniFile");
   decltype(&VrnL_Log) log_ = Bind<decltype(VrnL_Log)>("VrnL_Log");
