@@ -11,6 +11,7 @@
 #include "common/base/module.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/library.h"
 #include "tests/support/tcp.h"
 #include "tests/support/wait.h"
 
@@ -25,9 +26,7 @@ class SondrelTest : public testing::Test {
  protected:
   template <class Function>
   Function* Bind(const char* name) {
-    Function* function = nullptr;
-    EXPECT_TRUE(base::BindExport(library_.get(), name, function)) << name;
-    return function;
+    return library_.Bind<Function>(name);
   }
 
   // The body, or nothing when a read fails.
@@ -49,7 +48,7 @@ class SondrelTest : public testing::Test {
     return buffer;
   }
 
-  const base::UniqueModule library_{LoadLibraryW(L"Sondrel.Dll")};
+  const test::Library library_{L"Sondrel.Dll"};
   decltype(&VrnNetOpen) open_ = Bind<decltype(VrnNetOpen)>("VrnNetOpen");
   decltype(&VrnNetOpenUrl) open_url_ = Bind<decltype(VrnNetOpenUrl)>("VrnNetOpenUrl");
   decltype(&VrnHttpQueryInfo) query_info_ = Bind<decltype(VrnHttpQueryInfo)>("VrnHttpQueryInfo");
