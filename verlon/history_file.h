@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "common/base/bytes.h"
 #include "common/xml/document.h"
 
 namespace ovix::verlon {
@@ -20,8 +22,9 @@ class HistoryFile {
   // The document that owns `node`, as a client bound it, saved to `path`.
   static std::shared_ptr<HistoryFile> Adopt(const xml::Node& node, std::wstring path);
 
-  HistoryFile(xml::Document document, std::wstring path, bool damaged)
-      : document_(std::move(document)), path_(std::move(path)), damaged_(damaged) {}
+  // `damaged` holds the bytes of a file that did not parse, or nothing.
+  HistoryFile(xml::Document document, std::wstring path, std::optional<base::Bytes> damaged = {})
+      : document_(std::move(document)), path_(std::move(path)), damaged_(std::move(damaged)) {}
 
   xml::Node root() const { return document_.root(); }
   const std::wstring& path() const { return path_; }
@@ -30,8 +33,9 @@ class HistoryFile {
   void MarkChanged() { changed_ = true; }
   bool changed() const { return changed_; }
 
-  // Writes the whole document in place of the file. A damaged file that it would overwrite is first
-  // copied aside (see `DamagedCopyPath`), so that nobody's data goes unseen.
+  // Writes the whole document in place of the file. The bytes of a damaged file that it read are
+  // first written aside (see `DamagedCopyPath`), so that nobody's data goes unseen, even when
+  // another document of the same file has been saved over it meanwhile.
   HRESULT Save();
 
   static std::wstring DamagedCopyPath(const std::wstring& path) { return path + L".damaged"; }
@@ -39,7 +43,7 @@ class HistoryFile {
  private:
   xml::Document document_;
   std::wstring path_;
-  bool damaged_;
+  std::optional<base::Bytes> damaged_;
   bool changed_ = false;
 };
 

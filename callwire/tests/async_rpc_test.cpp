@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <regex>
 
+#include "callwire/tests/rpc_client.h"
 #include "common/base/handle.h"
-#include "common/com/bstr.h"
-#include "common/com/connection_point.h"
-#include "common/com/create.h"
-#include "common/com/object.h"
-#include "common/interfaces/callwire.h"
 #include "common/interfaces/verlon.h"
 #include "tests/support/files.h"
 #include "tests/support/tcp.h"
@@ -24,55 +17,6 @@ namespace {
 
 using com::Bstr;
 using com::Ptr;
-
-// Hears the events on the workers' threads.
-class Sink : public com::Object<_IVrnAsyncRPCEvents> {
- public:
-  STDMETHODIMP AsyncRemoteCallRet(IStream* chunk, ULONG caller) override {
-    STATSTG status;
-    chunk->Stat(&status, STATFLAG_NONAME);
-    std::string bytes(status.cbSize.LowPart, '\0');
-    chunk->Seek({}, STREAM_SEEK_SET, nullptr);
-    chunk->Read(bytes.data(), status.cbSize.LowPart, nullptr);
-    std::function<void()> then;
-    {
-      const std::lock_guard lock(mutex_);
-      received_[caller] += bytes;
-      then = std::move(on_received_);
-    }
-    if (then) then();
-    return S_OK;
-  }
-
-  STDMETHODIMP FatalError(INT code) override {
-    const std::lock_guard lock(mutex_);
-    errors_.push_back(code);
-    return S_OK;
-  }
-
-  std::string received(ULONG caller) const {
-    const std::lock_guard lock(mutex_);
-    const auto found = received_.find(caller);
-    return found == received_.end() ? std::string() : found->second;
-  }
-
-  std::vector<int> errors() const {
-    const std::lock_guard lock(mutex_);
-    return errors_;
-  }
-
-  // Runs once, on the worker, after the next chunk has been kept.
-  void OnReceived(std::function<void()> then) {
-    const std::lock_guard lock(mutex_);
-    on_received_ = std::move(then);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<ULONG, std::string> received_;
-  std::vector<int> errors_;
-  std::function<void()> on_received_;
-};
 
 // A request of fixed bytes, whose memory the receiver frees.
 class FixedRequest : public com::Object<IVrnRPCParamData> {
@@ -104,25 +48,6 @@ std::string BytesOf(IVrnRPCParamData* request) {
   stream.reset();
   GlobalFree(memory);
   return bytes;
-}
-
-// A client of one object: its sinks, each advised as a caller with a cookie.
-struct Client {
-  Client() {
-    for (auto& connection : connections) {
-      EXPECT_EQ(connection.Advise(rpc.get(), IID__IVrnAsyncRPCEvents, sink.get()), S_OK);
-    }
-  }
-
-  ULONG cookie(size_t index) const { return index + 1; }
-
-  Ptr<IVrnAsyncRPC> rpc = com::CreateInstance<IVrnAsyncRPC>(CLSID_VrnAsyncRPC);
-  Ptr<Sink> sink = com::Make<Sink>();
-  com::Connection connections[1];
-};
-
-HRESULT Connect(IVrnAsyncRPC* rpc, ULONG caller, const wchar_t* host, ULONG port) {
-  return rpc->SetServerAddress(caller, Bstr(host).get(), port);
 }
 
 TEST(AsyncRpcTest, IsRegisteredAndAnswersForItsInterfaces) {

@@ -255,11 +255,16 @@ TEST_F(HistoryTest, ADamagedFileIsSetAsideBeforeItIsOverwritten) {
   EXPECT_EQ(test::ReadWholeFile(path_), damaged);
   EXPECT_FALSE(base::FileExists(path_ + L".damaged"));
 
-  const auto main = MainProduct(NewHistory().get());
+  const auto history = NewHistory();
+  const auto main = MainProduct(history.get());
+  const auto second = MainProduct(history.get());
   ASSERT_EQ(main->SetName(Bstr(L"Ovix").get()), S_OK);
   EXPECT_EQ(test::ReadWholeFile(path_ + L".damaged"), damaged);
   EXPECT_EQ(SavedDocument().root().Attribute(L"ProductName"), L"Ovix");
   ASSERT_EQ(main->SetVersion(Bstr(L"2").get()), S_OK);
+  EXPECT_EQ(test::ReadWholeFile(path_ + L".damaged"), damaged);
+  // The second product read the damaged file too; its save keeps the damaged bytes aside.
+  ASSERT_EQ(second->SetName(Bstr(L"Other").get()), S_OK);
   EXPECT_EQ(test::ReadWholeFile(path_ + L".damaged"), damaged);
 }
 
