@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "common/base/file.h"
-#include "common/base/module.h"
 #include "common/base/strings.h"
-#include "common/interfaces/sondrel.h"
+#include "common/net/net_library.h"
 
 namespace ovix::seekra {
 namespace {
@@ -17,51 +16,21 @@ constexpr WORD kHttpPort = 80;
 constexpr DWORD kReadSize = 4096;
 constexpr DWORD kHeaderSize = 128;
 
-// The library's entry points, bound once per process; a library that is missing or incomplete is
-// not tried again.
-struct NetLibrary {
-  base::UniqueModule module;
-  decltype(&VrnNetOpen) open = nullptr;
-  decltype(&VrnNetCloseHandle) close = nullptr;
-  decltype(&VrnNetOpenUrl) open_url = nullptr;
-  decltype(&VrnNetConnect) connect = nullptr;
-  decltype(&VrnHttpOpenRequest) open_request = nullptr;
-  decltype(&VrnHttpAddRequestHeaders) add_headers = nullptr;
-  decltype(&VrnHttpSendRequest) send_request = nullptr;
-  decltype(&VrnHttpQueryInfo) query_info = nullptr;
-  decltype(&VrnNetReadFile) read = nullptr;
-  decltype(&VrnUnZip) unzip = nullptr;
-
-  static const NetLibrary* Get() {
-    static const NetLibrary library;
-    return library.module ? &library : nullptr;
-  }
-
- private:
-  NetLibrary() : module(LoadLibraryW(L"Sondrel.Dll")) {
-    if (!module) return;
-    const HMODULE m = module.get();
-    const bool complete = base::BindExport(m, "VrnNetOpen", open) &&
-                          base::BindExport(m, "VrnNetCloseHandle", close) &&
-                          base::BindExport(m, "VrnNetOpenUrl", open_url) &&
-                          base::BindExport(m, "VrnNetConnect", connect) &&
-                          base::BindExport(m, "VrnHttpOpenRequest", open_request) &&
-                          base::BindExport(m, "VrnHttpAddRequestHeaders", add_headers) &&
-                          base::BindExport(m, "VrnHttpSendRequest", send_request) &&
-                          base::BindExport(m, "VrnHttpQueryInfo", query_info) &&
-                          base::BindExport(m, "VrnNetReadFile", read) &&
-                          base::BindExport(m, "VrnUnZip", unzip);
-    if (!complete) module.reset();
-  }
-};
+// The network library, bound once per process; a library that is missing or incomplete is not
+// tried again. Seekra does without the socket options and the two extended look-ups.
+const net::NetLibrary* Library() {
+  static const net::NetLibrary library(
+      {"VrnSktGetOpt", "VrnSktSetOpt", "VrnSktConnectEx", "VrnGetHostByNameEx"});
+  return library.loaded() ? &library : nullptr;
+}
 
 // One request handle of the library, closed at the end of the scope.
 class Session {
  public:
-  Session(const NetLibrary& library, HANDLE cancel)
-      : library_(library), handle_(library.open(cancel, 0, 0, 0, 0)) {}
+  Session(const net::NetLibrary& library, HANDLE cancel)
+      : library_(library), handle_(library.VrnNetOpen(cancel, 0, 0, 0, 0)) {}
   ~Session() {
-    if (handle_) library_.close(handle_);
+    if (handle_) library_.VrnNetCloseHandle(handle_);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -72,12 +41,12 @@ class Session {
   std::optional<std::string> Header(DWORD query) const {
     char buffer[kHeaderSize] = {};
     DWORD size = sizeof buffer;
-    if (!library_.query_info(handle_, query, buffer, &size)) return std::nullopt;
+    if (!library_.VrnHttpQueryInfo(handle_, query, buffer, &size)) return std::nullopt;
     return std::string(buffer, strnlen(buffer, sizeof buffer));
   }
 
  private:
-  const NetLibrary& library_;
+  const net::NetLibrary& library_;
   VrnHandle handle_;
 };
 
@@ -107,13 +76,13 @@ std::shared_ptr<QueryTransport::RequestState> QueryTransport::StateOfThisThread(
 
 bool QueryTransport::HttpGetToFile(const std::wstring& url, const std::wstring& path) {
   const auto state = StateOfThisThread();
-  const NetLibrary* library = NetLibrary::Get();
+  const net::NetLibrary* library = Library();
   if (!state || state->cancelled() || !library || url.empty()) return false;
   const Session session(*library, state->cancel.get());
   if (!session || state->cancelled()) return false;
 
-  if (!library->open_url(session.get(), url.c_str(), kGetHeaders,
-                         static_cast<DWORD>(std::size(kGetHeaders) - 1), kVrnOpenUrlFlags)) {
+  if (!library->VrnNetOpenUrl(session.get(), url.c_str(), kGetHeaders,
+                              static_cast<DWORD>(std::size(kGetHeaders) - 1), kVrnOpenUrlFlags)) {
     return false;
   }
   const auto status = session.Header(kVrnQueryStatusCode);
@@ -135,7 +104,7 @@ bool QueryTransport::HttpGetToFile(const std::wstring& url, const std::wstring& 
     uint8_t buffer[kReadSize];
     while (!state->cancelled()) {
       DWORD count = 0;
-      if (!library->read(session.get(), buffer, kReadSize, &count)) break;
+      if (!library->VrnNetReadFile(session.get(), buffer, kReadSize, &count)) break;
       if (count == 0) {
         complete = true;
         break;
@@ -149,7 +118,7 @@ bool QueryTransport::HttpGetToFile(const std::wstring& url, const std::wstring& 
   }
   if (gzipped) {
     const std::wstring inflated = path + kInflatedSuffix;
-    const bool unzipped = library->unzip(path.c_str(), inflated.c_str()) &&
+    const bool unzipped = library->VrnUnZip(path.c_str(), inflated.c_str()) &&
                           MoveFileExW(inflated.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (!unzipped) {
       DeleteFileW(inflated.c_str());
@@ -162,7 +131,7 @@ bool QueryTransport::HttpGetToFile(const std::wstring& url, const std::wstring& 
 
 bool QueryTransport::HttpPostForm(const std::wstring& target, const std::wstring& body) {
   const auto state = StateOfThisThread();
-  const NetLibrary* library = NetLibrary::Get();
+  const net::NetLibrary* library = Library();
   if (!state || state->cancelled() || !library) return false;
   const Session session(*library, state->cancel.get());
   if (!session) return false;
@@ -171,16 +140,17 @@ bool QueryTransport::HttpPostForm(const std::wstring& target, const std::wstring
   const std::wstring host = slash == std::wstring::npos ? L"" : target.substr(0, slash);
   const std::wstring path = slash == std::wstring::npos ? target : target.substr(slash);
   const auto body_bytes = static_cast<DWORD>(body.size() * sizeof(wchar_t));
-  return library->connect(session.get(), host.c_str(), kHttpPort, nullptr, nullptr, kVrnServiceHttp,
-                          0) &&
+  return library->VrnNetConnect(session.get(), host.c_str(), kHttpPort, nullptr, nullptr,
+                                kVrnServiceHttp, 0) &&
          !state->cancelled() &&
-         library->open_request(session.get(), L"POST", path.c_str(), nullptr, nullptr, nullptr,
-                               kVrnRequestNoCacheWrite) &&
+         library->VrnHttpOpenRequest(session.get(), L"POST", path.c_str(), nullptr, nullptr,
+                                     nullptr, kVrnRequestNoCacheWrite) &&
          !state->cancelled() &&
-         library->add_headers(session.get(), kPostHeaders,
-                              static_cast<DWORD>(std::size(kPostHeaders) - 1), kVrnAddHeaders) &&
-         !state->cancelled() && library->send_request(session.get(), body.data(), body_bytes) &&
-         !state->cancelled();
+         library->VrnHttpAddRequestHeaders(session.get(), kPostHeaders,
+                                           static_cast<DWORD>(std::size(kPostHeaders) - 1),
+                                           kVrnAddHeaders) &&
+         !state->cancelled() &&
+         library->VrnHttpSendRequest(session.get(), body.data(), body_bytes) && !state->cancelled();
 }
 
 std::wstring QueryTransport::MakeTempAnswerPath() {

@@ -29,6 +29,12 @@ class Variant {
   }
   ~Variant() { VariantClear(&value_); }
 
+  // Takes over a VARIANT that the caller made; a copy would turn a null BSTR into an empty one.
+  static Variant Adopt(VARIANT value) {
+    Variant variant;
+    variant.value_ = value;
+    return variant;
+  }
   // `type` is one of the integer types or VT_BOOL; the value is cut to its width.
   static Variant Integer(VARTYPE type, int64_t value);
   static Variant Text(std::wstring_view text);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "common/base/file.h"
 #include "common/base/module.h"
 #include "common/base/peer_id.h"
@@ -18,32 +16,6 @@ using namespace std::literals;
 constexpr wchar_t kSettingsFile[] = L"Hubrin.ini";
 constexpr wchar_t kFirstFile[] = L"LastStatic0.txt";
 constexpr wchar_t kSecondFile[] = L"LastStatic1.txt";
-
-// Plays the statistics hub: keeps every connection's bytes.
-class Hub {
- public:
-  uint16_t port() const { return server_.port(); }
-
-  std::vector<std::string> reports() {
-    const std::scoped_lock lock(lock_);
-    return reports_;
-  }
-
-  // A connection that has begun is read to its end first.
-  std::vector<std::string> WaitForReports(size_t count) {
-    EXPECT_TRUE(test::WaitUntil([&] { return reports().size() >= count; }));
-    return reports();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> reports_;
-  test::TcpServer server_{[this](test::TcpConnection& connection) {
-    const std::string bytes = connection.ReceiveUntilClosed();
-    const std::scoped_lock lock(lock_);
-    reports_.push_back(bytes);
-  }};
-};
 
 // Each run of the host is a process of its own, as each start of the player is.
 class HubrinTest : public testing::Test {
@@ -95,11 +67,11 @@ std::string MachinePeerId() {
 }
 
 TEST_F(HubrinTest, EachStartReportsTheRunBeforeInTheHubsFormat) {
-  Hub hub;
+  test::RecordingServer hub;
   SetHub(L"127.0.0.1", hub.port());
 
   ASSERT_EQ(RunHost(L"8700=s:abc 8001=i:3"), 0u);
-  EXPECT_TRUE(hub.reports().empty());
+  EXPECT_TRUE(hub.received().empty());
   EXPECT_EQ(test::ReadWholeFile(Path(kFirstFile)),
             "<8001> <ULONG> <VT_UI4> <3>\r\r\n"
             "<8700> <ULONG> <VT_BSTR> <abc>\r\r\n");
@@ -107,33 +79,33 @@ TEST_F(HubrinTest, EachStartReportsTheRunBeforeInTheHubsFormat) {
 
   ASSERT_EQ(RunHost(L"8001=i:7"), 0u);
   const std::string head = "\x1B\0\x01"s + MachinePeerId() + "\0\0"s;
-  EXPECT_EQ(hub.WaitForReports(1).at(0), head +
-                                             "\x15\0\0\0"  // 7 + 6 + 8
-                                             "\x01\0"
-                                             "\x07\0\0\0"
-                                             "\x06\0\0\0"
-                                             "\xFC\x21\x03\0abc"
-                                             "\x41\x1F\x03\0\0\0"s);
+  EXPECT_EQ(hub.WaitForReceived(1).at(0), head +
+                                              "\x15\0\0\0"  // 7 + 6 + 8
+                                              "\x01\0"
+                                              "\x07\0\0\0"
+                                              "\x06\0\0\0"
+                                              "\xFC\x21\x03\0abc"
+                                              "\x41\x1F\x03\0\0\0"s);
   EXPECT_EQ(test::ReadWholeFile(Path(kSecondFile)), "<8001> <ULONG> <VT_UI4> <7>\r\r\n");
   EXPECT_EQ(LastStaticFile(), Path(kSecondFile));
 
   // Texts are kept in the ANSI code page, as the hub reads them.
   ASSERT_EQ(RunHost(L"8002=i:1 8704=s:%E4%B8%AD"), 0u);
-  EXPECT_EQ(hub.WaitForReports(2).at(1), head +
-                                             "\x0E\0\0\0"
-                                             "\x01\0"
-                                             "\0\0\0\0"
-                                             "\x06\0\0\0"
-                                             "\x41\x1F\x07\0\0\0"s);
+  EXPECT_EQ(hub.WaitForReceived(2).at(1), head +
+                                              "\x0E\0\0\0"
+                                              "\x01\0"
+                                              "\0\0\0\0"
+                                              "\x06\0\0\0"
+                                              "\x41\x1F\x07\0\0\0"s);
   EXPECT_EQ(test::ReadWholeFile(Path(kFirstFile)),
             "<8002> <ULONG> <VT_UI4> <1>\r\r\n"
             "<8704> <ULONG> <VT_BSTR> <\xD6\xD0>\r\r\n");
   EXPECT_EQ(LastStaticFile(), Path(kFirstFile));
-  EXPECT_EQ(hub.reports().size(), 2u);
+  EXPECT_EQ(hub.received().size(), 2u);
 }
 
 TEST_F(HubrinTest, RepeatedKeysNumbersAndHostileStringsArriveAsTheyWereGiven) {
-  Hub hub;
+  test::RecordingServer hub;
   SetHub(L"127.0.0.1", hub.port());
   ASSERT_EQ(RunHost(L"8001=i:1 8001=i:2 8002=i:-5 8003=u:3000000000 8004=h:-2 8005=w:65535 "
                     L"8701=s:a<b>c%1Ad "
@@ -166,11 +138,11 @@ TEST_F(HubrinTest, RepeatedKeysNumbersAndHostileStringsArriveAsTheyWereGiven) {
       "\x44\x1F\xFE\xFF\xFF\xFF"
       "\x45\x1F\xFF\xFF\0\0"s;
   ASSERT_EQ(sub_packets.size(), 14u + 14 + 84);
-  EXPECT_EQ(hub.WaitForReports(1).at(0), "\x1B\0\x01"s + MachinePeerId() +
-                                             "\0\0"
-                                             "\x70\0\0\0"
-                                             "\x03\0"s +
-                                             sub_packets);
+  EXPECT_EQ(hub.WaitForReceived(1).at(0), "\x1B\0\x01"s + MachinePeerId() +
+                                              "\0\0"
+                                              "\x70\0\0\0"
+                                              "\x03\0"s +
+                                              sub_packets);
 }
 
 TEST_F(HubrinTest, AddValueChangesTheFirstEntryAndARunWithoutValuesSavesNothing) {
@@ -228,11 +200,11 @@ TEST_F(HubrinTest, AHubThatCannotBeReachedLosesOneReportAndHoldsNothingUp) {
 }
 
 TEST_F(HubrinTest, UsesTheHostsLogSinkAndPeerId) {
-  Hub hub;
+  test::RecordingServer hub;
   SetHub(L"127.0.0.1", hub.port());
   ASSERT_EQ(RunHost(L"8001=i:1"), 0u);
   ASSERT_EQ(RunHost(log_option_ + L"--peer-id FEDCBA9876543210 8001=i:2"), 0u);
-  EXPECT_EQ(hub.WaitForReports(1).at(0).substr(3, 16), "FEDCBA9876543210");
+  EXPECT_EQ(hub.WaitForReceived(1).at(0).substr(3, 16), "FEDCBA9876543210");
   const std::string log = ReadLog();
   for (const char* line : {"40|Hubrin|data_center.cpp|DataCenter Module starting...\n",
                            "40|Hubrin|cmd_sender.cpp|cmd_cont size is ",
@@ -244,7 +216,7 @@ TEST_F(HubrinTest, UsesTheHostsLogSinkAndPeerId) {
   DeleteFileW(log_path_.c_str());
   ASSERT_EQ(RunHost(log_option_ + L"--log-level 50 --peer-id 0123456789ABCDEF0 8001=i:3"), 0u);
   // A peer id that does not fit leaves the field empty.
-  EXPECT_EQ(hub.WaitForReports(2).at(1).substr(3, 16), std::string(16, '\0'));
+  EXPECT_EQ(hub.WaitForReceived(2).at(1).substr(3, 16), std::string(16, '\0'));
   const std::string quiet_log = ReadLog();
   EXPECT_NE(quiet_log.find("60|Hubrin|utility.cpp|[ERROR]Utility::GetPeerID,  bufferLen"),
             std::string::npos)
@@ -254,10 +226,10 @@ TEST_F(HubrinTest, UsesTheHostsLogSinkAndPeerId) {
 }
 
 TEST_F(HubrinTest, ASecondConnectionInOneProcessReportsTheFirst) {
-  Hub hub;
+  test::RecordingServer hub;
   SetHub(L"127.0.0.1", hub.port());
   ASSERT_EQ(RunHost(L"--runs 2 8001=i:9"), 0u);
-  const std::vector<std::string> reports = hub.WaitForReports(1);
+  const std::vector<std::string> reports = hub.WaitForReceived(1);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].substr(19), "\0\0\x0E\0\0\0\x01\0\0\0\0\0\x06\0\0\0\x41\x1F\x09\0\0\0"s);
   EXPECT_EQ(LastStaticFile(), Path(kSecondFile));

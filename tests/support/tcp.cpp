@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/wait.h"
+
 namespace ovix::test {
 namespace {
 
@@ -130,6 +132,23 @@ void TcpServer::AcceptConnections() {
     connections_.push_back(connection);
     threads_.emplace_back([this, connection = std::move(connection)] { serve_(*connection); });
   }
+}
+
+RecordingServer::RecordingServer()
+    : server_([this](TcpConnection& connection) {
+        std::string bytes = connection.ReceiveUntilClosed();
+        const std::scoped_lock lock(lock_);
+        received_.push_back(std::move(bytes));
+      }) {}
+
+std::vector<std::string> RecordingServer::received() const {
+  const std::scoped_lock lock(lock_);
+  return received_;
+}
+
+std::vector<std::string> RecordingServer::WaitForReceived(size_t count) const {
+  (void)WaitUntil([&] { return received().size() >= count; });
+  return received();
 }
 
 uint16_t ClosedPort() {

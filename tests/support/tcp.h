@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -65,6 +66,23 @@ class TcpServer {
   std::vector<std::weak_ptr<TcpConnection>> connections_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;
+};
+
+// A listener that keeps what each connection sent, once the peer has closed it.
+class RecordingServer {
+ public:
+  RecordingServer();
+
+  uint16_t port() const { return server_.port(); }
+
+  std::vector<std::string> received() const;
+  // At least `count` of them, unless the deadline came first.
+  std::vector<std::string> WaitForReceived(size_t count) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> received_;
+  TcpServer server_;
 };
 
 // A port on which nobody listens.

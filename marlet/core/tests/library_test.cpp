@@ -12,6 +12,7 @@
 #include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/interfaces/marlet_exports.h"
+#include "marlet/core/com_classes.h"
 #include "marlet/core/folders.h"
 #include "marlet/core/log.h"
 #include "marlet/core/playlist_panel.h"
@@ -211,6 +212,41 @@ TEST(LibraryTest, ReleaseStopsThePartsInOrderAndMayRepeat) {
   EXPECT_EQ(log, (std::vector<std::string>{"video", "update", "downloader", "video", "update",
                                            "downloader"}));
   Parts() = {};
+}
+
+class FakeDataCenter final : public com::Object<IHubrin> {
+ public:
+  STDMETHODIMP SetValue(ULONG, VARIANT) override { return S_OK; }
+  STDMETHODIMP AddValue(ULONG, LONG) override { return S_OK; }
+};
+
+TEST(FakePluginManagerTest, ServesOnlyTheDataCenterAndOnlyWhileItHoldsOne) {
+  const auto manager = com::Make<FakePluginManager>();
+  const auto data_center = com::Make<FakeDataCenter>();
+  const auto other = com::Make<FakeDataCenter>();
+  const auto answer = [&](REFGUID id) {
+    void* object = manager.get();  // to see it cleared
+    const HRESULT result = manager->QueryObject(id, &object);
+    const com::Ptr<IUnknown> held = com::Ptr<IUnknown>::Adopt(static_cast<IUnknown*>(object));
+    return std::pair(result, held.get());
+  };
+  const std::pair<HRESULT, IUnknown*> nothing(S_FALSE, nullptr);
+  const std::pair<HRESULT, IUnknown*> held(S_OK, data_center->identity());
+
+  EXPECT_EQ(answer(IID_IHubrin), nothing);
+  EXPECT_EQ(manager->AddObject(IID_IVrnLogSink, other->identity()), S_OK);
+  EXPECT_EQ(manager->AddObject(IID_IHubrin, manager->identity()), E_NOINTERFACE);
+  EXPECT_EQ(answer(IID_IHubrin), nothing);
+  EXPECT_EQ(manager->AddObject(IID_IHubrin, data_center->identity()), S_OK);
+  for (const GUID& id : {IID_IVrnLogSink, IID_IVrnTaskMgr, IID_IUnknown}) {
+    EXPECT_EQ(answer(id), nothing);
+  }
+  EXPECT_EQ(manager->RemoveObject(IID_IUnknown), S_OK);
+  EXPECT_EQ(answer(IID_IHubrin), held);
+  EXPECT_EQ(manager->RemoveObject(IID_IHubrin), S_OK);
+  EXPECT_EQ(answer(IID_IHubrin), nothing);
+  EXPECT_EQ(data_center->AddRef(), 2u) << "the manager let its reference go";
+  data_center->Release();
 }
 
 TEST(FoldersTest, TheDataRootIsThePathValuesFolder) {
