@@ -30,7 +30,8 @@ for binary in "${binaries[@]}"; do
   decorated=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\t\[ *[0-9]*\] \(.*@.*\)/\1/p' \
     <<<"$headers")
   [[ -z $decorated ]] || fail "exports decorated names:" $decorated
-  "$triple-windres" -i "$binary" -O rc 2>/dev/null | grep -q '^1 VERSIONINFO' ||
+  # Not `grep -q`: leaving early would break the pipe, and so the pipeline.
+  "$triple-windres" -i "$binary" -O rc 2>/dev/null | grep '^1 VERSIONINFO' >/dev/null ||
     fail "has no version resource."
 done
 exit $status
