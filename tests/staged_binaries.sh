@@ -3,7 +3,7 @@
 #
 # Every binary of the program folder runs on a bare Windows and says what it is: it imports only
 # Windows' own libraries and the program folder's, its exports carry no "@n", and it has a version
-# resource.
+# resource with a description.
 set -euo pipefail
 case $1 in
   x64) triple=x86_64-w64-mingw32 windows=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows ;;
@@ -30,8 +30,8 @@ for binary in "${binaries[@]}"; do
   decorated=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\t\[ *[0-9]*\] \(.*@.*\)/\1/p' \
     <<<"$headers")
   [[ -z $decorated ]] || fail "exports decorated names:" $decorated
-  # Not `grep -q`: leaving early would break the pipe, and so the pipeline.
-  "$triple-windres" -i "$binary" -O rc 2>/dev/null | grep '^1 VERSIONINFO' >/dev/null ||
-    fail "has no version resource."
+  resources=$("$triple-windres" -i "$binary" -O rc 2>/dev/null || true)
+  grep -q '^1 VERSIONINFO' <<<"$resources" || fail "has no version resource."
+  grep -q 'VALUE "FileDescription", "[^"]' <<<"$resources" || fail "has no description."
 done
 exit $status
