@@ -50,8 +50,8 @@ prepare_build() {
 
   # A library built anew lies in a new folder, which an existing build folder must be told of.
   local cache=$BUILD/CMakeCache.txt
-  if [[ ! -e $BUILD/build.ninja ]] || ! grep -qsxF "OVIX_SQLITE_DIR:UNINITIALIZED=$sqlite" "$cache" ||
-    ! grep -qsxF "OVIX_CURL_DIR:UNINITIALIZED=$curl" "$cache"; then
+  if [[ ! -e $BUILD/build.ninja ]] || ! grep -qsx "OVIX_SQLITE_DIR:[A-Z]*=$sqlite" "$cache" ||
+    ! grep -qsx "OVIX_CURL_DIR:[A-Z]*=$curl" "$cache"; then
     step "Configuring $TARGET" cmake -S "$ROOT" --preset "$TARGET" \
       -DOVIX_SQLITE_DIR="$sqlite" -DOVIX_CURL_DIR="$curl"
   fi
