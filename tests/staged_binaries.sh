@@ -8,8 +8,10 @@ set -euo pipefail
 case $1 in
   x64) triple=x86_64-w64-mingw32 windows=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows ;;
   x86) triple=i686-w64-mingw32 windows=/usr/lib/i386-linux-gnu/wine/i386-windows ;;
+  *) echo "The target must be x64 or x86, not '$1'."; exit 1 ;;
 esac
 stage=$2
+[[ -d $windows ]] || { echo "Wine's libraries for $1 are not installed."; exit 1; }
 
 shopt -s nullglob nocaseglob globstar
 binaries=("$stage"/**/*.dll "$stage"/**/*.exe)
