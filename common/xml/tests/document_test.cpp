@@ -33,6 +33,14 @@ TEST(XmlDocumentTest, NodesAreInsertedWhereAsked) {
   for (const Node& child : document.Children()) EXPECT_NE(child.type(), NODE_COMMENT);
 }
 
+TEST(XmlDocumentTest, BytesAreReadInTheEncodingThatTheirDeclarationNames) {
+  const Document document =
+      Document::ParseBytes(base::AsBytes("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
+                                         "<a>\xD4\xC2\xB9\xE2</a>"));
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document.root().text(), L"月光");
+}
+
 TEST(XmlDocumentTest, MalformedTextGivesNoDocument) {
   for (const wchar_t* text : {L"", L"plain", L"<a><b></a>"}) EXPECT_FALSE(Document::Parse(text));
 }
