@@ -3,16 +3,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/base/handle.h"
 #include "common/base/text.h"
-#include "common/base/unique_resource.h"
 #include "platform/peltrix/media_report.h"
-
-namespace {
-
-using ovix::base::UniqueResource;
-using UniqueGlobal = UniqueResource<HGLOBAL, &GlobalFree>;
-
-}  // namespace
 
 extern "C" HGLOBAL __cdecl Peltrix(const char* path) {
   if (!path) return nullptr;
@@ -21,7 +14,7 @@ extern "C" HGLOBAL __cdecl Peltrix(const char* path) {
         ovix::peltrix::DescribeMediaFile(ovix::base::ToWide(path, CP_ACP));
     if (!report) return nullptr;
     const std::string text = ovix::base::ToNarrow(*report, CP_ACP);
-    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+    ovix::base::UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
     if (!memory) return nullptr;
     void* target = GlobalLock(memory.get());
     if (!target) return nullptr;
