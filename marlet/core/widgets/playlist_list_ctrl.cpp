@@ -10,6 +10,7 @@
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
+#include "marlet/core/widgets/owner_paint.h"
 
 namespace ovix::marlet {
 namespace {
@@ -283,20 +284,11 @@ LRESULT CPlaylistListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
     case WM_DROPFILES:
       if (drop_handler_) drop_handler_(reinterpret_cast<HDROP>(wparam));
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      const ui::BufferedPaint canvas(window());
-      Paint(canvas, canvas.dirty());
-      return 0;
-    }
-    case WM_PRINTCLIENT: {
-      const RECT client = ui::ClientRect(window());
-      const ui::OffscreenDc canvas(reinterpret_cast<HDC>(wparam), client);
-      Paint(canvas, client);
-      return 0;
-    }
     default:
+      if (const auto result = HandlePaintMessage(
+              window(), message, wparam, [this](HDC dc, const RECT& area) { Paint(dc, area); })) {
+        return *result;
+      }
       if (const auto result = ReflectNotification(message, wparam, lparam)) return *result;
       break;
   }

@@ -5,6 +5,7 @@
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
+#include "marlet/core/widgets/owner_paint.h"
 #include "marlet/core/widgets/text_fit.h"
 
 namespace ovix::marlet {
@@ -222,20 +223,12 @@ LRESULT CInfoTip::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       frame_.reset(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      const ui::BufferedPaint canvas(window());
-      Paint(canvas, ui::ClientRect(window()));
-      return 0;
-    }
-    case WM_PRINTCLIENT: {
-      const RECT client = ui::ClientRect(window());
-      const ui::OffscreenDc canvas(reinterpret_cast<HDC>(wparam), client);
-      Paint(canvas, client);
-      return 0;
-    }
     default:
+      if (const auto result = HandlePaintMessage(
+              window(), message, wparam,
+              [this](HDC dc, const RECT&) { Paint(dc, ui::ClientRect(window())); })) {
+        return *result;
+      }
       return DefaultProc(message, wparam, lparam);
   }
 }
