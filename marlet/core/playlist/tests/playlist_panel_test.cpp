@@ -138,8 +138,15 @@ TEST_F(PanelTest, TheContextMenuActsOnTheClickedRow) {
   for (int i = 0; i < 3; ++i) panel_->list().rows().at(i).item.failed = i == 2;
   panel_->list().rows().at(2).item.failure_reason = L"无法连接到服务器";
   panel_->playlist().PlayRow(1);
-  test::MoveMouse(RowPoint(2));
-  test::PumpFor(600ms);
+  const POINT number =
+      ui::ToScreen(panel_->list().window(), {8, 2 * panel_->list().row_height() + 5});
+  test::MoveMouse({number.x, number.y - 3});
+  test::MoveMouse(number);
+  ASSERT_TRUE(test::WaitUntil([] {
+    const HWND tip = FindWindowW(L"WTL_VrnPlayListTip", nullptr);
+    return tip && IsWindowVisible(tip);
+  }));
+  test::PumpFor(200ms);
   test::SaveScreenshot(L"playlist_panel_tip");
   std::thread chooser([] {
     Sleep(800);
