@@ -31,11 +31,11 @@ void CVrnBalloonTip::ShowAt(POINT point, const std::wstring& text) {
   hover_ = false;
   KillTimer(window(), kHoldTimer);
   KillTimer(window(), kFadeTimer);
+  SetAlpha(255);
   SetWindowPos(window(), HWND_TOPMOST, point.x - 15, point.y - kSize.cy, kSize.cx, kSize.cy,
                SWP_NOACTIVATE | SWP_SHOWWINDOW);
   SetTimer(window(), kHoldTimer, kHoldTime, nullptr);
-  SetAlpha(255);
-  Invalidate();
+  RedrawWindow(window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 void CVrnBalloonTip::SetAlpha(int alpha) {

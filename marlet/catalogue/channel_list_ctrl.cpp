@@ -62,6 +62,8 @@ bool CChannelListCtrl::OnCreate() {
   tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
   tab_view_.ShowPage(first_tab);
 
+  // The first tick compares with where the window starts, not with the screen's corner.
+  last_position_ = ui::ToScreen(window(), {0, 0});
   balloon_enabled_ = settings.GetInt(kPlaylistSection, kBalloonSetting, 1) == 1;
   if (balloon_enabled_ && balloon_.Create(window())) {
     balloon_.SetNotifyWindow(window());

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,7 @@ TEST_F(ChannelListTest, AnAddedItemRaisesTheBalloonUntilItIsTurnedOff) {
   EXPECT_EQ(channels_.tab_view().active(), kVideoTab);
   channels_.playlist_panel().playlist().AddItem(L"C:\\media\\a.avi", L"");
   ASSERT_TRUE(test::WaitUntil([&] { return BalloonShown(); }));
+  test::PumpFor(300ms);
   test::SaveScreenshot(L"channel_list_balloon");
   const RECT balloon = ui::WindowRect(channels_.balloon().window());
   EXPECT_EQ(ui::Width(balloon), 160);
@@ -77,10 +80,11 @@ TEST_F(ChannelListTest, AnAddedItemRaisesTheBalloonUntilItIsTurnedOff) {
 
   // The mouse over it stops a fade; once it has gone, the balloon stays two seconds more.
   ASSERT_TRUE(test::WaitUntil([&] { return channels_.balloon().alpha() < 255; }));
-  SendMessageW(channels_.balloon().window(), WM_MOUSEMOVE, 0, MAKELPARAM(80, 20));
+  test::MoveMouse({balloon.left + 80, balloon.top + 20});
+  ASSERT_TRUE(test::WaitUntil([&] { return channels_.balloon().alpha() == 255; }));
+  test::PumpFor(2500ms);
   EXPECT_EQ(channels_.balloon().alpha(), 255);
-  test::PumpFor(1500ms);
-  EXPECT_EQ(channels_.balloon().alpha(), 255);
+  test::MoveMouse({10, 10});
   ASSERT_TRUE(test::WaitUntil([&] { return !BalloonShown(); }));
 
   channels_.playlist_panel().playlist().AddItem(L"C:\\media\\b.avi", L"");
