@@ -52,16 +52,13 @@ constexpr DWORD kMaxFormats = 32768;
 CVrnRadioButton* folder_box = nullptr;
 WNDPROC folder_dialog_proc = nullptr;
 
+BOOL CALLBACK ResizeSubfolderBox(HWND child, LPARAM) {
+  if (ui::WindowText(child) == kSubfolderBox) SendMessageW(child, WM_SIZE, 0, 0);
+  return TRUE;
+}
+
 LRESULT CALLBACK FolderDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_SIZE) {
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM) -> BOOL {
-          if (ui::WindowText(child) == kSubfolderBox) SendMessageW(child, WM_SIZE, 0, 0);
-          return TRUE;
-        },
-        0);
-  }
+  if (message == WM_SIZE) EnumChildWindows(dialog, ResizeSubfolderBox, 0);
   return CallWindowProcW(folder_dialog_proc, dialog, message, wparam, lparam);
 }
 

@@ -22,6 +22,7 @@ constexpr UINT kSmoothScrollPeriod = 20;
 constexpr UINT_PTR kRowTool = 1000;
 constexpr int kDragDistance = 3;
 constexpr DWORD kHoverTime = 300;
+constexpr UINT kUpdateRangeMessage = WM_APP + 1;
 
 // Two left presses on one row within the system's double-click time, whatever window had them.
 struct PressRecord {
@@ -104,6 +105,7 @@ int CPlaylistListCtrl::Position() const {
 }
 
 void CPlaylistListCtrl::SetPosition(int position) {
+  FlushRange();
   SetScrollPos(window(), SB_VERT, std::max(position, 0), TRUE);
 }
 
@@ -118,8 +120,18 @@ void CPlaylistListCtrl::ResetScrollBar() {
 }
 
 void CPlaylistListCtrl::Refresh() {
-  ResetScrollBar();
+  // Adding a thousand rows asks a thousand times; the range is set once, before the next message.
+  if (!range_pending_) {
+    range_pending_ = PostMessageW(window(), kUpdateRangeMessage, 0, 0);
+    if (!range_pending_) ResetScrollBar();
+  }
   Invalidate();
+}
+
+void CPlaylistListCtrl::FlushRange() {
+  if (!range_pending_) return;
+  range_pending_ = false;
+  ResetScrollBar();
 }
 
 void CPlaylistListCtrl::RedrawRow(int row) {
@@ -189,6 +201,9 @@ LRESULT CPlaylistListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
   switch (message) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
+    case kUpdateRangeMessage:
+      FlushRange();
+      return 0;
     case WM_DESTROY:
       if (tooltip_) DestroyWindow(tooltip_);
       tooltip_ = nullptr;

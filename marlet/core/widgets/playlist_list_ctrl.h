@@ -80,6 +80,7 @@ class CPlaylistListCtrl : public ui::Window {
   ListMetrics Metrics() const;
   std::vector<int> ColumnWidths() const { return {column_widths_[0], column_widths_[1]}; }
   void ResetScrollBar();
+  void FlushRange();
   void SetPosition(int position);
   int Position() const;
 
@@ -123,6 +124,8 @@ class CPlaylistListCtrl : public ui::Window {
   POINT press_point_{};
   bool captured_ = false;
   bool leave_armed_ = false;
+  // A new scroll range waits for the posted message that sets it.
+  bool range_pending_ = false;
 
   // Smooth scrolling: rows painted once, then copied at falling offsets.
   ui::UniqueBitmap snapshot_;
