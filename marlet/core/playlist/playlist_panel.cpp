@@ -247,7 +247,7 @@ LRESULT CVrnPlaylistCtrl::OnListNotify(const ListNotify& notify) {
       if (list_.rows().valid(notify.row)) playlist_.PlayRow(notify.row);
       break;
     case PLN_DROPPED:
-      if (has_callback()) OnRowsAdded(notify.column, notify.row);
+      if (has_callback()) ReportAdded(notify.row);
       break;
     case PLN_BEGINDRAG:
       BeginDrag({notify.row, notify.column});
@@ -408,7 +408,6 @@ int CVrnPlaylistCtrl::MultiSelect(HWND owner) {
   } else {
     for (size_t i = 1; i < parts.size(); ++i) paths.push_back(base::JoinPath(parts[0], parts[i]));
   }
-  const int old_count = playlist_.count();
   int added = 0;
   for (const std::wstring& path : paths) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -416,9 +415,7 @@ int CVrnPlaylistCtrl::MultiSelect(HWND owner) {
     if (playlist_.AddItem(path.c_str(), L"") >= 0) ++added;
   }
   if (added == 0 || !has_callback()) return -1;
-  const int first = std::min(old_count, playlist_.count() - added);
-  OnRowsAdded(first, added);
-  return first;
+  return ReportAdded(added);
 }
 
 void CVrnPlaylistCtrl::AddFolderDialog() {
@@ -439,44 +436,54 @@ void CVrnPlaylistCtrl::AddFolderDialog() {
   CoTaskMemFree(chosen);
   if (!named) return;
   playlist_.SetFolderDialogFolder(path);
-  const int old_count = playlist_.count();
-  ScanFolder(path, subfolders);
-  if (has_callback() && playlist_.count() != old_count) {
-    OnRowsAdded(old_count, playlist_.count() - old_count);
-  }
+  const int added = ScanFolder(path, subfolders);
+  if (has_callback() && added > 0) ReportAdded(added);
 }
 
-void CVrnPlaylistCtrl::ScanFolder(const std::wstring& folder, bool subfolders) {
+int CVrnPlaylistCtrl::ScanFolder(const std::wstring& folder, bool subfolders) {
   std::wstring base = folder;
   if (base.empty() || base.back() != L'\\') base += L'\\';
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((base + L"*.*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return 0;
   const base::UniqueResource<HANDLE, &FindClose> owned(search);
+  int added = 0;
   do {
     const std::wstring name = found.cFileName;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (subfolders && name != L"." && name != L"..") ScanFolder(base + name, true);
+      if (subfolders && name != L"." && name != L"..") added += ScanFolder(base + name, true);
       continue;
     }
     const size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos &&
-        playlist_.IsFormatExtension(std::wstring_view(name).substr(dot))) {
-      playlist_.AddItemByName(name, (base + name).c_str(), L"", true);
+        playlist_.IsFormatExtension(std::wstring_view(name).substr(dot)) &&
+        playlist_.AddItemByName(name, (base + name).c_str(), L"", true) >= 0) {
+      ++added;
     }
   } while (FindNextFileW(search, &found));
+  return added;
 }
 
 void CVrnPlaylistCtrl::AddDropped(const std::vector<std::wstring>& paths) {
   const int old_count = playlist_.count();
+  int added = 0;
   for (const std::wstring& path : paths) {
     if (IsFolder(path)) {
-      ScanFolder(path, true);
-    } else {
-      playlist_.AddItem(path.c_str(), L"");
+      added += ScanFolder(path, true);
+    } else if (playlist_.AddItem(path.c_str(), L"") >= 0) {
+      ++added;
     }
   }
-  list_.NotifyParent(playlist_.count() - old_count, old_count, PLN_DROPPED);
+  list_.NotifyParent(added, old_count, PLN_DROPPED);
+}
+
+int CVrnPlaylistCtrl::ReportAdded(int added) {
+  // New rows are appended, and at the cap the oldest rows made room, so the survivors of an add
+  // are the last rows.
+  const int surviving = std::min(added, playlist_.count());
+  const int first = playlist_.count() - surviving;
+  OnRowsAdded(first, surviving);
+  return first;
 }
 
 void CVrnPlaylistCtrl::OnDropFiles(HDROP drop) {

@@ -71,7 +71,8 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
   bool Save() { return playlist_.Save(settings_, settings_path_); }
   // The add-files dialog: the first new row, or -1.
   int MultiSelect(HWND owner);
-  void ScanFolder(const std::wstring& folder, bool subfolders);
+  // The number of rows added.
+  int ScanFolder(const std::wstring& folder, bool subfolders);
   void AddDropped(const std::vector<std::wstring>& paths);
 
  private:
@@ -94,6 +95,8 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
   void OnItemInfo(int32_t item_id, std::unique_ptr<ItemInfoRequest> request);
   void OnProbeDone(int32_t item_id, HGLOBAL report);
   int TrackMenu(CSkinMenu& menu, POINT at);
+  // Code 2 for the last `added` rows; the first of them.
+  int ReportAdded(int added);
 
   // PlaylistHost
   bool HasCallback() const override { return has_callback(); }

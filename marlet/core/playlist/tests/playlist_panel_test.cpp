@@ -103,6 +103,15 @@ TEST_F(PanelTest, DropsAddFilesAndScanFoldersAndReportOnce) {
   EXPECT_EQ(codes_, (std::vector<std::pair<int, intptr_t>>{{2, 3}}));
 }
 
+TEST_F(PanelTest, ADropOnAFullListNamesTheRowsThatSurvive) {
+  AddRows(kMaxRows);
+  for (const wchar_t* name : {L"one.avi", L"two.avi"}) test::WriteWholeFile(folder_ / name, "x");
+  panel_->AddDropped({folder_ / L"one.avi", folder_ / L"two.avi"});
+  EXPECT_EQ(panel_->playlist().count(), kMaxRows);
+  EXPECT_EQ(NameAt(kMaxRows - 2), L"one.avi");
+  EXPECT_EQ(codes_.back(), (std::pair<int, intptr_t>{2, (kMaxRows - 2) << 16 | 2}));
+}
+
 TEST_F(PanelTest, TheListComesBackAfterARestart) {
   panel_->playlist().AddItem(L"C:\\媒体\\中文名.avi", L"");
   panel_->playlist().SetItemFailed(0, L"文件无法打开");

@@ -219,6 +219,19 @@ TEST(ButtonTest, PressesDrawTheirFramesAndTellWhichPart) {
   EXPECT_GT(pixels.Count(kButtonTextColour), 0);
 }
 
+TEST(ButtonTest, TheCheckBoxTogglesWithoutTellingItsParent) {
+  Host host;
+  CVrnRadioButton box;
+  ASSERT_TRUE(box.Create(host.window(), ui::RectAt(0, 0, 98, 20), L"包括子文件夹"));
+  SendMessageW(box.window(), WM_SIZE, 0, 0);
+  EXPECT_EQ(ui::WindowRect(box.window()).top, ui::ToScreen(host.window(), {0, 300 - 33}).y);
+  test::Click(ui::ToScreen(box.window(), {6, 10}));
+  ASSERT_TRUE(test::WaitUntil([&] { return box.checked(); }));
+  test::Click(ui::ToScreen(box.window(), {6, 10}));
+  ASSERT_TRUE(test::WaitUntil([&] { return !box.checked(); }));
+  EXPECT_TRUE(host.clicks.empty());
+}
+
 TEST(MenuTest, ShowsItsItemsAndReturnsTheChosenCommand) {
   Host host;
   CSkinMenu menu;
