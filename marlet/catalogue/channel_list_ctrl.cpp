@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "common/base/format.h"
+#include "common/base/text.h"
 #include "common/ui/geometry.h"
 
 namespace ovix::marlet {
@@ -11,6 +12,9 @@ namespace {
 constexpr UINT_PTR kMoveTimer = 1;
 constexpr UINT kMovePeriod = 300;
 constexpr UINT kWmGetNetworkCategory = 1224;
+
+constexpr size_t kMaxUrlBytes = 2084;
+constexpr size_t kMaxPropBytes = 128;
 
 constexpr wchar_t kTabPosition1[] = L"TabPosition1";
 constexpr wchar_t kTabPosition2[] = L"TabPosition2";
@@ -35,6 +39,41 @@ bool HasStartArguments(std::wstring_view command_line) {
 
 int StoredTab(int stored) {
   return stored >= kVideoTab && stored <= kPlaylistTab ? stored : kVideoTab;
+}
+
+ChannelItem ChannelItemTexts::View() const {
+  return {name.c_str(), url.c_str(), prop.c_str(), play.c_str(), singer.c_str(), song.c_str()};
+}
+
+ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page) {
+  const auto narrow = [code_page](const std::wstring& text) {
+    return base::ToNarrow(text, code_page);
+  };
+  const auto bounded = [](std::string text, size_t bytes, UINT page) {
+    return std::string(base::CutText(text, bytes - 1, page));
+  };
+  return {
+      .name = narrow(item.name),
+      .url = bounded(base::ToNarrow(item.url, CP_ACP), kMaxUrlBytes, CP_ACP),
+      .prop = bounded(base::Format("%s-%d-%d", narrow(item.content_id), item.size, item.media_from),
+                      kMaxPropBytes, code_page),
+      .play = item.play ? "true" : "false",
+      .singer = narrow(item.singer),
+      .song = narrow(item.song)};
+}
+
+void* CChannelListCtrl::SetCallback(ChannelListCallback callback, void* user) {
+  callback_ = callback;
+  user_ = user;
+  return user;
+}
+
+void CChannelListCtrl::_CallBack(const CatalogueItem& item, UINT code_page) const {
+  if (!callback_) return;
+  const ChannelItemTexts texts = ToChannelItem(item, code_page);
+  OutputDebugStringA(("CChannelListCtrl::_CallBack, " + texts.name).c_str());
+  const ChannelItem view = texts.View();
+  callback_(&view, user_);
 }
 
 bool CChannelListCtrl::Create(HWND parent, std::wstring settings_path) {

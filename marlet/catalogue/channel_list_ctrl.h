@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,39 @@
 namespace ovix::marlet {
 
 enum ChannelTab : int { kVideoTab = 0, kMusicTab = 1, kPlaylistTab = 2 };
+
+// A catalogue item as the host receives it: six narrow texts, valid during the call only.
+struct ChannelItem {
+  const char* name;
+  const char* url;
+  const char* prop;
+  // "true" to play at once, "false" to only add.
+  const char* play;
+  const char* singer;
+  const char* song;
+};
+
+using ChannelListCallback = void(__cdecl*)(const ChannelItem* item, void* user);
+
+// What a catalogue page hands on for one item; the host gets it as a `ChannelItem`.
+struct CatalogueItem {
+  std::wstring name;
+  std::wstring url;
+  std::wstring content_id;
+  int size = 0;
+  int media_from = 0;
+  bool play = false;
+  std::wstring singer;
+  std::wstring song;
+};
+
+// The narrow texts behind a `ChannelItem`: the url in the system code page within 2084 bytes, the
+// parameter string within 128, the others in `code_page`.
+struct ChannelItemTexts {
+  std::string name, url, prop, play, singer, song;
+  ChannelItem View() const;
+};
+ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page);
 
 // Whether the process was started with arguments: more than three characters after the
 // program's own path, the first token of its command line.
@@ -32,6 +67,10 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   bool Create(HWND parent, std::wstring settings_path);
 
   CVrnPlaylistCtrl& playlist_panel() { return playlist_panel_; }
+  // Returns `user`.
+  void* SetCallback(ChannelListCallback callback, void* user);
+  // Hands an item to the host; nothing without a callback.
+  void _CallBack(const CatalogueItem& item, UINT code_page) const;
   CVrnTabViewCtrl& tab_view() { return tab_view_; }
   CVrnBalloonTip& balloon() { return balloon_; }
   bool balloon_enabled() const { return balloon_enabled_; }
@@ -59,6 +98,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   ui::Window music_page_;
   bool balloon_enabled_ = true;
   POINT last_position_{};
+  ChannelListCallback callback_ = nullptr;
+  void* user_ = nullptr;
 };
 
 }  // namespace ovix::marlet

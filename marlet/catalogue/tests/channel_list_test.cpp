@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "common/base/text.h"
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
 #include "tests/support/files.h"
@@ -37,6 +38,23 @@ TEST(ChannelListRulesTest, StartArgumentsAndStoredTabs) {
   const RECT bottom = PageArea({0, 0, 300, 400}, {2, 0, 60, 27}, 1, TCS_BOTTOM);
   EXPECT_EQ(bottom.top, 0);
   EXPECT_EQ(bottom.bottom, 370);
+}
+
+TEST(ChannelListRulesTest, ItemsReachTheHostAsBoundedNarrowTexts) {
+  const CatalogueItem radio{.name = L"电台", .url = L"mms://radio", .media_from = 6, .play = true};
+  const ChannelItemTexts texts = ToChannelItem(radio, base::kCodePageGbk);
+  EXPECT_EQ(texts.prop, "-0-6");
+  EXPECT_EQ(texts.play, "true");
+  EXPECT_EQ(texts.singer, "");
+  EXPECT_EQ(texts.name, base::ToNarrow(L"电台", base::kCodePageGbk));
+
+  const CatalogueItem film{.url = L"http://" + std::wstring(3000, L'u'),
+                           .content_id = std::wstring(200, L'9'),
+                           .media_from = 1};
+  const ChannelItemTexts cut = ToChannelItem(film, base::kCodePageGbk);
+  EXPECT_EQ(cut.url.size(), 2083u);
+  EXPECT_EQ(cut.prop.size(), 127u);
+  EXPECT_EQ(cut.play, "false");
 }
 
 class Frame : public ui::Window {
