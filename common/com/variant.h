@@ -5,7 +5,9 @@
 #include <oleauto.h>
 
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/base/bytes.h"
 #include "common/base/unique_resource.h"
@@ -53,5 +55,10 @@ class Variant {
 std::optional<int64_t> IntegerOf(const VARIANT& value);
 std::optional<std::wstring_view> TextOf(const VARIANT& value);
 std::optional<base::ByteSpan> BytesOf(const VARIANT& value);
+
+// Copies of the elements of a one-dimensional SAFEARRAY of VARIANT; none for null.
+std::vector<Variant> VariantsOf(SAFEARRAY* array);
+// A new one-dimensional SAFEARRAY of VARIANT holding copies. Throws when memory runs out.
+UniqueSafeArray MakeVariantArray(std::span<const Variant> elements);
 
 }  // namespace ovix::com

@@ -41,7 +41,7 @@ int StoredTab(int stored) {
   return stored >= kVideoTab && stored <= kPlaylistTab ? stored : kVideoTab;
 }
 
-ChannelItem ChannelItemTexts::View() const {
+::ChannelItem ChannelItemTexts::View() const {
   return {name.c_str(), url.c_str(), prop.c_str(), play.c_str(), singer.c_str(), song.c_str()};
 }
 
@@ -62,7 +62,7 @@ ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page) {
       .song = narrow(item.song)};
 }
 
-void* CChannelListCtrl::SetCallback(ChannelListCallback callback, void* user) {
+void* CChannelListCtrl::SetCallback(::ChannelListCallback callback, void* user) {
   callback_ = callback;
   user_ = user;
   return user;
@@ -72,7 +72,7 @@ void CChannelListCtrl::_CallBack(const CatalogueItem& item, UINT code_page) cons
   if (!callback_) return;
   const ChannelItemTexts texts = ToChannelItem(item, code_page);
   OutputDebugStringA(("CChannelListCtrl::_CallBack, " + texts.name).c_str());
-  const ChannelItem view = texts.View();
+  const ::ChannelItem view = texts.View();
   callback_(&view, user_);
 }
 
@@ -154,6 +154,7 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
     case WM_DESTROY:
+      if (on_destroy_) on_destroy_();
       KillTimer(window(), kMoveTimer);
       balloon_.Destroy();
       break;

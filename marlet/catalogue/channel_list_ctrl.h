@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "common/interfaces/marlet_exports.h"
 #include "common/ui/window.h"
 #include "marlet/catalogue/balloon_tip.h"
 #include "marlet/catalogue/page_tab_ctrl.h"
@@ -13,19 +15,6 @@
 namespace ovix::marlet {
 
 enum ChannelTab : int { kVideoTab = 0, kMusicTab = 1, kPlaylistTab = 2 };
-
-// A catalogue item as the host receives it: six narrow texts, valid during the call only.
-struct ChannelItem {
-  const char* name;
-  const char* url;
-  const char* prop;
-  // "true" to play at once, "false" to only add.
-  const char* play;
-  const char* singer;
-  const char* song;
-};
-
-using ChannelListCallback = void(__cdecl*)(const ChannelItem* item, void* user);
 
 // What a catalogue page hands on for one item; the host gets it as a `ChannelItem`.
 struct CatalogueItem {
@@ -43,7 +32,7 @@ struct CatalogueItem {
 // parameter string within 128, the others in `code_page`.
 struct ChannelItemTexts {
   std::string name, url, prop, play, singer, song;
-  ChannelItem View() const;
+  ::ChannelItem View() const;
 };
 ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page);
 
@@ -67,8 +56,10 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   bool Create(HWND parent, std::wstring settings_path);
 
   CVrnPlaylistCtrl& playlist_panel() { return playlist_panel_; }
+  // Called when the window goes, before its panels do.
+  void SetDestroyHandler(std::function<void()> handler) { on_destroy_ = std::move(handler); }
   // Returns `user`.
-  void* SetCallback(ChannelListCallback callback, void* user);
+  void* SetCallback(::ChannelListCallback callback, void* user);
   // Hands an item to the host; nothing without a callback.
   void _CallBack(const CatalogueItem& item, UINT code_page) const;
   CVrnTabViewCtrl& tab_view() { return tab_view_; }
@@ -98,7 +89,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   ui::Window music_page_;
   bool balloon_enabled_ = true;
   POINT last_position_{};
-  ChannelListCallback callback_ = nullptr;
+  ::ChannelListCallback callback_ = nullptr;
+  std::function<void()> on_destroy_;
   void* user_ = nullptr;
 };
 

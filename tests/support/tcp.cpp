@@ -138,4 +138,36 @@ uint16_t ClosedPort() {
   return kUnassignedPort;
 }
 
+SilentListener::SilentListener() : listener_(NewSocket()) {
+  sockaddr_in address = Loopback(0);
+  int size = sizeof address;
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(listener_, 1) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error("cannot listen on the loopback address");
+  }
+  port_ = ntohs(address.sin_port);
+  // Connects until one is left unanswered: from then on the queue is full.
+  constexpr int kMostQueued = 64;
+  for (int i = 0; i < kMostQueued; ++i) {
+    const SOCKET socket = NewSocket();
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+    connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fd_set writable = {.fd_count = 1, .fd_array = {socket}};
+    timeval moment = {.tv_usec = 300'000};
+    if (select(0, nullptr, &writable, nullptr, &moment) != 1) {
+      closesocket(socket);
+      return;
+    }
+    queued_.push_back(socket);
+  }
+  throw std::runtime_error("the listener's queue does not fill");
+}
+
+SilentListener::~SilentListener() {
+  for (const uintptr_t socket : queued_) closesocket(socket);
+  closesocket(listener_);
+}
+
 }  // namespace ovix::test

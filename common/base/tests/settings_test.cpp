@@ -66,6 +66,16 @@ TEST_F(SettingsTest, AFailedSaveSaysSoAndLeavesOnlyTheOldFile) {
   EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
 }
 
+TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
+  test::WriteWholeFile(path_, "old");
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(SaveFile(path_, AsBytes("new")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(test::ReadWholeFile(path_), "old");
+  SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
+}
+
 TEST(ServicesTest, AnAddressIsEmptyUntilItIsSet) {
   EXPECT_EQ(Services().Url(Service::kMusic, L"/find"), L"");
   test::SetService(Service::kMusic, L"127.0.0.1:81");

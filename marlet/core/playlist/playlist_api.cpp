@@ -18,20 +18,24 @@ std::string Narrow(std::wstring_view text, UINT code_page, size_t bytes) {
 PlaylistApi::PlaylistApi(CVrnPlaylistCtrl& panel, UINT code_page)
     : panel_(panel), code_page_(code_page) {}
 
+void PlaylistApi::ReportAdded(int row) const {
+  if (row >= 0 && callback_) callback_(2, (panel_.playlist().count() - 1) << 16 | 1, user_);
+}
+
 int PlaylistApi::AddItem(const wchar_t* url, const wchar_t* prop) {
   const int row = panel_.playlist().AddItem(url, base::ViewOf(prop));
-  if (row >= 0 && callback_) callback_(2, (panel_.playlist().count() - 1) << 16 | 1, user_);
+  ReportAdded(row);
   return row;
 }
 
 int PlaylistApi::AddItemByName(const wchar_t* name, const wchar_t* url, const wchar_t* prop) {
   const int row =
       panel_.playlist().AddItemByName(base::ViewOf(name), url, base::ViewOf(prop), false);
-  if (row >= 0 && callback_) callback_(2, (panel_.playlist().count() - 1) << 16 | 1, user_);
+  ReportAdded(row);
   return row;
 }
 
-int32_t PlaylistApi::InsertItem(int index, const wchar_t* url, const wchar_t* prop) {
+int PlaylistApi::InsertItem(int index, const wchar_t* url, const wchar_t* prop) {
   return panel_.playlist().InsertItem(index, base::ViewOf(url), base::ViewOf(prop));
 }
 
@@ -41,39 +45,43 @@ int PlaylistApi::SetItemSongInfo(int row, const wchar_t* singer, const wchar_t* 
   return 1;
 }
 
-int PlaylistApi::PlayItem(int row) {
-  return panel_.playlist().PlayRow(row) ? 1 : 0;
+int PlaylistApi::GetItem(int row, std::span<wchar_t> buffer) {
+  if (!buffer.empty()) buffer[0] = L'\0';
+  if (!panel_.list().rows().valid(row)) return -1;
+  const std::wstring& url = panel_.list().rows().at(row).item.url;
+  if (url.size() >= buffer.size()) return -1;
+  std::memcpy(buffer.data(), url.c_str(), (url.size() + 1) * sizeof(wchar_t));
+  return static_cast<int>(url.size());
 }
 
-int PlaylistApi::Current() {
-  return panel_.playlist().PlayCurrent() ? 1 : 0;
+int PlaylistApi::SetItemFailed(int item_id, const wchar_t* reason) {
+  const int row = FindItem(item_id);
+  if (row < 0) return -1;
+  panel_.playlist().SetItemFailed(row, reason);
+  return 0;
 }
 
-int PlaylistApi::Next(int manual) {
-  return panel_.playlist().NextItem(manual != 0) ? 1 : 0;
+int PlaylistApi::PlayRow(int row) {
+  return panel_.playlist().PlayRow(row) ? 0 : -1;
 }
 
-int PlaylistApi::Prev(int manual) {
-  return panel_.playlist().PrevItem(manual != 0) ? 1 : 0;
-}
-
-int PlaylistApi::GetCurrentPlayItem(int* row, int32_t* item_id) const {
+int PlaylistApi::GetCurrentPlayItem(int* row, int* item_id) {
   if (item_id) *item_id = panel_.playlist().current_id();
   if (row) *row = panel_.playlist().current_row();
   return 1;
 }
 
-int PlaylistApi::FindItem(int32_t item_id) const {
+int PlaylistApi::FindItem(int item_id) {
   return panel_.list().rows().FindItem(item_id);
 }
 
-int PlaylistApi::SetItemPlay(int32_t item_id) {
+int PlaylistApi::SetItemPlay(int item_id) {
   panel_.playlist().MarkModified();
   panel_.playlist().SetCurrent(item_id);
   return item_id == -1 ? 0 : 1;
 }
 
-int PlaylistApi::DeleteItemById(int32_t item_id) {
+int PlaylistApi::DeleteItemById(int item_id) {
   const int row = FindItem(item_id);
   if (row < 0) return 0;
   panel_.playlist().DeleteRow(row);
@@ -86,9 +94,8 @@ int PlaylistApi::DeleteItemByIndex(int row) {
   return valid ? 1 : 0;
 }
 
-int PlaylistApi::Clear() {
+void PlaylistApi::ClearList() {
   panel_.playlist().Clear();
-  return 1;
 }
 
 int PlaylistApi::Save() {
@@ -96,38 +103,28 @@ int PlaylistApi::Save() {
   return 1;
 }
 
-int PlaylistApi::GetItemCount() const {
+int PlaylistApi::NextItem(int manual) {
+  return panel_.playlist().NextItem(manual != 0) ? 1 : 0;
+}
+
+int PlaylistApi::PrevItem(int manual) {
+  return panel_.playlist().PrevItem(manual != 0) ? 1 : 0;
+}
+
+int PlaylistApi::FirstSelectedRow() {
+  const std::vector<int> rows = panel_.list().rows().SelectedRows();
+  return rows.empty() ? -1 : rows.front();
+}
+
+int PlaylistApi::RowCount() {
   return panel_.playlist().count();
 }
 
-int PlaylistApi::GetItemT(int row, wchar_t* buffer) const {
-  if (!panel_.list().rows().valid(row)) return -1;
-  const std::wstring& url = panel_.list().rows().at(row).item.url;
-  if (url.size() >= kWideItemCharacters) {
-    if (buffer) buffer[0] = L'\0';
-    return -1;
-  }
-  if (buffer) std::memcpy(buffer, url.c_str(), (url.size() + 1) * sizeof(wchar_t));
-  return static_cast<int>(url.size());
-}
-
-int PlaylistApi::GetItem(int row, char* buffer) const {
-  if (!panel_.list().rows().valid(row)) return -1;
-  const std::wstring& url = panel_.list().rows().at(row).item.url;
-  const std::string narrow = base::ToNarrow(url, code_page_);
-  if (url.size() >= kWideItemCharacters || narrow.size() >= kHostItemBytes) {
-    if (buffer) buffer[0] = '\0';
-    return -1;
-  }
-  if (buffer) std::memcpy(buffer, narrow.c_str(), narrow.size() + 1);
-  return static_cast<int>(url.size());
-}
-
-int PlaylistApi::MultiSelect(HWND owner) {
+int PlaylistApi::MultiSelect(HWND owner, int) {
   return panel_.MultiSelect(owner);
 }
 
-int PlaylistApi::GetPreDownloadUrl(int* kind) {
+int PlaylistApi::GetPreDownloadUrl(int* kind, int) {
   int found_kind = 0;
   const int row = panel_.playlist().GetPreDownloadUrl(found_kind);
   if (kind) *kind = found_kind;
@@ -139,7 +136,7 @@ int PlaylistApi::SetPlayMode(int mode) {
   return mode;
 }
 
-int PlaylistApi::GetPlayMode() const {
+int PlaylistApi::PlayMode() {
   return panel_.playlist().play_mode();
 }
 
@@ -162,13 +159,6 @@ int PlaylistApi::SetPlayStatus(int status) {
   return status;
 }
 
-int PlaylistApi::SetPlayItemFailedT(int32_t item_id, const wchar_t* reason) {
-  const int row = FindItem(item_id);
-  if (row < 0) return -1;
-  panel_.playlist().SetItemFailed(row, reason);
-  return 0;
-}
-
 void PlaylistApi::Play(const PlaylistItemData& item, std::wstring_view display_name) const {
   if (!callback_) return;
   const std::string url = Narrow(item.url, CP_ACP, kPlayUrlBytes);
@@ -176,9 +166,9 @@ void PlaylistApi::Play(const PlaylistItemData& item, std::wstring_view display_n
   const std::string name = Narrow(display_name, CP_ACP, kDisplayNameBytes);
   const std::string singer = Narrow(item.singer, code_page_, kPlayUrlBytes);
   const std::string song = Narrow(item.song, code_page_, kPlayUrlBytes);
-  PlaylistPlayInfo info{url.c_str(), prop.c_str(),   name.c_str(),
-                        item.id,     singer.c_str(), song.c_str()};
-  callback_(0, reinterpret_cast<intptr_t>(&info), user_);
+  const PlaylistPlayInfo info{url.c_str(), prop.c_str(),   name.c_str(),
+                              item.id,     singer.c_str(), song.c_str()};
+  callback_(0, reinterpret_cast<INT_PTR>(&info), user_);
 }
 
 }  // namespace ovix::marlet

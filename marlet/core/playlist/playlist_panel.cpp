@@ -657,7 +657,11 @@ void CVrnPlaylistCtrl::Redraw(int row) {
 }
 
 void CVrnPlaylistCtrl::Log(const std::wstring& line) {
-  OutputDebugStringW(line.c_str());
+  if (log_) {
+    log_(line);
+  } else {
+    OutputDebugStringW(line.c_str());
+  }
 }
 
 bool CVrnPlaylistCtrl::IsTabStateModified(const base::SettingsStore& store) const {

@@ -62,6 +62,8 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
   void SetChannelListCtrl(PlaylistOwner* owner) { owner_ = owner; }
   void SetPlayUrlSource(PlayUrlSource* source) { play_urls_ = source; }
   void SetCallbacks(PlaylistCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+  // Where the panel's log lines go; the debugger output until one is set.
+  void SetLogSink(std::function<void(const std::wstring&)> sink) { log_ = std::move(sink); }
   bool has_callback() const { return static_cast<bool>(callbacks_.notify); }
 
   Playlist& playlist() { return playlist_; }
@@ -125,6 +127,7 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
   PlaylistOwner* owner_ = nullptr;
   PlayUrlSource* play_urls_ = nullptr;
   PlaylistCallbacks callbacks_;
+  std::function<void(const std::wstring&)> log_;
 
   bool dragging_ = false;
   ui::UniqueImageList drag_image_;

@@ -15,7 +15,7 @@ struct Call {
   std::string url, display_name, singer;
 };
 
-void __cdecl Record(int code, intptr_t argument, void* user) {
+void Record(int code, INT_PTR argument, void* user) {
   Call call{code, argument};
   if (code == 0) {
     const auto* info = reinterpret_cast<const PlaylistPlayInfo*>(argument);
@@ -58,44 +58,38 @@ TEST_F(PlaylistApiTest, AddsReportTheirRowAndPlaysCarryNarrowTexts) {
   EXPECT_EQ(api_.SetItemSongInfo(0, L"歌手", L"歌名"), 1);
   EXPECT_EQ(api_.SetItemSongInfo(-1, L"x", L"y"), 0);
 
-  EXPECT_EQ(api_.PlayItem(0), 1);
+  EXPECT_EQ(api_.PlayRow(0), 0);
   ASSERT_EQ(calls_.back().code, 0);
   EXPECT_EQ(calls_.back().url, base::ToNarrow(L"C:\\音乐\\歌.mp3", CP_ACP));
   EXPECT_EQ(calls_.back().display_name, base::ToNarrow(L"歌名", CP_ACP));
   EXPECT_EQ(calls_.back().singer, base::ToNarrow(L"歌手", base::kCodePageGbk));
   int row = -2;
-  int32_t id = -2;
+  int id = -2;
   api_.GetCurrentPlayItem(&row, &id);
   EXPECT_EQ(row, 0);
   EXPECT_EQ(api_.FindItem(id), 0);
-  EXPECT_EQ(api_.SetPlayItemFailedT(id + 100, L"no"), -1);
-  EXPECT_EQ(api_.SetPlayItemFailedT(id, L"坏了"), 0);
+  EXPECT_EQ(api_.SetItemFailed(id + 100, L"no"), -1);
+  EXPECT_EQ(api_.SetItemFailed(id, L"坏了"), 0);
   EXPECT_EQ(api_.InsertItem(-1, L"C:\\a.avi", L""), -1);
-  EXPECT_EQ(api_.PlayItem(5), 0);
+  EXPECT_EQ(api_.PlayRow(5), -1);
   EXPECT_EQ(api_.DeleteItemById(id), 1);
   EXPECT_EQ(api_.DeleteItemByIndex(0), 0);
 }
 
 TEST_F(PlaylistApiTest, CopiesOfUrlsNeverPassTheirBuffers) {
   const std::wstring long_url = L"http://host/" + std::wstring(2068, L'u');
-  const std::wstring chinese = L"C:\\" + std::wstring(600, L'中') + L".avi";
   api_.AddItemByName(L"long", long_url.c_str(), L"-0-8");
-  api_.AddItemByName(L"chinese", chinese.c_str(), L"");
   api_.AddItemByName(L"short", L"C:\\短.avi", L"");
 
-  std::wstring wide(kWideItemCharacters, L'#');
-  EXPECT_EQ(api_.GetItemT(0, wide.data()), 2080);
+  std::wstring wide(2084, L'#');
+  EXPECT_EQ(api_.GetItem(0, wide), 2080);
   EXPECT_EQ(std::wstring(wide.c_str()), long_url);
-  std::string narrow(kHostItemBytes, '#');
-  for (const int row : {0, 1}) {
-    EXPECT_EQ(api_.GetItem(row, narrow.data()), -1);
-    EXPECT_EQ(narrow[0], '\0');
-    EXPECT_EQ(narrow[1], '#');
-  }
-  EXPECT_EQ(api_.GetItem(2, narrow.data()), 8);
-  EXPECT_EQ(std::string(narrow.c_str()), base::ToNarrow(L"C:\\短.avi", base::kCodePageGbk));
-  EXPECT_EQ(api_.GetItem(3, narrow.data()), -1);
-  EXPECT_EQ(api_.GetItemT(2, nullptr), 8);
+  std::wstring small(100, L'#');
+  EXPECT_EQ(api_.GetItem(0, small), -1);
+  EXPECT_EQ(small[0], L'\0');
+  EXPECT_EQ(small[1], L'#');
+  EXPECT_EQ(api_.GetItem(1, small), 8);
+  EXPECT_EQ(api_.GetItem(2, small), -1);
 }
 
 }  // namespace
