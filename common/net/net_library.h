@@ -8,21 +8,21 @@
 
 namespace ovix::net {
 
-#define OVIX_SONDREL_FUNCTIONS(X)                                                          \
-  X(VrnSktSocket)                                                                          \
-  X(VrnSktAttach)                                                                          \
-  X(VrnSktConnect)                                                                         \
-  X(VrnSktConnectEx)                                                                       \
-  X(VrnSktSend)                                                                            \
-  X(VrnSktRecv)                                                                            \
-  X(VrnSktClose)                                                                           \
-  X(VrnSktSetProxy)                                                                        \
-  X(VrnSktGetOpt)                                                                          \
-  X(VrnSktSetOpt) X(VrnGetHostByName) X(VrnGetHostByNameEx) X(VrnNetOpen) X(VrnNetOpenUrl) \
-      X(VrnNetConnect) X(VrnNetReadFile) X(VrnNetWriteFile) X(VrnNetQueryOption)           \
-          X(VrnNetSetOption) X(VrnNetCloseHandle) X(VrnHttpOpenRequest)                    \
-              X(VrnHttpAddRequestHeaders) X(VrnHttpSendRequest) X(VrnHttpEndRequest)       \
-                  X(VrnHttpQueryInfo) X(VrnZip) X(VrnUnZip)
+#define OVIX_SONDREL_FUNCTIONS(X)                                                           \
+  X(VrnSktSocket)                                                                           \
+  X(VrnSktAttach)                                                                           \
+  X(VrnSktConnect)                                                                          \
+  X(VrnSktConnectEx)                                                                        \
+  X(VrnSktSend)                                                                             \
+  X(VrnSktRecv)                                                                             \
+  X(VrnSktClose)                                                                            \
+  X(VrnSktSetProxy)                                                                         \
+  X(VrnSktGetOpt)                                                                           \
+  X(VrnSktSetOpt)                                                                           \
+  X(VrnGetHostByName) X(VrnGetHostByNameEx) X(VrnNetOpen) X(VrnNetOpenUrl) X(VrnNetConnect) \
+      X(VrnNetReadFile) X(VrnNetWriteFile) X(VrnNetQueryOption) X(VrnNetSetOption)          \
+          X(VrnNetCloseHandle) X(VrnHttpOpenRequest) X(VrnHttpAddRequestHeaders)            \
+              X(VrnHttpSendRequest) X(VrnHttpEndRequest) X(VrnHttpQueryInfo) X(VrnZip) X(VrnUnZip)
 
 // The network library Sondrel.Dll, loaded by name and bound by name. Each client keeps one for
 // its process and says which functions it can do without.

@@ -8,6 +8,7 @@
 #include "marlet/core/log.h"
 #include "marlet/core/playlist/playlist_api.h"
 #include "marlet/core/playlist_panel.h"
+#include "marlet/core/playlist_play_urls.h"
 
 namespace ovix::marlet {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 struct ChannelList {
   CChannelListCtrl window;
   std::unique_ptr<PlaylistApi> playlist;
+  std::unique_ptr<PlaylistPlayUrls> play_urls;
 };
 
 ChannelList& Instance() {
@@ -34,6 +36,8 @@ HWND ChannelListCreate(HWND parent) {
   if (!list.window.Create(parent, base::ProgramFolder() + L"playlist.cfg")) return nullptr;
   CVrnPlaylistCtrl& panel = list.window.playlist_panel();
   panel.SetLogSink([](const std::wstring& line) { LogInfo(L"playlist", L"%ls", line.c_str()); });
+  list.play_urls = std::make_unique<PlaylistPlayUrls>(panel);
+  panel.SetPlayUrlSource(list.play_urls.get());
   list.playlist = std::make_unique<PlaylistApi>(panel, AnsiConversionCodePage());
   SetPlaylistCtrl(list.playlist.get());
   return list.window.window();

@@ -180,6 +180,9 @@ LRESULT CVrnPlaylistCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
         OnDragTimer(wparam);
       }
       return 0;
+    case kWmHttpGetResult:
+      if (play_urls_) play_urls_->OnResult(wparam, lparam);
+      return 0;
     case kWmPlaylistProbeDone:
       OnProbeDone(static_cast<int32_t>(wparam), reinterpret_cast<HGLOBAL>(lparam));
       return 0;

@@ -30,12 +30,18 @@ class PlaylistOwner {
   ~PlaylistOwner() = default;
 };
 
+// The result message of the panel's requests for play URLs (wParam result << 16 | kind, lParam
+// the request's cookie).
+inline constexpr UINT kWmHttpGetResult = WM_USER + 300;
+
 // Asks the catalogue's servers for the play URL of an item. The answer comes back to `Playlist`
 // on the panel's thread.
 class PlayUrlSource {
  public:
   // False when no request can be made.
   virtual bool RequestPlayUrl(int32_t item_id, const PlayItemProp& prop, bool pre_download) = 0;
+  // A kWmHttpGetResult that reached the panel.
+  virtual void OnResult(WPARAM wparam, LPARAM lparam) = 0;
   virtual void Stop() = 0;
 
  protected:
