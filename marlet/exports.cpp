@@ -167,7 +167,13 @@ int playlist_get_itemT(int row, wchar_t* buffer) {
 int playlist_get_item(int row, char* buffer) {
   wchar_t work[kItemBufferT] = {};
   const int result = playlist_get_itemT(row, work);
-  CopyOut(ovix::base::FieldText(std::span<const wchar_t>(work)), buffer, kItemBufferA);
+  if (buffer) buffer[0] = '\0';
+  if (result < 0) return result;
+  // A url that the player's buffer cannot hold whole is no url at all to it.
+  const std::wstring_view url = ovix::base::FieldText(std::span<const wchar_t>(work));
+  if (ovix::base::ToNarrow(url, marlet::AnsiConversionCodePage()).size() >= kItemBufferA)
+    return kNoRow;
+  CopyOut(url, buffer, kItemBufferA);
   return result;
 }
 

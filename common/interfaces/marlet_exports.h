@@ -22,6 +22,18 @@ struct ChannelItem {
 typedef void (*ChannelListCallback)(const ChannelItem* item, void* user);
 typedef void (*PlaylistOperationCallback)(int code, INT_PTR argument, void* user);
 
+// What operation code 0 asks the host to play, valid during the call only: the url (system code
+// page, at most 2083 bytes), the item parameters, the display name (system code page, at most 1023
+// bytes), the item id, the singer and the song.
+struct PlaylistPlayInfo {
+  const char* url;
+  const char* prop;
+  const char* display_name;
+  int item_id;
+  const char* singer;
+  const char* song;
+};
+
 // Library.
 int marlet_init();
 int marlet_release();

@@ -180,11 +180,15 @@ TEST(PlaylistExportsTest, GetItemCopiesByWholeCharactersWithinItsBuffers) {
   EXPECT_EQ(playlist_get_item(5, narrow), -1);
   EXPECT_EQ(std::string(narrow), "");
 
-  // 1023 bytes and then a double-byte character that would end past the 1024th.
+  // 1022 bytes and a double-byte character fill the player's buffer; one byte more does not fit,
+  // and a url cut short would open something else, so it comes as none.
+  panel.url = std::wstring(1022, L'a') + L"中";
+  EXPECT_EQ(playlist_get_item(0, narrow), 1023);
+  EXPECT_EQ(std::string(narrow).size(), 1024u);
   panel.url = std::wstring(1023, L'a') + L"中";
   std::fill(std::begin(narrow), std::end(narrow), 'z');
-  EXPECT_EQ(playlist_get_item(0, narrow), 1024);
-  EXPECT_EQ(std::string(narrow), std::string(1023, 'a'));
+  EXPECT_EQ(playlist_get_item(0, narrow), -1);
+  EXPECT_EQ(std::string(narrow), "");
   panel.url = std::wstring(3000, L'b');
   playlist_get_itemT(0, wide);
   EXPECT_EQ(std::wstring(wide), std::wstring(2083, L'b'));
