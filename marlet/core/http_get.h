@@ -59,7 +59,9 @@ class HttpGet : public CVrnHttpDownload {
   void SetDroppedHandler(std::function<void(int kind, LPARAM cookie)> handler);
 
   // Fills the holder of the request that the result message is about. False when the message
-  // belongs to no request of this object.
+  // belongs to no request of this object. The owner hands over every result message, also one
+  // that it no longer wants: answers wait in the order of their messages, and one left waiting
+  // would go to the next message of the same kind, cookie and code.
   bool ReceiveResult(WPARAM wparam, LPARAM lparam);
 
   // Downloads into a file on the caller's thread; the result code.
