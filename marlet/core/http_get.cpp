@@ -41,6 +41,8 @@ struct Answer {
   std::wstring text;
   com::Ptr<IStream> stream;
   std::optional<LONG> flag;
+  // Whether its result message is on its way; one that is not waits for the getter's end.
+  bool posted = false;
 };
 
 enum class Fetch { kUtf8Text, kAnsiText, kStream, kFlag, kNone };
@@ -105,7 +107,7 @@ struct HttpGet::Shared {
   std::mutex mutex;
   std::deque<Request> requests;
   base::UniqueHandle semaphore{CreateSemaphoreW(nullptr, 0, kMaxQueued, nullptr)};
-  // Answers whose result message is on its way to the owner.
+  // Answers that the owner window has not yet heard of.
   std::deque<Answer> answers;
   base::Event abort;
   std::atomic<bool> stopped = false;
@@ -141,14 +143,20 @@ struct HttpGet::Shared {
     }
   }
 
+  // A quit request stays: once stopped, the worker ends.
   std::vector<Request> DropAll() {
     const std::lock_guard lock(mutex);
     std::vector<Request> dropped;
+    std::deque<Request> kept;
     for (Request& request : requests) {
+      if (request.code == kRequestQuit) {
+        kept.push_back(std::move(request));
+        continue;
+      }
       WaitForSingleObject(semaphore.get(), 5);
       dropped.push_back(std::move(request));
     }
-    requests.clear();
+    requests = std::move(kept);
     return dropped;
   }
 
@@ -216,12 +224,12 @@ struct HttpGet::Shared {
   }
 
   void Deliver(HWND owner, Answer answer) {
-    if (!owner || !IsWindow(owner)) return;
     const WPARAM wparam = static_cast<WPARAM>(answer.result) << 16 | (answer.kind & 0xFFFF);
     const LPARAM cookie = answer.cookie;
     const std::lock_guard lock(mutex);
     answers.push_back(std::move(answer));
-    if (!PostMessageW(owner, WM_HTTPGET_RESULT, wparam, cookie)) answers.pop_back();
+    answers.back().posted =
+        owner && IsWindow(owner) && PostMessageW(owner, WM_HTTPGET_RESULT, wparam, cookie);
   }
 
   // Puts the answer of the first waiting result with this message's kind, cookie and code into
@@ -233,7 +241,7 @@ struct HttpGet::Shared {
     {
       const std::lock_guard lock(mutex);
       const auto found = std::ranges::find_if(answers, [&](const Answer& a) {
-        return (a.kind & 0xFFFF) == kind && a.cookie == lparam && a.result == code;
+        return a.posted && (a.kind & 0xFFFF) == kind && a.cookie == lparam && a.result == code;
       });
       if (found == answers.end()) return false;
       answer = std::move(*found);
@@ -250,10 +258,11 @@ struct HttpGet::Shared {
     return true;
   }
 
-  // No holder is filled after this: they may be gone with their owner.
-  void ForgetAnswers() {
+  // No holder is filled after this: they may be gone with their owner. The answers that the owner
+  // never heard of.
+  std::deque<Answer> ForgetAnswers() {
     const std::lock_guard lock(mutex);
-    answers.clear();
+    return std::exchange(answers, {});
   }
 
   void Work(const base::StopToken& token) {
@@ -278,7 +287,9 @@ HttpGet::~HttpGet() {
   Stop();
   worker_.Stop();
   UnhookOwner();
-  shared_->ForgetAnswers();
+  for (const Answer& answer : shared_->ForgetAnswers()) {
+    if (dropped_) dropped_(answer.kind, answer.cookie);
+  }
 }
 
 LRESULT CALLBACK HttpGet::OwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,

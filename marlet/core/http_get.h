@@ -58,8 +58,9 @@ class HttpGet : public CVrnHttpDownload {
   int PostRequest(int code, LPARAM cookie);
   void RequestStream(const std::wstring& url, IStream** stream, LPARAM cookie);
 
-  // Called on the owner's thread for each request dropped before it was fetched, so that an
-  // owner's cookie never leaks.
+  // Called on the owner's thread for each request dropped before it was fetched, and at the
+  // getter's destruction for each answer that the owner window never heard of (it was gone), so
+  // that an owner's cookie never leaks.
   void SetDroppedHandler(std::function<void(int kind, LPARAM cookie)> handler);
 
   // Whether the result message that the owner window is handling brought its answer; false for

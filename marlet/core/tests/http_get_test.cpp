@@ -190,6 +190,7 @@ TEST_F(HttpGetTest, ANewerRequestEndsAStalledOneAndEachResultKeepsItsOwnAnswer) 
     EXPECT_EQ(answered + std::ranges::count(dropped, cookie), 1) << cookie;
   }
   EXPECT_FALSE(dropped.empty());
+  getter_.SetDroppedHandler(nullptr);
 }
 
 TEST_F(HttpGetTest, AnOwnerThatOnlyReadsItsHolderReadsEachMessagesOwnAnswer) {
@@ -232,6 +233,8 @@ TEST_F(HttpGetTest, StoppingEndsAFetchInProgressWithoutAResultForTheGoneWindow) 
   server_.Route("/silent", {.body = "late", .delay = 1h});
   auto getter = std::make_unique<HttpGet>();
   ASSERT_EQ(getter->Start(), 1);
+  std::vector<LPARAM> dropped;
+  getter->SetDroppedHandler([&](int, LPARAM cookie) { dropped.push_back(cookie); });
   std::wstring answer;
   {
     ResultWindow window(*getter);
@@ -242,6 +245,8 @@ TEST_F(HttpGetTest, StoppingEndsAFetchInProgressWithoutAResultForTheGoneWindow) 
   }
   getter.reset();
   EXPECT_EQ(answer, L"");
+  // The cookie of the answer that no window heard of comes back at the end.
+  EXPECT_EQ(dropped, std::vector<LPARAM>{1});
 }
 
 TEST_F(HttpGetTest, InternetDownloadStoresTheInflatedBodyOrNothing) {
