@@ -60,10 +60,14 @@ bool CUtil::AnsiToUnicode(std::string_view text, std::wstring& out) {
 bool CUtil::UnicodeToAnsi(std::wstring_view text, std::string& out) {
   out.clear();
   if (text.empty()) return true;
-  std::string narrow(text.size() * 2, '\0');
-  const int count =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                          static_cast<int>(narrow.size()), nullptr, nullptr);
+  // A character may take more than two bytes where the system code page is UTF-8.
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string narrow(size > 0 ? size : 0, '\0');
+  const int count = size <= 0
+                        ? 0
+                        : WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                              narrow.data(), size, nullptr, nullptr);
   if (count <= 0) {
     DebugPrint(L"[ERROR][CUtil::UnicodeToAnsi] WideCharToMultiByte() Call Failed");
     return false;

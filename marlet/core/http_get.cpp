@@ -1,5 +1,7 @@
 #include "marlet/core/http_get.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -39,6 +41,8 @@ struct Answer {
   std::wstring text;
   com::Ptr<IStream> stream;
   std::optional<LONG> flag;
+  // Whether its result message is on its way; one that is not waits for the getter's end.
+  bool posted = false;
 };
 
 enum class Fetch { kUtf8Text, kAnsiText, kStream, kFlag, kNone };
@@ -103,13 +107,22 @@ struct HttpGet::Shared {
   std::mutex mutex;
   std::deque<Request> requests;
   base::UniqueHandle semaphore{CreateSemaphoreW(nullptr, 0, kMaxQueued, nullptr)};
-  // Answers whose result message is on its way to the owner.
+  // Answers that the owner window has not yet heard of.
   std::deque<Answer> answers;
   base::Event abort;
   std::atomic<bool> stopped = false;
   std::atomic<int> result = 0;
   // The worker's alone.
   NetSession session;
+  // The owner thread's alone: the result message that the owner window is handling.
+  struct Dispatch {
+    WPARAM wparam;
+    LPARAM lparam;
+    bool received;
+  };
+  std::optional<Dispatch> dispatching;
+  // The owner thread's alone: the window whose messages are watched, while it is.
+  HWND hooked = nullptr;
 
   void Push(Request request) {
     {
@@ -130,14 +143,20 @@ struct HttpGet::Shared {
     }
   }
 
+  // A quit request stays: once stopped, the worker ends.
   std::vector<Request> DropAll() {
     const std::lock_guard lock(mutex);
     std::vector<Request> dropped;
+    std::deque<Request> kept;
     for (Request& request : requests) {
+      if (request.code == kRequestQuit) {
+        kept.push_back(std::move(request));
+        continue;
+      }
       WaitForSingleObject(semaphore.get(), 5);
       dropped.push_back(std::move(request));
     }
-    requests.clear();
+    requests = std::move(kept);
     return dropped;
   }
 
@@ -205,12 +224,45 @@ struct HttpGet::Shared {
   }
 
   void Deliver(HWND owner, Answer answer) {
-    if (!owner || !IsWindow(owner)) return;
     const WPARAM wparam = static_cast<WPARAM>(answer.result) << 16 | (answer.kind & 0xFFFF);
     const LPARAM cookie = answer.cookie;
     const std::lock_guard lock(mutex);
     answers.push_back(std::move(answer));
-    if (!PostMessageW(owner, WM_HTTPGET_RESULT, wparam, cookie)) answers.pop_back();
+    answers.back().posted =
+        owner && IsWindow(owner) && PostMessageW(owner, WM_HTTPGET_RESULT, wparam, cookie);
+  }
+
+  // Puts the answer of the first waiting result with this message's kind, cookie and code into
+  // its holder. False when none waits.
+  bool FillHolder(WPARAM wparam, LPARAM lparam) {
+    const int kind = LOWORD(wparam);
+    const int code = HIWORD(wparam);
+    Answer answer;
+    {
+      const std::lock_guard lock(mutex);
+      const auto found = std::ranges::find_if(answers, [&](const Answer& a) {
+        return a.posted && (a.kind & 0xFFFF) == kind && a.cookie == lparam && a.result == code;
+      });
+      if (found == answers.end()) return false;
+      answer = std::move(*found);
+      answers.erase(found);
+    }
+    if (auto* const text = std::get_if<std::wstring*>(&answer.holder); text && *text) {
+      **text = std::move(answer.text);
+    } else if (auto* const stream = std::get_if<IStream**>(&answer.holder); stream && *stream) {
+      **stream = answer.stream.Detach();
+    } else if (auto* const flag = std::get_if<LONG*>(&answer.holder);
+               flag && *flag && answer.flag) {
+      **flag = *answer.flag;
+    }
+    return true;
+  }
+
+  // No holder is filled after this: they may be gone with their owner. The answers that the owner
+  // never heard of.
+  std::deque<Answer> ForgetAnswers() {
+    const std::lock_guard lock(mutex);
+    return std::exchange(answers, {});
   }
 
   void Work(const base::StopToken& token) {
@@ -234,6 +286,54 @@ HttpGet::HttpGet() : shared_(std::make_shared<Shared>()) {}
 HttpGet::~HttpGet() {
   Stop();
   worker_.Stop();
+  UnhookOwner();
+  for (const Answer& answer : shared_->ForgetAnswers()) {
+    if (dropped_) dropped_(answer.kind, answer.cookie);
+  }
+}
+
+LRESULT CALLBACK HttpGet::OwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR data) {
+  auto* const hook = reinterpret_cast<std::shared_ptr<Shared>*>(data);
+  Shared& shared = **hook;
+  if (message == WM_HTTPGET_RESULT) {
+    // A handler may pump messages, so results nest.
+    const std::optional<Shared::Dispatch> outer = shared.dispatching;
+    shared.dispatching = Shared::Dispatch{wparam, lparam, shared.FillHolder(wparam, lparam)};
+    const LRESULT handled = DefSubclassProc(window, message, wparam, lparam);
+    shared.dispatching = outer;
+    return handled;
+  }
+  if (message == WM_NCDESTROY) {
+    shared.hooked = nullptr;
+    RemoveWindowSubclass(window, OwnerProc, id);
+    delete hook;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void HttpGet::SetOwnerWindow(HWND window) {
+  CVrnHttpDownload::SetOwnerWindow(window);
+  if (window == shared_->hooked) return;
+  UnhookOwner();
+  if (!window) return;
+  auto* const hook = new std::shared_ptr<Shared>(shared_);
+  const auto id = reinterpret_cast<UINT_PTR>(hook);
+  if (!SetWindowSubclass(window, OwnerProc, id, reinterpret_cast<DWORD_PTR>(hook))) {
+    delete hook;
+    return;
+  }
+  shared_->hooked = window;
+  hook_ = hook;
+}
+
+void HttpGet::UnhookOwner() {
+  std::shared_ptr<Shared>* const hook = std::exchange(hook_, nullptr);
+  // The window's destruction has taken the watch away already when it came first.
+  const HWND window = std::exchange(shared_->hooked, nullptr);
+  if (window && RemoveWindowSubclass(window, OwnerProc, reinterpret_cast<UINT_PTR>(hook))) {
+    delete hook;
+  }
 }
 
 int HttpGet::Start() {
@@ -286,27 +386,11 @@ void HttpGet::SetDroppedHandler(std::function<void(int kind, LPARAM cookie)> han
 }
 
 bool HttpGet::ReceiveResult(WPARAM wparam, LPARAM lparam) {
-  const int kind = LOWORD(wparam);
-  const int result = HIWORD(wparam);
-  Answer answer;
-  {
-    const std::lock_guard lock(shared_->mutex);
-    auto& answers = shared_->answers;
-    const auto found = std::ranges::find_if(answers, [&](const Answer& a) {
-      return (a.kind & 0xFFFF) == kind && a.cookie == lparam && a.result == result;
-    });
-    if (found == answers.end()) return false;
-    answer = std::move(*found);
-    answers.erase(found);
+  const std::optional<Shared::Dispatch>& dispatching = shared_->dispatching;
+  if (dispatching && dispatching->wparam == wparam && dispatching->lparam == lparam) {
+    return dispatching->received;
   }
-  if (auto* const text = std::get_if<std::wstring*>(&answer.holder); text && *text) {
-    **text = std::move(answer.text);
-  } else if (auto* const stream = std::get_if<IStream**>(&answer.holder); stream && *stream) {
-    **stream = answer.stream.Detach();
-  } else if (auto* const flag = std::get_if<LONG*>(&answer.holder); flag && *flag && answer.flag) {
-    **flag = *answer.flag;
-  }
-  return true;
+  return shared_->FillHolder(wparam, lparam);
 }
 
 int HttpGet::InternetDownload(const std::wstring& url, const std::wstring& path) {

@@ -28,9 +28,10 @@ inline constexpr int kKindStream = 4;
 using AnswerHolder = std::variant<std::monostate, std::wstring*, IStream**, LONG*>;
 
 // Fetches small HTTP resources on a worker thread of its own. The owner window sets a url and a
-// holder, posts a request and, on WM_HTTPGET_RESULT, hands the message to `ReceiveResult`, which
-// puts that request's answer into that request's holder on the owner's thread. A newer request
-// drops those still waiting and makes the fetch in progress give up.
+// holder, posts a request and reads the holder when WM_HTTPGET_RESULT arrives: the getter watches
+// the owner window's messages and, just before the window hears of a result, puts that request's
+// answer into that request's holder, so a later answer never overwrites one not yet read. A newer
+// request drops those still waiting and makes the fetch in progress give up.
 //
 // Request codes: 1000 to 1003 and 1008 to 1100 a UTF-8 text, 1004 a stream of the body's bytes,
 // 1005 a flag from the body's first byte, 1006 and 1007 a text in the system ANSI code page.
@@ -42,6 +43,9 @@ class HttpGet : public CVrnHttpDownload {
 
   // 1 running, 0 when no network session opens. Once stopped, it stays stopped.
   int Start() override;
+
+  // Called on the window's own thread, which is where its results fill their holders.
+  void SetOwnerWindow(HWND window);
   // Returns at once; the worker ends after the fetch it is in, which gives up.
   void Stop() override;
 
@@ -54,12 +58,15 @@ class HttpGet : public CVrnHttpDownload {
   int PostRequest(int code, LPARAM cookie);
   void RequestStream(const std::wstring& url, IStream** stream, LPARAM cookie);
 
-  // Called on the owner's thread for each request dropped before it was fetched, so that an
-  // owner's cookie never leaks.
+  // Called on the owner's thread for each request dropped before it was fetched, and at the
+  // getter's destruction for each answer that the owner window never heard of (it was gone), so
+  // that an owner's cookie never leaks.
   void SetDroppedHandler(std::function<void(int kind, LPARAM cookie)> handler);
 
-  // Fills the holder of the request that the result message is about. False when the message
-  // belongs to no request of this object.
+  // Whether the result message that the owner window is handling brought its answer; false for
+  // a message of no request of this object. For a message outside the owner's handling (an owner
+  // set from another thread) it fills that request's holder itself: such an owner hands over
+  // every result message, as answers wait in the order of their messages.
   bool ReceiveResult(WPARAM wparam, LPARAM lparam);
 
   // Downloads into a file on the caller's thread; the result code.
@@ -70,8 +77,13 @@ class HttpGet : public CVrnHttpDownload {
 
  private:
   struct Shared;
+  static LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR data);
+  void UnhookOwner();
 
   std::shared_ptr<Shared> shared_;
+  // What the watch of the owner window's messages holds.
+  std::shared_ptr<Shared>* hook_ = nullptr;
   base::Worker worker_;
   bool started_ = false;
   int request_kind_ = 0;

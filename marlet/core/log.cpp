@@ -54,6 +54,8 @@ std::wstring LogFormat(wchar_t* buffer, size_t size, const wchar_t* format, va_l
     return larger;
   } catch (const std::exception& error) {
     return L"VrnLogWrapper::LogFormat: 遇到错误 " + base::ToWide(error.what(), CP_OEMCP);
+  } catch (...) {
+    return L"VrnLogWrapper::LogFormat: 遇到未知错误。请检查参数是否有坏指针。";
   }
 }
 
@@ -137,7 +139,11 @@ void VrnLogWrapperCapi::Log(int level, const wchar_t* file, int line, const wcha
   std::wstring formatted;
   {
     const std::lock_guard lock(mutex_);
-    formatted = FormatInto(buffer_, kBufferSize, L"%s", text);
+    try {
+      formatted = FormatInto(buffer_, kBufferSize, L"%s", text);
+    } catch (...) {
+      formatted = L"VrnLogWrapper::LOG_FORMAT: 遇到未知错误，请检查参数是否有坏指针。";
+    }
   }
   log_(instance, level, module_name_.c_str(), file, line, formatted.c_str());
 }

@@ -28,7 +28,8 @@ enum DownloadResult : int {
 };
 
 inline constexpr wchar_t kGzipHeader[] = L"Accept-Encoding: gzip, deflate\r\n";
-inline constexpr wchar_t kCloseHeader[] = L"Connection: close\r\n";
+// Without a line end: the network library reads headers to their terminator.
+inline constexpr wchar_t kCloseHeader[] = L"Connection: close";
 
 // One session of the network library. Calls on a missing library, or on a session that did not
 // open, fail.

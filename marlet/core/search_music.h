@@ -38,9 +38,9 @@ struct MovieDescription {
 };
 
 // The client of the online music, suggestion and movie services. Each request goes to the
-// `HttpGet` worker; on WM_HTTPGET_RESULT the owner hands the message to `ReceiveResult`, which
-// makes that request's answer the one that the parsers read, and then calls the parser of the
-// message's kind. Hosts come from Services.ini; an unset one fails the request at once.
+// `HttpGet` worker; when WM_HTTPGET_RESULT reaches the owner window, that request's answer is the
+// one that the parsers read, and the owner calls the parser of the message's kind. Hosts come
+// from Services.ini; an unset one fails the request at once.
 class CSearchMusic : public HttpGet, public XmlNode {
  public:
   int SearchMusicCount(const std::wstring& keyword);

@@ -36,6 +36,21 @@ class HttpGetTest : public testing::Test {
     return window_.results.back();
   }
 
+  // Takes the window's next result message off the queue without handing it to the window, nor
+  // any other message to its window.
+  static MSG TakeResultMessage(HWND window) {
+    MSG message{};
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!PeekMessageW(&message, window, WM_HTTPGET_RESULT, WM_HTTPGET_RESULT, PM_REMOVE)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "no result message";
+        break;
+      }
+      Sleep(10);
+    }
+    return message;
+  }
+
   std::string ReadStream(IStream* stream) {
     std::string bytes;
     char buffer[4096];
@@ -175,12 +190,51 @@ TEST_F(HttpGetTest, ANewerRequestEndsAStalledOneAndEachResultKeepsItsOwnAnswer) 
     EXPECT_EQ(answered + std::ranges::count(dropped, cookie), 1) << cookie;
   }
   EXPECT_FALSE(dropped.empty());
+  getter_.SetDroppedHandler(nullptr);
+}
+
+TEST_F(HttpGetTest, AnOwnerThatOnlyReadsItsHolderReadsEachMessagesOwnAnswer) {
+  server_.Route("/one", {.body = "one"});
+  server_.Route("/two", {.body = "two"});
+  window_.hand_over = false;
+  std::wstring answer;
+  std::vector<std::wstring> read;
+  window_.on_result = [&](const ResultWindow::Result&) { read.push_back(answer); };
+
+  // Both answers wait, under the same kind and cookie, before the window hears of either.
+  getter_.set_request_kind(1);
+  getter_.SetRequest(server_.Url(L"/one"), &answer);
+  getter_.PostRequest(kUtf8Text, 0);
+  const MSG first = TakeResultMessage(window_.window());
+  getter_.SetRequest(server_.Url(L"/two"), &answer);
+  getter_.PostRequest(kUtf8Text, 0);
+  const MSG second = TakeResultMessage(window_.window());
+  EXPECT_EQ(answer, L"");
+  DispatchMessageW(&first);
+  DispatchMessageW(&second);
+  EXPECT_EQ(read, (std::vector<std::wstring>{L"one", L"two"}));
+
+  // A getter destroyed before its result is heard fills nothing.
+  auto getter = std::make_unique<HttpGet>();
+  ASSERT_EQ(getter->Start(), 1);
+  ResultWindow window(*getter);
+  window.hand_over = false;
+  std::wstring late = L"untouched";
+  getter->SetRequest(server_.Url(L"/one"), &late);
+  getter->PostRequest(kUtf8Text, 0);
+  const MSG message = TakeResultMessage(window.window());
+  getter.reset();
+  DispatchMessageW(&message);
+  EXPECT_EQ(window.results.size(), 1u);
+  EXPECT_EQ(late, L"untouched");
 }
 
 TEST_F(HttpGetTest, StoppingEndsAFetchInProgressWithoutAResultForTheGoneWindow) {
   server_.Route("/silent", {.body = "late", .delay = 1h});
   auto getter = std::make_unique<HttpGet>();
   ASSERT_EQ(getter->Start(), 1);
+  std::vector<LPARAM> dropped;
+  getter->SetDroppedHandler([&](int, LPARAM cookie) { dropped.push_back(cookie); });
   std::wstring answer;
   {
     ResultWindow window(*getter);
@@ -191,6 +245,8 @@ TEST_F(HttpGetTest, StoppingEndsAFetchInProgressWithoutAResultForTheGoneWindow) 
   }
   getter.reset();
   EXPECT_EQ(answer, L"");
+  // The cookie of the answer that no window heard of comes back at the end.
+  EXPECT_EQ(dropped, std::vector<LPARAM>{1});
 }
 
 TEST_F(HttpGetTest, InternetDownloadStoresTheInflatedBodyOrNothing) {

@@ -8,8 +8,8 @@
 
 namespace ovix::marlet {
 
-// A message-only window that receives an HttpGet's result messages, hands each to the getter and
-// then to `on_result`.
+// A message-only window that receives an HttpGet's result messages, asks the getter whether each
+// brought its answer (unless `hand_over` is off) and then hands it to `on_result`.
 class ResultWindow : public ui::Window {
  public:
   struct Result {
@@ -27,12 +27,13 @@ class ResultWindow : public ui::Window {
 
   std::vector<Result> results;
   std::function<void(const Result&)> on_result;
+  bool hand_over = true;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != WM_HTTPGET_RESULT) return DefaultProc(message, wparam, lparam);
     const Result result{LOWORD(wparam), HIWORD(wparam), lparam,
-                        getter_.ReceiveResult(wparam, lparam)};
+                        hand_over && getter_.ReceiveResult(wparam, lparam)};
     results.push_back(result);
     if (on_result) on_result(result);
     return 0;
