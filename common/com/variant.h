@@ -33,8 +33,17 @@ class Variant {
   // A one-dimensional array of VT_I1 or VT_UI1.
   static Variant ByteArray(base::ByteSpan bytes, VARTYPE element_type = VT_I1);
 
+  // Takes over a VARIANT that the caller owned.
+  static Variant Adopt(const VARIANT& owned) {
+    Variant adopted;
+    adopted.value_ = owned;
+    return adopted;
+  }
+
   VARTYPE type() const { return value_.vt; }
   const VARIANT& get() const { return value_; }
+  // For code that changes the value in place; it stays owned here.
+  VARIANT& value() { return value_; }
 
   // For out parameters: clears the old value and lends its place.
   VARIANT* put() {
