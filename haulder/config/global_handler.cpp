@@ -149,7 +149,8 @@ bool Setter(CPropertyStore& store, uint32_t key, const VARIANT& value) {
     case vrnDownloadCfg_EMuleSecureident:
       return number_setting(dunmere::Name::set_secureident_option, Number(value));
     case vrnDownloadCfg_EMuleListenPort:
-      return number_setting(dunmere::Name::set_emule_listen_port, static_cast<uint16_t>(value.iVal));
+      return number_setting(dunmere::Name::set_emule_listen_port,
+                            static_cast<uint16_t>(value.iVal));
     case vrnDownloadCfg_EMuleKADPort:
       return number_setting(dunmere::Name::set_emule_kad_port, static_cast<uint16_t>(value.iVal));
     case vrnDownloadCfg_EMuleNickName: {
@@ -463,7 +464,8 @@ bool CGlobalHandler::SaveConfigValue(uint32_t key, const VARIANT& value) {
     return false;
   }
   if (FAILED(stream->Commit(STGC_DEFAULT))) return false;
-  return SUCCEEDED(storage->Commit(STGC_DEFAULT)) && SUCCEEDED(storage_.Root()->Commit(STGC_DEFAULT));
+  return SUCCEEDED(storage->Commit(STGC_DEFAULT)) &&
+         SUCCEEDED(storage_.Root()->Commit(STGC_DEFAULT));
 }
 
 void CGlobalHandler::InitCustomConfig(uint8_t apply_class) {
@@ -488,14 +490,14 @@ bool CGlobalHandler::InitEngine() {
   if (!engine_) return false;
   LoadGlobalConfig();
   InitCustomConfig(0);
-  const std::wstring version =
-      base::RegistryKey::Open(HKEY_LOCAL_MACHINE, kVersionKey).ReadString(L"Version").value_or(
-          kFallbackVersion);
+  const std::wstring version = base::RegistryKey::Open(HKEY_LOCAL_MACHINE, kVersionKey)
+                                   .ReadString(L"Version")
+                                   .value_or(kFallbackVersion);
   const EngineText narrow_version(version);
   const EngineText identifier(kProductIdentifier);
-  OVIX_ENGINE(*engine_, set_product_identifier)(kProductNumber, narrow_version.data(),
-                                                narrow_version.size(), identifier.data(),
-                                                identifier.size());
+  OVIX_ENGINE(*engine_, set_product_identifier)
+  (kProductNumber, narrow_version.data(), narrow_version.size(), identifier.data(),
+   identifier.size());
   store_.engine_initialised = OVIX_ENGINE(*engine_, init)(nullptr) == 0;
   return store_.engine_initialised;
 }

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <array>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/base/bytes.h"

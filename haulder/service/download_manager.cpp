@@ -213,7 +213,8 @@ void CVrnDownloadManager::CollectTaskChanges() {
     alive_ = 0;
     FireTasksChanges(batch.count, records.get());
     quiet_ticks_ = 0;
-  } else if (++quiet_ticks_ >= kSilentClientTicks || (quiet_ticks_ >= kKeepAliveTicks && has_sink)) {
+  } else if (++quiet_ticks_ >= kSilentClientTicks ||
+             (quiet_ticks_ >= kKeepAliveTicks && has_sink)) {
     alive_ = 0;
     const VARIANT empty{};
     FireTasksChanges(0, empty);

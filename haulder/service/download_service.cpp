@@ -118,8 +118,8 @@ STDMETHODIMP CVrnDownloadService::Connect(long product_id, VARIANT verify,
     GUID id{};
     if (FAILED(CoCreateGuid(&id))) return E_FAIL;
     manager->set_id(id);
-    const HRESULT result = manager->QueryInterface(IID_IVrnDownloadManager,
-                                                   reinterpret_cast<void**>(out));
+    const HRESULT result =
+        manager->QueryInterface(IID_IVrnDownloadManager, reinterpret_cast<void**>(out));
     if (SUCCEEDED(result)) {
       auto& clients = Lists().clients;
       if (std::ranges::find(clients, manager) == clients.end()) clients.push_back(manager);

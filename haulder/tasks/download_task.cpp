@@ -302,23 +302,23 @@ bool CDownloadTask::InvokeHandler(vrnTaskHandler handler, const VARIANT& in, VAR
       if (OVIX_ENGINE(engine(), get_play_id)(engine_handle_, &id) != 0) return false;
       const std::wstring key = base::Format(L"%I64d&%d", static_cast<int64_t>(id), number);
       const auto port = static_cast<uint16_t>(OVIX_ENGINE(engine(), get_play_port)());
-      const std::wstring url = base::Format(L"http://127.0.0.1:%d/%ls%ls", port,
-                                            EncodeBase64Text(key),
-                                            std::wstring(base::ExtensionOf(file_name_)));
+      const std::wstring url =
+          base::Format(L"http://127.0.0.1:%d/%ls%ls", port, EncodeBase64Text(key),
+                       std::wstring(base::ExtensionOf(file_name_)));
       return GiveText(out, url);
     }
     case vrnTaskHandler_SetThreadNum: {
       const auto counts = static_cast<uint64_t>(com::IntegerOf(in).value_or(0));
-      return GiveInteger(out, VT_I4,
-                         OVIX_ENGINE(engine(), set_thread_num)(
-                             engine_handle_, static_cast<uint32_t>(counts >> 32),
-                             static_cast<uint32_t>(counts)));
+      return GiveInteger(
+          out, VT_I4,
+          OVIX_ENGINE(engine(), set_thread_num)(engine_handle_, static_cast<uint32_t>(counts >> 32),
+                                                static_cast<uint32_t>(counts)));
     }
     case vrnTaskHandler_SetCompleteFileName: {
       const EngineText name(com::TextOf(in).value_or(L""));
-      return GiveInteger(out, VT_I4,
-                         OVIX_ENGINE(engine(), set_complete_file_name)(engine_handle_, name.data(),
-                                                                        name.size()));
+      return GiveInteger(
+          out, VT_I4,
+          OVIX_ENGINE(engine(), set_complete_file_name)(engine_handle_, name.data(), name.size()));
     }
     default:
       return false;
@@ -337,15 +337,14 @@ std::vector<EngineConnectEvent> CDownloadTask::ReadConnectEvents() {
   if (!engine_handle_) return events;
   static std::vector<uint8_t> buffer(dunmere::kConnectEventBufferSize);
   int32_t length = 0;
-  if (OVIX_ENGINE(engine(), query_new_connect_info)(engine_handle_, buffer.data(),
-                                                    static_cast<int32_t>(buffer.size()),
-                                                    &length) != 0 ||
+  if (OVIX_ENGINE(engine(), query_new_connect_info)(
+          engine_handle_, buffer.data(), static_cast<int32_t>(buffer.size()), &length) != 0 ||
       length <= 0) {
     return events;
   }
   const auto count = static_cast<int8_t>(buffer[0]);
-  base::ByteReader reader(base::ByteSpan(buffer).first(
-      std::min<size_t>(static_cast<size_t>(length), buffer.size())));
+  base::ByteReader reader(
+      base::ByteSpan(buffer).first(std::min<size_t>(static_cast<size_t>(length), buffer.size())));
   reader.Skip(4);
   for (int i = 0; i < count && reader.ok(); ++i) {
     EngineConnectEvent event{};

@@ -106,7 +106,6 @@ class CDownloadTask : public CPropertyStore {
   static const PropertyMap kBaseMap;
 
  protected:
-
   // The values that a class serves for the rows marked so.
   virtual bool GetClassValue(uint32_t, VARIANT&) { return false; }
   virtual bool SetClassValue(uint32_t, const VARIANT&) { return false; }
@@ -136,7 +135,6 @@ class CDownloadTask : public CPropertyStore {
   int32_t failure_code_ = 0;
   std::wstring entry_file_name_;
   uint32_t tick_counter_ = 0;
-
 
  public:
   // The functions of the descriptor tables' rows.

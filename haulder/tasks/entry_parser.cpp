@@ -111,8 +111,8 @@ void TaskEntryParser::Parse(const VARIANT& entry, const DownloadEngineTable* eng
     if (!OVIX_ENGINE(*engine, parse_ed2k_url)(link.data(), link.size(), record)) return;
     base::ByteReader reader(record);
     file_size = reader.Read<uint64_t>();
-    file_name = base::ToWide(base::FieldText(std::span(reinterpret_cast<const char*>(record) + 8,
-                                                       1024)));
+    file_name =
+        base::ToWide(base::FieldText(std::span(reinterpret_cast<const char*>(record) + 8, 1024)));
     hash_text = base::ToWide(base::ToHex(base::ByteSpan(record + 1032, 16)));
     entry_type = vrnTaskType_EMule;
     return;

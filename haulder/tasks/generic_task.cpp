@@ -50,14 +50,22 @@ bool Differs(const T& a, const T& b) {
 
 void GenericTaskInfo::Fold(const GenericTaskInfo& newer) {
   const bool differs[kFieldCount] = {
-      Differs(state, newer.state),         Differs(download_speed, newer.download_speed),
-      Differs(reserved, newer.reserved),   Differs(file_size, newer.file_size),
-      Differs(completed, newer.completed), Differs(in_use, newer.in_use),
-      Differs(added, newer.added),         Differs(in_all, newer.in_all),
-      Differs(server, newer.server),       Differs(received, newer.received),
-      Differs(sent, newer.sent),           Differs(origin_usable, newer.origin_usable),
-      Differs(origin_ranges, newer.origin_ranges), Differs(file_created, newer.file_created),
-      Differs(id_ready, newer.id_ready),   Differs(file_name, newer.file_name),
+      Differs(state, newer.state),
+      Differs(download_speed, newer.download_speed),
+      Differs(reserved, newer.reserved),
+      Differs(file_size, newer.file_size),
+      Differs(completed, newer.completed),
+      Differs(in_use, newer.in_use),
+      Differs(added, newer.added),
+      Differs(in_all, newer.in_all),
+      Differs(server, newer.server),
+      Differs(received, newer.received),
+      Differs(sent, newer.sent),
+      Differs(origin_usable, newer.origin_usable),
+      Differs(origin_ranges, newer.origin_ranges),
+      Differs(file_created, newer.file_created),
+      Differs(id_ready, newer.id_ready),
+      Differs(file_name, newer.file_name),
   };
   changed = 0;
   for (size_t i = 0; i < kFieldCount; ++i) {
@@ -232,8 +240,8 @@ bool CGenericTask::ApplyTaskSettings() {
   if (const auto cid = text(vrnTaskProp_ResQueryCID)) {
     size_t capacity = kQueryCidCapacity;
     if (const auto bytes = HexTextToBytes(*cid, capacity)) {
-      OVIX_ENGINE(engine(), set_res_query_cid)(engine_handle_, bytes->data(),
-                                               static_cast<int32_t>(bytes->size()));
+      OVIX_ENGINE(engine(), set_res_query_cid)
+      (engine_handle_, bytes->data(), static_cast<int32_t>(bytes->size()));
     }
   }
   apply_text(vrnTaskProp_StatRefURL, OVIX_ENGINE(engine(), set_stat_ref_url));
@@ -244,9 +252,9 @@ bool CGenericTask::ApplyTaskSettings() {
     threads->ullVal = kDefaultThreads;
   }
   if (threads) {
-    OVIX_ENGINE(engine(), set_thread_num)(engine_handle_,
-                                          static_cast<uint32_t>(threads->ullVal >> 32),
-                                          static_cast<uint32_t>(threads->ullVal));
+    OVIX_ENGINE(engine(), set_thread_num)
+    (engine_handle_, static_cast<uint32_t>(threads->ullVal >> 32),
+     static_cast<uint32_t>(threads->ullVal));
   }
   number(vrnTaskProp_AddResCount, OVIX_ENGINE(engine(), set_added_resource_count));
   apply_text(vrnTaskProp_URLCookie, OVIX_ENGINE(engine(), set_cookie));
@@ -274,9 +282,10 @@ bool CGenericTask::UpdateInfo(uint32_t& bytes, uint32_t& count, bool final) {
   newer.received = reader.Read<uint64_t>();
   newer.completed = reader.Read<uint64_t>();
   newer.file_created = reader.Read<uint32_t>();
-  const auto name_length = std::min<uint32_t>(reader.Read<uint32_t>(), dunmere::task_record::kNameSize);
-  newer.file_name = WideFromEngine(reader.ReadText(name_length), GenericTaskInfo::kNameUnits)
-                        .value_or(L"");
+  const auto name_length =
+      std::min<uint32_t>(reader.Read<uint32_t>(), dunmere::task_record::kNameSize);
+  newer.file_name =
+      WideFromEngine(reader.ReadText(name_length), GenericTaskInfo::kNameUnits).value_or(L"");
   reader.Skip(dunmere::task_record::kContentIdReady - reader.position());
   newer.id_ready = reader.Read<uint32_t>();
   newer.sent = reader.Read<uint64_t>();
@@ -393,14 +402,13 @@ bool CGenericTask::GetClassValue(uint32_t id, VARIANT& out) {
       writer.Write<uint32_t>(in_all);
       for (uint32_t index = 0; index < in_all; ++index) {
         uint8_t resource[dunmere::kResourceRecordSize] = {};
-        if (OVIX_ENGINE(engine(), query_resource_info)(engine_handle_,
-                                                       static_cast<int32_t>(index), resource) != 0)
+        if (OVIX_ENGINE(engine(), query_resource_info)(engine_handle_, static_cast<int32_t>(index),
+                                                       resource) != 0)
           return false;
         base::ByteReader reader(resource);
         const auto state = reader.Read<uint32_t>();
         const auto url_length = std::min<uint32_t>(reader.Read<uint32_t>(), 1024);
-        const std::wstring url =
-            WideFromEngine(reader.ReadText(url_length), 1024).value_or(L"");
+        const std::wstring url = WideFromEngine(reader.ReadText(url_length), 1024).value_or(L"");
         writer.Write<uint32_t>(kResourceRecordSize);
         writer.Write<uint32_t>(index);
         writer.Write<uint32_t>(state);
@@ -450,7 +458,8 @@ bool CGenericTask::SetClassValue(uint32_t id, const VARIANT& value) {
       const auto name = com::TextOf(value);
       if (!name || !value.bstrVal || !engine_handle_) return false;
       const EngineText narrow(*name);
-      return OVIX_ENGINE(engine(), set_file_name)(engine_handle_, narrow.data(), narrow.size()) == 0;
+      return OVIX_ENGINE(engine(), set_file_name)(engine_handle_, narrow.data(), narrow.size()) ==
+             0;
     }
   }
   return false;
