@@ -100,7 +100,8 @@ uint64_t CSpeedSampler::Speed() const {
   // A counter that falls (a task that started again) has no speed.
   if (samples_.back().value < samples_.front().value) return 0;
   const double bytes = static_cast<double>(samples_.back().value - samples_.front().value);
-  return static_cast<uint64_t>(bytes / (elapsed * 0.001));
+  // Bytes per millisecond times a thousand, which stays exact where a factor of 0.001 would not.
+  return static_cast<uint64_t>(bytes * 1000.0 / elapsed);
 }
 
 }  // namespace ovix::haulder

@@ -77,7 +77,7 @@ bool CopyValue(VARIANT& destination, const VARIANT& source);
 // Bytes per second over the last six seconds of a growing counter.
 class CSpeedSampler {
  public:
-  using Clock = DWORD (*)();
+  using Clock = DWORD(WINAPI*)();
 
   explicit CSpeedSampler(Clock clock = &GetTickCount) : clock_(clock) {}
 

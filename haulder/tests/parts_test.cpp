@@ -57,7 +57,7 @@ TEST(PropertyStoreTest, AnswersByItsRows) {
 }
 
 DWORD fake_now = 0;
-DWORD FakeClock() {
+DWORD WINAPI FakeClock() {
   return fake_now;
 }
 

@@ -1,0 +1,102 @@
+// A URL task of the download service against libcurl alone, over loopback: the rate from `Start`
+// until the renamed file appears, and the service's memory for a large and a small download.
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+
+#include "benchmarks/measure.h"
+#include "common/base/file.h"
+#include "common/base/handle.h"
+#include "common/base/text.h"
+#include "common/com/apartment.h"
+#include "haulder/tests/service_client.h"
+#include "platform/http/transfer.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/wait.h"
+
+namespace ovix::benchmark {
+namespace {
+
+constexpr uint64_t kBlock = 1 << 20;
+constexpr uint64_t kLarge = 1024;  // MiB
+constexpr uint64_t kSmall = 10;
+
+base::UniqueHandle OpenService() {
+  const base::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{.dwSize = sizeof entry};
+  for (bool more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"Haulder.exe") == 0) {
+      return base::UniqueHandle(
+          OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
+    }
+  }
+  return {};
+}
+
+struct Run {
+  double milliseconds = 0;
+  double peak_mebibytes = 0;
+};
+
+// One download through a fresh service process.
+Run DownloadThroughService(const test::HttpServer& server, const std::string& path,
+                           const test::TemporaryFolder& folder) {
+  using haulder::test::Client;
+  Run run;
+  {
+    Client client;
+    const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
+    const std::wstring file = folder / base::ToWide(path.substr(1));
+    run.milliseconds = Milliseconds([&] {
+      task->Start();
+      if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
+        std::printf("The download did not end.\n");
+    });
+    const base::UniqueHandle service = OpenService();
+    run.peak_mebibytes = service ? PeakMemoryMebibytes(service.get()) : 0;
+    DeleteFileW(file.c_str());
+  }
+  if (!test::WaitUntil([] { return !haulder::test::ServiceRunning(); }))
+    std::printf("The service did not end.\n");
+  return run;
+}
+
+double DownloadWithLibcurl(const test::HttpServer& server, const test::TemporaryFolder& folder) {
+  const std::wstring path = folder / L"bare.bin";
+  const double milliseconds = Milliseconds([&] {
+    base::File file = base::File::Create(path);
+    http::Transfer transfer({.url = server.Url("/large.bin")}, nullptr);
+    transfer.WaitForHead();
+    transfer.ReadAll([&](base::ByteSpan bytes) { return file.Write(bytes); });
+  });
+  DeleteFileW(path.c_str());
+  return milliseconds;
+}
+
+}  // namespace
+}  // namespace ovix::benchmark
+
+int main() {
+  using namespace ovix;
+  const com::Apartment apartment;
+  test::HttpServer server;
+  const std::string block = test::RandomBytes(benchmark::kBlock);
+  server.Route("/large.bin", {.body = block, .repeat = benchmark::kLarge});
+  server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
+  const test::TemporaryFolder folder;
+
+  const double bare = benchmark::DownloadWithLibcurl(server, folder);
+  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder);
+  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder);
+  const double mebibytes = static_cast<double>(benchmark::kLarge);
+  benchmark::Report("URL task, 1 GiB over loopback (MiB/s)", mebibytes * 1000 / large.milliseconds,
+                    mebibytes * 1000 / bare, "MiB/s", benchmark::RatioAtLeast(0.9));
+  benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", large.peak_mebibytes,
+                    small.peak_mebibytes, "MiB", benchmark::ExcessAtMost(16));
+  return 0;
+}
