@@ -176,7 +176,10 @@ class Run {
   bool FlushBuffer() {
     if (buffer_.empty()) return true;
     const bool written = data_.Write(buffer_);
+    // What did not reach the file is not counted as in place.
+    if (!written) record_.written -= buffer_.size();
     buffer_.clear();
+    if (written) Update([&](DownloadStatus& status) { status.in_file = record_.written; });
     return written;
   }
 
@@ -249,6 +252,7 @@ class Run {
       status.transferring = true;
       status.size = length ? record_.size : 0;
       status.completed = record_.written;
+      status.in_file = record_.written;
       status.last_modified = record_.last_modified;
     });
     if (!data_.Seek(record_.written) || !SaveState()) {
@@ -260,11 +264,11 @@ class Run {
     auto last_save = Clock::now();
     const http::Status body_status = transfer.ReadAll([&](base::ByteSpan bytes) {
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+      record_.written += bytes.size();
       if (buffer_.size() >= kWriteBufferSize && !FlushBuffer()) {
         write_failed = true;
         return false;
       }
-      record_.written += bytes.size();
       Update([&](DownloadStatus& status) {
         status.received += bytes.size();
         status.completed = record_.written;
@@ -374,6 +378,17 @@ bool Download::WaitForEnd(std::chrono::milliseconds timeout) {
 DownloadStatus Download::Status() const {
   const std::lock_guard lock(shared_->mutex);
   return shared_->status;
+}
+
+PlaySource Download::PlayView() const {
+  const std::lock_guard lock(shared_->mutex);
+  const DownloadStatus& status = shared_->status;
+  const bool complete = status.state == 11;
+  PlaySource source{.path = options_.folder + shared_->name + (complete ? L"" : L".wxq"),
+                    .available = status.in_file,
+                    .ended = complete || status.state == 12};
+  if (status.size > 0 || complete) source.size = status.size;
+  return source;
 }
 
 std::vector<ConnectEvent> Download::TakeEvents() {

@@ -9,6 +9,7 @@
 
 #include "common/base/content_id.h"
 #include "common/base/worker.h"
+#include "platform/dunmere/play_server.h"
 #include "platform/dunmere/rate_limiter.h"
 
 namespace ovix::dunmere {
@@ -64,6 +65,8 @@ struct DownloadStatus {
   // Bytes that came over the network in this run, and bytes of the file that are in place.
   uint64_t received = 0;
   uint64_t completed = 0;
+  // Of those, the bytes written to the file so far.
+  uint64_t in_file = 0;
   std::optional<base::ContentDigest> digest;
   std::string last_modified;
 };
@@ -88,6 +91,8 @@ class Download {
   bool WaitForEnd(std::chrono::milliseconds timeout);
 
   DownloadStatus Status() const;
+  // The file as it is now, for the play server.
+  PlaySource PlayView() const;
   std::vector<ConnectEvent> TakeEvents();
   const DownloadOptions& options() const { return options_; }
   // Only before `Start`.

@@ -44,8 +44,13 @@ Engine& Engine::Instance() {
 }
 
 int32_t Engine::Init() {
-  const std::lock_guard lock(mutex_);
-  initialised_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    if (initialised_) return 0;
+    initialised_ = true;
+  }
+  // Playing while downloading is a convenience: the engine runs without it.
+  play_server_.Start();
   return 0;
 }
 
@@ -56,6 +61,7 @@ int32_t Engine::Uninit() {
     initialised_ = false;
     tasks.swap(tasks_);
   }
+  play_server_.Stop();
   for (auto& [handle, task] : tasks) task.download->RequestStop();
   // Each worker saves its state as it ends; the wait is bounded, and a late one runs out alone.
   const auto deadline = std::chrono::steady_clock::now() + kEndWait;

@@ -7,6 +7,7 @@
 
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/download.h"
+#include "platform/dunmere/play_server.h"
 #include "platform/dunmere/rate_limiter.h"
 
 namespace ovix::dunmere {
@@ -37,6 +38,8 @@ class Engine {
   bool StartTask(Handle handle);
 
   RateLimiter& limiter() { return *limiter_; }
+  // 0 while the play server is not running.
+  uint16_t play_port() const { return play_server_.port(); }
   const std::string& peer_id();
 
   // A value that the engine only keeps, by its setter's name.
@@ -56,6 +59,11 @@ class Engine {
   std::map<std::string, int64_t, std::less<>> stored_;
   std::shared_ptr<RateLimiter> limiter_ = std::make_shared<RateLimiter>();
   std::string peer_id_;
+  PlayServer play_server_{[this](uint64_t id) -> std::optional<PlaySource> {
+    const auto download = Find(static_cast<Handle>(id));
+    if (!download || id > 0xFFFFFFFF) return std::nullopt;
+    return download->PlayView();
+  }};
 };
 
 // The name that an address gives: the last level of its path, made safe, or "index.htm".

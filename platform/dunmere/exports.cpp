@@ -389,7 +389,14 @@ int32_t is_nated() {
 }
 
 int32_t get_play_port() {
-  return 0;
+  return engine().play_port();
+}
+
+// A task's play id is its handle, which the play server finds it by.
+int32_t get_play_id(Handle handle, uint64_t* id) {
+  if (!id || !engine().Find(handle)) return kFailed;
+  *id = handle;
+  return kOk;
 }
 
 }  // extern "C"
@@ -475,6 +482,7 @@ OVIX_CHECK_SIGNATURE(set_hub_proxy)
 OVIX_CHECK_SIGNATURE(on_playing)
 OVIX_CHECK_SIGNATURE(is_nated)
 OVIX_CHECK_SIGNATURE(get_play_port)
+OVIX_CHECK_SIGNATURE(get_play_id)
 OVIX_CHECK_SIGNATURE(set_vrn_file_system_bufsize)
 OVIX_CHECK_SIGNATURE(set_vrn_file_system_flush_bufsize)
 OVIX_CHECK_SIGNATURE(set_speed_limit_mode)
@@ -553,9 +561,6 @@ int32_t set_listen_port() {
   return kFailed;
 }
 int32_t fix_task_parameter() {
-  return kFailed;
-}
-int32_t get_play_id() {
   return kFailed;
 }
 int32_t release_seed_file_info() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/base/bytes.h"
 #include "common/base/encoding.h"
 #include "common/base/file.h"
 #include "common/base/format.h"
@@ -182,6 +183,35 @@ TEST_F(EngineTest, KeepsNamesFromAddressesInsideTheFolder) {
   Delete(handle);
   EXPECT_EQ(Create(server_.Url("/a"), L"..\\b.exe"), 0u);
   EXPECT_EQ(Create("ftp://127.0.0.1/a"), 0u);
+}
+
+TEST_F(EngineTest, ServesAGrowingFileOnTheLoopbackByItsPlayId) {
+  server_.Route("/film.avi", {.body = content_, .bytes_per_second = 400'000});
+  const Handle handle = Create(server_.Url("/film.avi"));
+  Start(handle);
+  uint64_t id = 0;
+  ASSERT_EQ(Get<fn::get_play_id>("get_play_id")(handle, &id), 0);
+  const auto port = static_cast<uint16_t>(Get<fn::get_play_port>("get_play_port")());
+  ASSERT_NE(port, 0);
+  const std::string path =
+      "/" + base::Base64Encode(base::AsBytes(base::Format("%I64d&0", id))) + ".avi";
+
+  // Asked while the file is still arriving, the range is sent as the bytes come.
+  const auto connection = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->Send("GET " + path + " HTTP/1.1\r\nRange: bytes=500000-\r\n\r\n"));
+  const std::string answer = connection->ReceiveUntilClosed();
+  const size_t body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 206")) << answer.substr(0, body);
+  EXPECT_NE(answer.find("Content-Range: bytes 500000-999999/1000000"), std::string::npos);
+  EXPECT_TRUE(answer.substr(body + 4) == content_.substr(500'000));
+
+  const auto unknown = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(
+      unknown->Send("GET /" + base::Base64Encode(base::AsBytes("999&0")) + " HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(unknown->ReceiveUntilClosed().starts_with("HTTP/1.1 404"));
+  Delete(handle);
 }
 
 }  // namespace
