@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "common/base/content_id.h"
 #include "common/base/file.h"
 #include "common/base/module.h"
 #include "common/base/path.h"
+#include "common/base/registry.h"
+#include "common/base/text.h"
 #include "common/com/apartment.h"
 #include "common/com/create.h"
 #include "haulder/tests/service_client.h"
@@ -29,6 +32,11 @@ std::optional<int32_t> StateOf(IVrnTask* task) {
 
 bool HasState(const Sink& sink, int32_t state) {
   return std::ranges::any_of(sink.records, [&](const TaskRecord& r) { return r.state == state; });
+}
+
+std::optional<std::wstring> PeerId() {
+  return base::RegistryKey::Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Network\\Haulder")
+      .ReadString(L"PeerID");
 }
 
 class ServiceTest : public testing::Test {
@@ -73,6 +81,10 @@ TEST_F(ServiceTest, DownloadsRealBytesAndReportsEverySecond) {
     ASSERT_TRUE(ovix::test::WaitUntil([&] { return records.back().state == -1; }));
     EXPECT_EQ(task->Stop(), S_OK);
     EXPECT_EQ(task->Pause(), E_FAIL);
+    com::Variant id;
+    ASSERT_EQ(task->GetValue(vrnTaskProp_CID, id.put()), S_OK);
+    EXPECT_EQ(base::ToUtf8(com::TextOf(id.get()).value_or(L"")),
+              base::ComputeContentId(folder_ / L"setup.exe"));
   }
   WaitForServiceEnd();
 }
@@ -89,6 +101,9 @@ TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
   }
   // Unused, the service stops its tasks, keeps their state and ends by itself.
   WaitForServiceEnd();
+  const auto peer_id = PeerId();
+  ASSERT_TRUE(peer_id);
+  EXPECT_EQ(peer_id->size(), 32u);
   ASSERT_TRUE(base::FileExists(folder_ / L"update.pkg.wxq.cfg"));
 
   server_.Route("/update.pkg", {.body = content_, .ranges = true});
@@ -100,6 +115,7 @@ TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
   const std::string range = server_.requests().back().Header("range");
   EXPECT_TRUE(range.starts_with("bytes=")) << range;
   EXPECT_NE(range, "bytes=0-");
+  EXPECT_EQ(PeerId(), peer_id);
 }
 
 TEST_F(ServiceTest, EndsInStateTwelveAndKeepsNamesInsideTheFolder) {

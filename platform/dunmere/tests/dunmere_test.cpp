@@ -214,5 +214,45 @@ TEST_F(EngineTest, ServesAGrowingFileOnTheLoopbackByItsPlayId) {
   Delete(handle);
 }
 
+TEST_F(EngineTest, AStoppedTaskLeavesANewTaskOfTheSameTargetAlone) {
+  server_.Route("/same.exe", {.body = content_, .bytes_per_second = 200'000});
+  const Handle old_task = Create(server_.Url("/same.exe"));
+  Start(old_task);
+  ASSERT_TRUE(test::WaitUntil([&] { return Query(old_task).completed > 100'000; }));
+  // As the codec download does: the files go first, the old task is stopped a moment later, and
+  // the same target starts again at once.
+  DeleteFileW((folder_ / L"same.exe.wxq").c_str());
+  DeleteFileW((folder_ / L"same.exe.wxq.cfg").c_str());
+  const std::string fresh = test::RandomBytes(300'000, 7);
+  server_.Route("/same.exe", {.body = fresh});
+  const Handle new_task = Create(server_.Url("/same.exe"));
+  Start(new_task);
+  test::PumpFor(milliseconds(500));
+  Delete(old_task);
+  ASSERT_EQ(WaitForEnd(new_task), kStateComplete);
+  test::PumpFor(milliseconds(500));
+  EXPECT_TRUE(test::ReadWholeFile(folder_ / L"same.exe") == fresh);
+  EXPECT_FALSE(base::FileExists(folder_ / L"same.exe.wxq.cfg"));
+  Delete(new_task);
+}
+
+TEST_F(EngineTest, SendsTheRefererAndTheCookie) {
+  server_.Route("/page.bin", {.body = "x"});
+  const std::string url = server_.Url("/page.bin");
+  const std::string folder = base::ToNarrow(folder_.path());
+  Handle handle = 0;
+  ASSERT_EQ(Get<fn::create_new_task>("create_new_task")(
+                url.c_str(), static_cast<int32_t>(url.size()), "http://127.0.0.1/from", 21, "", 0,
+                folder.c_str(), static_cast<int32_t>(folder.size()), "", 0, &handle),
+            0);
+  ASSERT_EQ(Get<fn::set_cookie>("set_cookie")(handle, "id=7", 4), 0);
+  Start(handle);
+  ASSERT_EQ(WaitForEnd(handle), kStateComplete);
+  const test::HttpRequest request = server_.requests().back();
+  EXPECT_EQ(request.Header("referer"), "http://127.0.0.1/from");
+  EXPECT_EQ(request.Header("cookie"), "id=7");
+  Delete(handle);
+}
+
 }  // namespace
 }  // namespace ovix::dunmere
