@@ -32,9 +32,13 @@ std::string NewPeerId() {
 
 }  // namespace
 
+std::wstring NameFromPath(std::string_view path) {
+  return SafeFileName(DecodeName(LastPathLevel(path)));
+}
+
 std::wstring NameFromUrl(std::string_view url) {
   const auto parts = ParseUrl(url);
-  const std::wstring name = parts ? SafeFileName(DecodeName(LastPathLevel(parts->path))) : L"";
+  const std::wstring name = parts ? NameFromPath(parts->path) : L"";
   return name.empty() ? L"index.htm" : name;
 }
 

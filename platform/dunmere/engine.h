@@ -68,5 +68,7 @@ class Engine {
 
 // The name that an address gives: the last level of its path, made safe, or "index.htm".
 std::wstring NameFromUrl(std::string_view url);
+// The same for the path alone, and empty when it gives none.
+std::wstring NameFromPath(std::string_view path);
 
 }  // namespace ovix::dunmere

@@ -326,8 +326,7 @@ int32_t parse_url(const char* text, int32_t length, void* out) {
 
 int32_t parse_filename(char* name, int32_t* name_length, const char* text, int32_t length) {
   if (!name || !name_length) return kNotParsed;
-  const std::string path(TextOf(text, length));
-  const std::wstring safe = SafeFileName(base::ToWide(LastPathLevel(path)));
+  const std::wstring safe = NameFromPath(TextOf(text, length));
   return GiveText(base::ToNarrow(safe), name, name_length) == kOk ? kParsed : kNotParsed;
 }
 
