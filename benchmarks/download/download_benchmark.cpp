@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "benchmarks/measure.h"
 #include "common/base/file.h"
@@ -81,7 +82,7 @@ double DownloadWithLibcurl(const test::HttpServer& server, const test::Temporary
 }  // namespace
 }  // namespace ovix::benchmark
 
-int main() {
+int main() try {
   using namespace ovix;
   const com::Apartment apartment;
   test::HttpServer server;
@@ -99,4 +100,7 @@ int main() {
   benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", large.peak_mebibytes,
                     small.peak_mebibytes, "MiB", benchmark::ExcessAtMost(16));
   return 0;
+} catch (const std::exception& error) {
+  std::printf("The benchmark could not run: %s\n", error.what());
+  return 1;
 }
