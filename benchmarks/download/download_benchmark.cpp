@@ -44,23 +44,27 @@ struct Run {
   double peak_mebibytes = 0;
 };
 
-// One download through a fresh service process.
+// Downloads through a fresh service process: the median time of `runs`, and the service's peak
+// memory afterwards.
 Run DownloadThroughService(const test::HttpServer& server, const std::string& path,
-                           const test::TemporaryFolder& folder) {
+                           const test::TemporaryFolder& folder, int runs) {
   using haulder::test::Client;
   Run run;
   {
     Client client;
-    const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
     const std::wstring file = folder / base::ToWide(path.substr(1));
-    run.milliseconds = Milliseconds([&] {
-      task->Start();
-      if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
-        std::printf("The download did not end.\n");
+    run.milliseconds = Median(runs, [&] {
+      const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
+      const double milliseconds = Milliseconds([&] {
+        task->Start();
+        if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
+          std::printf("The download did not end.\n");
+      });
+      DeleteFileW(file.c_str());
+      return milliseconds;
     });
     const base::UniqueHandle service = OpenService();
     run.peak_mebibytes = service ? PeakMemoryMebibytes(service.get()) : 0;
-    DeleteFileW(file.c_str());
   }
   if (!test::WaitUntil([] { return !haulder::test::ServiceRunning(); }))
     std::printf("The service did not end.\n");
@@ -91,9 +95,11 @@ int main() try {
   server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
   const test::TemporaryFolder folder;
 
-  const double bare = benchmark::DownloadWithLibcurl(server, folder);
-  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder);
-  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder);
+  constexpr int kRuns = 3;
+  const double bare =
+      benchmark::Median(kRuns, [&] { return benchmark::DownloadWithLibcurl(server, folder); });
+  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder, kRuns);
+  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder, 1);
   const double mebibytes = static_cast<double>(benchmark::kLarge);
   benchmark::Report("URL task, 1 GiB over loopback (MiB/s)", mebibytes * 1000 / large.milliseconds,
                     mebibytes * 1000 / bare, "MiB/s", benchmark::RatioAtLeast(0.9));

@@ -17,6 +17,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kWriteBufferSize = 512 * 1024;
+// Measured over loopback: this keeps the rate of larger reads, at a fraction of their memory.
+constexpr long kReceiveBufferSize = 128 * 1024;
 constexpr auto kStateSavePeriod = std::chrono::seconds(1);
 constexpr size_t kLongestStateFile = 0x40000;
 // Someone may have deleted the files of a stopping task and started the same target at once; the
@@ -188,7 +190,8 @@ class Run {
                           .cookie = options_.cookie,
                           .follow_redirects = true,
                           .proxy = options_.proxy,
-                          .proxy_credentials = options_.proxy_credentials};
+                          .proxy_credentials = options_.proxy_credentials,
+                          .receive_buffer_size = kReceiveBufferSize};
     if (!options_.referer.empty()) request.headers.push_back("Referer: " + options_.referer);
     if (record_.written > 0) {
       request.headers.push_back(base::Format("Range: bytes=%I64u-", record_.written));
