@@ -6,6 +6,7 @@
 
 #include "common/base/content_id.h"
 #include "common/base/file.h"
+#include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/path.h"
 #include "common/base/registry.h"
@@ -162,6 +163,22 @@ TEST_F(ServiceTest, TellsTheOtherClientsOfAChangeAndKeepsIt) {
   {
     Client first;
     Client second;
+    com::Variant fresh;
+    ASSERT_EQ(first.manager->GetDownloadConfig(vrnDownloadCfg_SpdLimit, fresh.put()), S_OK);
+    EXPECT_EQ(fresh.type(), VT_I4);
+    EXPECT_EQ(com::IntegerOf(fresh.get()), 1024);
+    const uint8_t hash[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_EMuleClientHash,
+                                               com::Variant::ByteArray(hash).get()),
+              S_OK);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
+                                               com::Variant::Integer(VT_I4, 5).get()),
+              S_OK);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut, VARIANT{}), S_OK);
+    // Each client's own: it is neither kept nor told.
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_EMuleCfgPath,
+                                               com::Variant::Integer(VT_I4, 3).get()),
+              S_OK);
     ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_SpdLimit,
                                                com::Variant::Integer(VT_I4, 500).get()),
               E_FAIL);
@@ -171,9 +188,10 @@ TEST_F(ServiceTest, TellsTheOtherClientsOfAChangeAndKeepsIt) {
     ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_SpdLimit,
                                                com::Variant::Integer(VT_I4, 500).get()),
               S_OK);
-    ASSERT_TRUE(ovix::test::WaitUntil([&] { return second.sink->config_changes.size() == 2; }));
-    EXPECT_EQ(second.sink->config_changes[1].first, vrnDownloadCfg_SpdLimit);
-    EXPECT_EQ(com::IntegerOf(second.sink->config_changes[1].second.get()), 500);
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return second.sink->config_changes.size() == 5; }));
+    EXPECT_EQ(second.sink->config_changes[3].first, vrnDownloadCfg_DownloadMode);
+    EXPECT_EQ(second.sink->config_changes[4].first, vrnDownloadCfg_SpdLimit);
+    EXPECT_EQ(com::IntegerOf(second.sink->config_changes[4].second.get()), 500);
     EXPECT_TRUE(first.sink->config_changes.empty());
   }
   WaitForServiceEnd();
@@ -181,6 +199,14 @@ TEST_F(ServiceTest, TellsTheOtherClientsOfAChangeAndKeepsIt) {
   com::Variant limit;
   ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_SpdLimit, limit.put()), S_OK);
   EXPECT_EQ(com::IntegerOf(limit.get()), 500);
+  com::Variant hash;
+  ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_EMuleClientHash, hash.put()), S_OK);
+  ASSERT_TRUE(com::BytesOf(hash.get()));
+  EXPECT_EQ(com::BytesOf(hash.get())->size(), 16u);
+  EXPECT_EQ(com::BytesOf(hash.get())->back(), 16);
+  com::Variant timeout;
+  ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_ServerTimeOut, timeout.put()), S_OK);
+  EXPECT_EQ(timeout.type(), VT_EMPTY);
   com::Variant proxy = com::Variant::Integer(VT_I4, 7);
   EXPECT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_Proxy, proxy.put()), S_OK);
 }
@@ -194,6 +220,24 @@ TEST_F(ServiceTest, RefusesAClientWithoutTheCheck) {
   EXPECT_EQ(service->Connect(2048, com::Variant::ByteArray(zeros).get(), manager.put()), E_FAIL);
   EXPECT_FALSE(manager);
   EXPECT_EQ(service->Connect(2048, com::Variant::Text(L"x").get(), manager.put()), E_FAIL);
+}
+
+TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
+  WaitForServiceEnd();
+  Client client;
+  {
+    const base::UniqueHandle fast_quit(
+        OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_FASTQUIT_EVENT_"));
+    ASSERT_TRUE(fast_quit);
+    // Before the exit event has fired once, nobody listens for it.
+    SetEvent(fast_quit.get());
+    ovix::test::PumpFor(milliseconds(1500));
+    ASSERT_TRUE(ServiceRunning());
+    const base::UniqueHandle exit(OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_EXIT_EVENT_"));
+    SetEvent(exit.get());
+  }
+  // Objects are alive, and still the process ends.
+  WaitForServiceEnd();
 }
 
 // Run by the test below in a process of its own, and killed there.
