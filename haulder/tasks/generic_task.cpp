@@ -84,7 +84,6 @@ void GenericTaskInfo::Fold(const GenericTaskInfo& newer) {
 }
 
 void GenericTaskInfo::AppendTo(base::ByteWriter& writer) const {
-  const size_t start = writer.size();
   writer.Write<uint32_t>(kSize);
   writer.Write<uint32_t>(vrnTaskType_Generic);
   writer.Write<uint32_t>(task_id);
@@ -110,7 +109,6 @@ void GenericTaskInfo::AppendTo(base::ByteWriter& writer) const {
   writer.WriteUtf16(name);
   writer.WriteZeros((kNameUnits - name.size()) * 2);
   writer.WriteBytes(field_changed);
-  static_cast<void>(start);
 }
 
 const PropertyMap CGenericTask::kMap = {&CDownloadTask::kBaseMap, kGenericTable};

@@ -8,7 +8,9 @@
 #include "common/base/format.h"
 #include "common/base/path.h"
 #include "common/base/text.h"
+#include "common/interfaces/dunmere.h"
 #include "platform/dunmere/state_record.h"
+#include "platform/dunmere/url.h"
 #include "platform/http/transfer.h"
 
 namespace ovix::dunmere {
@@ -132,15 +134,12 @@ class Run {
   void Fail(int32_t failure) {
     CloseFiles();
     Update([&](DownloadStatus& status) {
-      status.state = kStateFailedValue;
+      status.state = kStateFailed;
       status.failure = failure;
       status.transferring = false;
     });
     Event(kEventFailure, base::Format("Failed: %d", failure));
   }
-
-  static constexpr int32_t kStateFailedValue = 12;
-  static constexpr int32_t kStateCompleteValue = 11;
 
   bool OpenFiles(const std::wstring& data_path) {
     const std::wstring state_path = data_path + L".cfg";
@@ -216,11 +215,12 @@ class Run {
 
   Outcome Attempt(int32_t& failure) {
     Update([](DownloadStatus& status) { status.state = static_cast<int32_t>(Phase::kConnecting); });
-    if (const auto parts = ParseUrlText(); !parts) {
+    const auto parts = ParseUrl(options_.url);
+    if (!parts) {
       failure = kBadAddress;
       return Outcome::kFailed;
     }
-    Event(kEventConnecting, "Connecting to " + host_);
+    Event(kEventConnecting, base::Format("Connecting to %s:%d", parts->host, parts->port));
     http::Transfer transfer(MakeRequest(), [this] { return stop_.stop_requested(); });
     const http::Status head_status = transfer.WaitForHead();
     if (head_status == http::Status::kCancelled || stop_.stop_requested()) return Outcome::kStopped;
@@ -302,13 +302,6 @@ class Run {
     return ranges ? Outcome::kRetry : (record_.written = 0, Outcome::kRetry);
   }
 
-  std::optional<bool> ParseUrlText() {
-    const size_t start = options_.url.find("://");
-    if (start == std::string::npos) return std::nullopt;
-    host_ = options_.url.substr(start + 3, options_.url.find('/', start + 3) - start - 3);
-    return true;
-  }
-
   void Pause() {
     SaveState();
     CloseFiles();
@@ -334,7 +327,7 @@ class Run {
       status.size = size;
       status.completed = size;
       status.digest = digest;
-      status.state = kStateCompleteValue;
+      status.state = kStateComplete;
     });
   }
 
@@ -346,7 +339,6 @@ class Run {
   base::File state_;
   StateRecord record_;
   std::vector<uint8_t> buffer_;
-  std::string host_;
 };
 
 }  // namespace
