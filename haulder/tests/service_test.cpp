@@ -159,6 +159,35 @@ TEST_F(ServiceTest, AClientMayStartAndStopTasksInsideAnEvent) {
   EXPECT_TRUE(base::FileExists(folder_ / L"a.wxq"));
 }
 
+TEST_F(ServiceTest, StopsTasksOfTheSameSecondTogetherAndKeepsTheirState) {
+  server_.Route("/*", {.body = content_, .ranges = true, .bytes_per_second = 200'000});
+  Client client;
+  const auto first = client.CreateTask(server_.Url(L"/one.bin"), folder_.path());
+  const auto second = client.CreateTask(server_.Url(L"/two.bin"), folder_.path());
+  ASSERT_EQ(first->Start(), S_OK);
+  ASSERT_EQ(second->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::count_if(client.sink->records,
+                                 [](const TaskRecord& r) { return r.completed > 100'000; }) >= 2;
+  }));
+  ASSERT_EQ(first->Stop(), S_OK);
+  ASSERT_EQ(second->Stop(), S_OK);
+  EXPECT_EQ(first->Stop(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::count_if(client.sink->records,
+                                 [](const TaskRecord& r) { return r.state == -1; }) >= 2;
+  }));
+  // Stopped, they still answer, and what they fetched waits for the next start.
+  EXPECT_EQ(StateOf(first.get()), -1);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return base::FileExists(folder_ / L"one.bin.wxq.cfg") &&
+           base::FileExists(folder_ / L"two.bin.wxq.cfg");
+  }));
+  ASSERT_EQ(first->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"one.bin") == content_);
+}
+
 TEST_F(ServiceTest, TellsTheOtherClientsOfAChangeAndKeepsIt) {
   {
     Client first;
