@@ -130,6 +130,12 @@ TEST_F(ServiceTest, EndsInStateTwelveAndKeepsNamesInsideTheFolder) {
   ASSERT_TRUE(ovix::test::WaitUntil(
       [&] { return HasState(*client.sink, 12) && HasState(*client.sink, 11); }));
   EXPECT_TRUE(base::FileExists(folder_ / L".._x.exe"));
+  // An entry that no task takes still gives a task object, which refuses everything.
+  com::Ptr<IVrnTask> hollow;
+  ASSERT_EQ(client.manager->CreateTask(com::Variant::Text(L"not an address").get(), hollow.put()),
+            S_OK);
+  EXPECT_EQ(hollow->Start(), E_FAIL);
+  EXPECT_EQ(hollow->Stop(), E_FAIL);
   const std::wstring inner = folder_.path().substr(0, folder_.path().size() - 1);
   EXPECT_FALSE(base::FileExists(std::wstring(base::FolderOf(inner)) + L"x.exe"));
 }
