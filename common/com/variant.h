@@ -43,6 +43,8 @@ class Variant {
 
   VARTYPE type() const { return value_.vt; }
   const VARIANT& get() const { return value_; }
+  // For code that changes the value in place; it stays owned here.
+  VARIANT& value() { return value_; }
 
   // For out parameters: clears the old value and lends its place.
   VARIANT* put() {

@@ -15,7 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMilliseconds = 20;
-constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMostRedirects = 10;
 constexpr std::string_view kUrlPunctuation = "!#$%&'()*+,-./:;=?@[]^_`{|}~";
 
@@ -112,7 +111,7 @@ class Transfer::Engine {
     if (!request_.cookie.empty()) Set(CURLOPT_COOKIE, FirstLine(request_.cookie).c_str());
     Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.connect_timeout.count()));
     Set(CURLOPT_QUICK_EXIT, 1L);
-    Set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    Set(CURLOPT_BUFFERSIZE, request_.receive_buffer_size);
     Set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
 
     if (request_.method == "HEAD") {

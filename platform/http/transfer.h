@@ -29,6 +29,9 @@ struct Request {
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(15);
   // The longest that one call waits without hearing from the server.
   std::chrono::milliseconds stall_timeout = std::chrono::seconds(30);
+  // The most that one read from the connection takes. Under Wine a large one costs memory that
+  // stays with the process for as long as the transfer is fast.
+  long receive_buffer_size = 256 * 1024;
 };
 
 // The status line and headers of the final answer.

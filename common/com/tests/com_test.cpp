@@ -116,5 +116,14 @@ TEST(VariantTest, IsReadOnlyAsWhatItsTypeSays) {
   EXPECT_TRUE(VariantsOf(nullptr).empty());
 }
 
+TEST(VariantTest, AdoptsAnOwnedValueAndChangesInPlace) {
+  Variant text = Variant::Adopt(Variant::Text(L"kept").Detach());
+  EXPECT_EQ(TextOf(text.get()), L"kept");
+  VariantClear(&text.value());
+  text.value().vt = VT_I4;
+  text.value().lVal = 9;
+  EXPECT_EQ(IntegerOf(text.get()), 9);
+}
+
 }  // namespace
 }  // namespace ovix::com

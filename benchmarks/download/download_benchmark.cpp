@@ -1,0 +1,112 @@
+// A URL task of the download service against libcurl alone, over loopback: the rate from `Start`
+// until the renamed file appears, and the service's memory for a large and a small download.
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "benchmarks/measure.h"
+#include "common/base/file.h"
+#include "common/base/handle.h"
+#include "common/base/text.h"
+#include "common/com/apartment.h"
+#include "haulder/tests/service_client.h"
+#include "platform/http/transfer.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/wait.h"
+
+namespace ovix::benchmark {
+namespace {
+
+constexpr uint64_t kBlock = 1 << 20;
+constexpr uint64_t kLarge = 1024;  // MiB
+constexpr uint64_t kSmall = 10;
+
+base::UniqueHandle OpenService() {
+  const base::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{.dwSize = sizeof entry};
+  for (bool more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"Haulder.exe") == 0) {
+      return base::UniqueHandle(
+          OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
+    }
+  }
+  return {};
+}
+
+struct Run {
+  double milliseconds = 0;
+  double peak_mebibytes = 0;
+};
+
+// Downloads through a fresh service process: the median time of `runs`, and the service's peak
+// memory afterwards.
+Run DownloadThroughService(const test::HttpServer& server, const std::string& path,
+                           const test::TemporaryFolder& folder, int runs) {
+  using haulder::test::Client;
+  Run run;
+  {
+    Client client;
+    const std::wstring file = folder / base::ToWide(path.substr(1));
+    run.milliseconds = Median(runs, [&] {
+      const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
+      const double milliseconds = Milliseconds([&] {
+        task->Start();
+        if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
+          std::printf("The download did not end.\n");
+      });
+      DeleteFileW(file.c_str());
+      return milliseconds;
+    });
+    const base::UniqueHandle service = OpenService();
+    run.peak_mebibytes = service ? PeakMemoryMebibytes(service.get()) : 0;
+  }
+  if (!test::WaitUntil([] { return !haulder::test::ServiceRunning(); }))
+    std::printf("The service did not end.\n");
+  return run;
+}
+
+double DownloadWithLibcurl(const test::HttpServer& server, const test::TemporaryFolder& folder) {
+  const std::wstring path = folder / L"bare.bin";
+  const double milliseconds = Milliseconds([&] {
+    base::File file = base::File::Create(path);
+    http::Transfer transfer({.url = server.Url("/large.bin")}, nullptr);
+    transfer.WaitForHead();
+    transfer.ReadAll([&](base::ByteSpan bytes) { return file.Write(bytes); });
+  });
+  DeleteFileW(path.c_str());
+  return milliseconds;
+}
+
+}  // namespace
+}  // namespace ovix::benchmark
+
+int main() try {
+  using namespace ovix;
+  const com::Apartment apartment;
+  test::HttpServer server;
+  const std::string block = test::RandomBytes(benchmark::kBlock);
+  server.Route("/large.bin", {.body = block, .repeat = benchmark::kLarge});
+  server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
+  const test::TemporaryFolder folder;
+
+  constexpr int kRuns = 3;
+  const double bare =
+      benchmark::Median(kRuns, [&] { return benchmark::DownloadWithLibcurl(server, folder); });
+  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder, kRuns);
+  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder, 1);
+  const double mebibytes = static_cast<double>(benchmark::kLarge);
+  benchmark::Report("URL task, 1 GiB over loopback (MiB/s)", mebibytes * 1000 / large.milliseconds,
+                    mebibytes * 1000 / bare, "MiB/s", benchmark::RatioAtLeast(0.9));
+  benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", large.peak_mebibytes,
+                    small.peak_mebibytes, "MiB", benchmark::ExcessAtMost(16));
+  return 0;
+} catch (const std::exception& error) {
+  std::printf("The benchmark could not run: %s\n", error.what());
+  return 1;
+}

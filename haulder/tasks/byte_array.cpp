@@ -1,0 +1,21 @@
+#include "haulder/tasks/byte_array.h"
+
+#include "common/com/variant.h"
+
+namespace ovix::haulder {
+
+bool GiveByteArray(VARIANT& out, base::ByteSpan bytes) {
+  VariantClear(&out);
+  com::Variant array = com::Variant::ByteArray(bytes);
+  if (array.type() != (VT_ARRAY | VT_I1)) return false;
+  out = array.Detach();
+  return true;
+}
+
+std::optional<base::ByteSpan> ReadByteArray(const VARIANT& value, size_t size) {
+  const auto bytes = com::BytesOf(value);
+  if (!bytes || bytes->size() < size) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace ovix::haulder

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <windows.h>
+
+#include <oaidl.h>
+
+#include <optional>
+
+#include "common/base/bytes.h"
+
+// The service's fixed-layout records cross COM as the bytes of a one-dimensional byte array.
+namespace ovix::haulder {
+
+// Clears the caller's VARIANT and puts a VT_ARRAY | VT_I1 of the bytes in it.
+bool GiveByteArray(VARIANT& out, base::ByteSpan bytes);
+
+// The bytes of a byte array that holds at least `size` of them; nothing for any other value, so a
+// short array is never read past its end.
+std::optional<base::ByteSpan> ReadByteArray(const VARIANT& value, size_t size = 0);
+
+}  // namespace ovix::haulder

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/com/connection_point.h"
+#include "common/com/object.h"
+#include "common/com/ptr.h"
+#include "common/com/variant.h"
+#include "common/interfaces/haulder.h"
+
+namespace ovix::haulder::test {
+
+// A URL task's record as a client reads it.
+struct TaskRecord {
+  uint32_t size = 0;
+  uint32_t type = 0;
+  uint32_t task_id = 0;
+  int32_t state = 0;
+  uint8_t changed = 0;
+  uint64_t speed = 0;
+  uint64_t file_size = 0;
+  uint64_t completed = 0;
+  uint64_t received = 0;
+  std::wstring file_name;
+};
+
+class Sink : public com::Object<IVrnDownloadEvents> {
+ public:
+  STDMETHODIMP TasksChanges(long count, VARIANT records, long* alive) override;
+  STDMETHODIMP ConfigChanges(long key, VARIANT value) override;
+  STDMETHODIMP UtilityNotify(long, VARIANT, long) override { return S_OK; }
+  STDMETHODIMP DeadTaskNotify(VARIANT) override { return S_OK; }
+  STDMETHODIMP ReimportNotify(vrnTaskType, long, long, VARIANT, long, long*) override {
+    return S_OK;
+  }
+
+  std::vector<TaskRecord> records;
+  std::vector<DWORD> event_ticks;
+  int keep_alives = 0;
+  std::vector<std::pair<long, com::Variant>> config_changes;
+  // Runs inside each TasksChanges with records.
+  std::function<void(const std::vector<TaskRecord>&)> on_records;
+};
+
+// One client of the service, as Marlet is: the service object, one manager and its sink.
+class Client {
+ public:
+  // Throws when the service cannot be reached.
+  Client();
+
+  com::Ptr<IVrnDownloadService> service;
+  com::Ptr<IVrnDownloadManager> manager;
+  com::Ptr<Sink> sink = com::Make<Sink>();
+  com::Connection connection;
+
+  // A URL task saving into `folder`, not started.
+  com::Ptr<IVrnTask> CreateTask(const std::wstring& url, const std::wstring& folder,
+                                const std::wstring& name = L"");
+};
+
+// The verification value that `Connect` takes.
+com::Variant MakeVerifyValue();
+// Whether the service process is still running, by its exit event.
+bool ServiceRunning();
+
+}  // namespace ovix::haulder::test

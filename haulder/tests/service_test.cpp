@@ -1,0 +1,306 @@
+// The service as its clients see it: this program is the client, and COM starts Haulder.exe.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/base/content_id.h"
+#include "common/base/file.h"
+#include "common/base/handle.h"
+#include "common/base/module.h"
+#include "common/base/path.h"
+#include "common/base/registry.h"
+#include "common/base/text.h"
+#include "common/com/apartment.h"
+#include "common/com/create.h"
+#include "haulder/tests/service_client.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/process.h"
+#include "tests/support/wait.h"
+
+namespace ovix::haulder::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+std::optional<int32_t> StateOf(IVrnTask* task) {
+  com::Variant state;
+  if (FAILED(task->GetValue(vrnTaskProp_State, state.put()))) return std::nullopt;
+  return static_cast<int32_t>(com::IntegerOf(state.get()).value_or(-2));
+}
+
+bool HasState(const Sink& sink, int32_t state) {
+  return std::ranges::any_of(sink.records, [&](const TaskRecord& r) { return r.state == state; });
+}
+
+std::optional<std::wstring> PeerId() {
+  return base::RegistryKey::Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Network\\Haulder")
+      .ReadString(L"PeerID");
+}
+
+class ServiceTest : public testing::Test {
+ protected:
+  void WaitForServiceEnd() {
+    ASSERT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
+  }
+
+  com::Apartment apartment_;
+  ovix::test::TemporaryFolder folder_;
+  ovix::test::HttpServer server_;
+  const std::string content_ = ovix::test::RandomBytes(1'500'000);
+};
+
+TEST_F(ServiceTest, DownloadsRealBytesAndReportsEverySecond) {
+  server_.Route("/codec/setup.exe", {.body = content_, .bytes_per_second = 400'000});
+  {
+    Client client;
+    const auto task = client.CreateTask(server_.Url(L"/codec/setup.exe"), folder_.path());
+    ASSERT_TRUE(task);
+    EXPECT_EQ(StateOf(task.get()), -1);
+    ASSERT_EQ(task->Start(), S_OK);
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+
+    const auto& records = client.sink->records;
+    ASSERT_GE(records.size(), 3u);
+    for (size_t i = 1; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].size, 2168u);
+      EXPECT_EQ(records[i].type, 1u);
+      EXPECT_GE(records[i].completed, records[i - 1].completed);
+    }
+    EXPECT_TRUE(std::ranges::any_of(records, [](const TaskRecord& r) { return r.speed > 0; }));
+    EXPECT_EQ(records.back().file_name, L"setup.exe");
+    EXPECT_EQ(records.back().completed, content_.size());
+    // The heartbeat reports about once a second while bytes arrive.
+    const auto& ticks = client.sink->event_ticks;
+    for (size_t i = 2; i < ticks.size(); ++i) EXPECT_LT(ticks[i] - ticks[i - 1], 2500u);
+    EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"setup.exe") == content_);
+    EXPECT_FALSE(base::FileExists(folder_ / L"setup.exe.wxq"));
+
+    // The ended task is stopped by the service: its last record says -1, and it still answers.
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return records.back().state == -1; }));
+    EXPECT_EQ(task->Stop(), S_OK);
+    EXPECT_EQ(task->Pause(), E_FAIL);
+    com::Variant id;
+    ASSERT_EQ(task->GetValue(vrnTaskProp_CID, id.put()), S_OK);
+    EXPECT_EQ(base::ToUtf8(com::TextOf(id.get()).value_or(L"")),
+              base::ComputeContentId(folder_ / L"setup.exe"));
+  }
+  WaitForServiceEnd();
+}
+
+TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
+  server_.Route("/update.pkg", {.body = content_, .ranges = true, .bytes_per_second = 300'000});
+  {
+    Client client;
+    const auto task = client.CreateTask(server_.Url(L"/update.pkg"), folder_.path());
+    ASSERT_EQ(task->Start(), S_OK);
+    ASSERT_TRUE(ovix::test::WaitUntil([&] {
+      return !client.sink->records.empty() && client.sink->records.back().completed > 400'000;
+    }));
+  }
+  // Unused, the service stops its tasks, keeps their state and ends by itself.
+  WaitForServiceEnd();
+  const auto peer_id = PeerId();
+  ASSERT_TRUE(peer_id);
+  EXPECT_EQ(peer_id->size(), 32u);
+  ASSERT_TRUE(base::FileExists(folder_ / L"update.pkg.wxq.cfg"));
+
+  server_.Route("/update.pkg", {.body = content_, .ranges = true});
+  Client client;
+  const auto task = client.CreateTask(server_.Url(L"/update.pkg"), folder_.path());
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"update.pkg") == content_);
+  const std::string range = server_.requests().back().Header("range");
+  EXPECT_TRUE(range.starts_with("bytes=")) << range;
+  EXPECT_NE(range, "bytes=0-");
+  EXPECT_EQ(PeerId(), peer_id);
+}
+
+TEST_F(ServiceTest, EndsInStateTwelveAndKeepsNamesInsideTheFolder) {
+  server_.Route("/*", {.body = "MZ"});
+  Client client;
+  const auto missing = client.CreateTask(server_.Url(L"/missing"), folder_.path());
+  server_.Route("/missing", {.status = 404});
+  const auto sneaky = client.CreateTask(server_.Url(L"/..%5Cx.exe"), folder_.path());
+  ASSERT_EQ(missing->Start(), S_OK);
+  ASSERT_EQ(sneaky->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil(
+      [&] { return HasState(*client.sink, 12) && HasState(*client.sink, 11); }));
+  EXPECT_TRUE(base::FileExists(folder_ / L".._x.exe"));
+  // An entry that no task takes still gives a task object, which refuses everything.
+  com::Ptr<IVrnTask> hollow;
+  ASSERT_EQ(client.manager->CreateTask(com::Variant::Text(L"not an address").get(), hollow.put()),
+            S_OK);
+  EXPECT_EQ(hollow->Start(), E_FAIL);
+  EXPECT_EQ(hollow->Stop(), E_FAIL);
+  const std::wstring inner = folder_.path().substr(0, folder_.path().size() - 1);
+  EXPECT_FALSE(base::FileExists(std::wstring(base::FolderOf(inner)) + L"x.exe"));
+}
+
+TEST_F(ServiceTest, AClientMayStartAndStopTasksInsideAnEvent) {
+  server_.Route("/a", {.body = content_, .bytes_per_second = 300'000});
+  server_.Route("/b", {.body = "small"});
+  Client client;
+  const auto first = client.CreateTask(server_.Url(L"/a"), folder_.path());
+  const auto second = client.CreateTask(server_.Url(L"/b"), folder_.path());
+  bool acted = false;
+  client.sink->on_records = [&](const std::vector<TaskRecord>& batch) {
+    if (acted || batch.empty() || batch.back().completed == 0) return;
+    acted = true;
+    first->Stop();
+    second->Start();
+  };
+  ASSERT_EQ(first->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::count_if(client.sink->records, [](const TaskRecord& r) {
+             return r.state == -1 && r.changed;
+           }) >= 2;
+  }));
+  EXPECT_EQ(ovix::test::ReadWholeFile(folder_ / L"b"), "small");
+  EXPECT_FALSE(base::FileExists(folder_ / L"a"));
+  EXPECT_TRUE(base::FileExists(folder_ / L"a.wxq"));
+}
+
+TEST_F(ServiceTest, StopsTasksOfTheSameSecondTogetherAndKeepsTheirState) {
+  server_.Route("/*", {.body = content_, .ranges = true, .bytes_per_second = 200'000});
+  Client client;
+  const auto first = client.CreateTask(server_.Url(L"/one.bin"), folder_.path());
+  const auto second = client.CreateTask(server_.Url(L"/two.bin"), folder_.path());
+  ASSERT_EQ(first->Start(), S_OK);
+  ASSERT_EQ(second->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::count_if(client.sink->records,
+                                 [](const TaskRecord& r) { return r.completed > 100'000; }) >= 2;
+  }));
+  ASSERT_EQ(first->Stop(), S_OK);
+  ASSERT_EQ(second->Stop(), S_OK);
+  EXPECT_EQ(first->Stop(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::count_if(client.sink->records,
+                                 [](const TaskRecord& r) { return r.state == -1; }) >= 2;
+  }));
+  // Stopped, they still answer, and what they fetched waits for the next start.
+  EXPECT_EQ(StateOf(first.get()), -1);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return base::FileExists(folder_ / L"one.bin.wxq.cfg") &&
+           base::FileExists(folder_ / L"two.bin.wxq.cfg");
+  }));
+  ASSERT_EQ(first->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"one.bin") == content_);
+}
+
+TEST_F(ServiceTest, TellsTheOtherClientsOfAChangeAndKeepsIt) {
+  {
+    Client first;
+    Client second;
+    com::Variant fresh;
+    ASSERT_EQ(first.manager->GetDownloadConfig(vrnDownloadCfg_SpdLimit, fresh.put()), S_OK);
+    EXPECT_EQ(fresh.type(), VT_I4);
+    EXPECT_EQ(com::IntegerOf(fresh.get()), 1024);
+    const uint8_t hash[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_EMuleClientHash,
+                                               com::Variant::ByteArray(hash).get()),
+              S_OK);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
+                                               com::Variant::Integer(VT_I4, 5).get()),
+              S_OK);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut, VARIANT{}), S_OK);
+    // Each client's own: it is neither kept nor told.
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_EMuleCfgPath,
+                                               com::Variant::Integer(VT_I4, 3).get()),
+              S_OK);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_SpdLimit,
+                                               com::Variant::Integer(VT_I4, 500).get()),
+              E_FAIL);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_DownloadMode,
+                                               com::Variant::Integer(VT_I4, 0).get()),
+              S_OK);
+    ASSERT_EQ(first.manager->SetDownloadConfig(vrnDownloadCfg_SpdLimit,
+                                               com::Variant::Integer(VT_I4, 500).get()),
+              S_OK);
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return second.sink->config_changes.size() == 5; }));
+    EXPECT_EQ(second.sink->config_changes[3].first, vrnDownloadCfg_DownloadMode);
+    EXPECT_EQ(second.sink->config_changes[4].first, vrnDownloadCfg_SpdLimit);
+    EXPECT_EQ(com::IntegerOf(second.sink->config_changes[4].second.get()), 500);
+    EXPECT_TRUE(first.sink->config_changes.empty());
+  }
+  WaitForServiceEnd();
+  Client client;
+  com::Variant limit;
+  ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_SpdLimit, limit.put()), S_OK);
+  EXPECT_EQ(com::IntegerOf(limit.get()), 500);
+  com::Variant hash;
+  ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_EMuleClientHash, hash.put()), S_OK);
+  ASSERT_TRUE(com::BytesOf(hash.get()));
+  EXPECT_EQ(com::BytesOf(hash.get())->size(), 16u);
+  EXPECT_EQ(com::BytesOf(hash.get())->back(), 16);
+  com::Variant timeout;
+  ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_ServerTimeOut, timeout.put()), S_OK);
+  EXPECT_EQ(timeout.type(), VT_EMPTY);
+  com::Variant proxy = com::Variant::Integer(VT_I4, 7);
+  EXPECT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_Proxy, proxy.put()), S_OK);
+}
+
+TEST_F(ServiceTest, RefusesAClientWithoutTheCheck) {
+  const auto service =
+      com::CreateInstance<IVrnDownloadService>(CLSID_VrnDownloadService, CLSCTX_LOCAL_SERVER);
+  ASSERT_TRUE(service);
+  com::Ptr<IVrnDownloadManager> manager;
+  const uint8_t zeros[16] = {};
+  EXPECT_EQ(service->Connect(2048, com::Variant::ByteArray(zeros).get(), manager.put()), E_FAIL);
+  EXPECT_FALSE(manager);
+  EXPECT_EQ(service->Connect(2048, com::Variant::Text(L"x").get(), manager.put()), E_FAIL);
+}
+
+TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
+  WaitForServiceEnd();
+  Client client;
+  {
+    const base::UniqueHandle fast_quit(
+        OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_FASTQUIT_EVENT_"));
+    ASSERT_TRUE(fast_quit);
+    // Before the exit event has fired once, nobody listens for it.
+    SetEvent(fast_quit.get());
+    ovix::test::PumpFor(milliseconds(1500));
+    ASSERT_TRUE(ServiceRunning());
+    const base::UniqueHandle exit(OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_EXIT_EVENT_"));
+    SetEvent(exit.get());
+  }
+  // Objects are alive, and still the process ends.
+  WaitForServiceEnd();
+}
+
+// Run by the test below in a process of its own, and killed there.
+TEST_F(ServiceTest, DISABLED_ClientThatIsKilled) {
+  server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
+  Client client;
+  const auto task = client.CreateTask(server_.Url(L"/slow"), folder_.path());
+  task->Start();
+  ovix::test::WriteWholeFile(base::ProgramFolder() + L"client_started", "");
+  ovix::test::PumpFor(seconds(120));
+}
+
+TEST_F(ServiceTest, AKilledClientDoesNotDisturbAnother) {
+  server_.Route("/mine", {.body = content_, .bytes_per_second = 250'000});
+  Client client;
+  const auto task = client.CreateTask(server_.Url(L"/mine"), folder_.path());
+  ASSERT_EQ(task->Start(), S_OK);
+  {
+    ovix::test::Process other(base::ModulePath(nullptr),
+                              L"--gtest_also_run_disabled_tests "
+                              L"--gtest_filter=ServiceTest.DISABLED_ClientThatIsKilled");
+    ASSERT_TRUE(ovix::test::WaitUntil(
+        [] { return base::FileExists(base::ProgramFolder() + L"client_started"); }));
+    other.Kill();
+  }
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"mine") == content_);
+}
+
+}  // namespace
+}  // namespace ovix::haulder::test

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/base/worker.h"
+
+namespace ovix::dunmere {
+
+// What the play server needs to know of a task's file, at any moment.
+struct PlaySource {
+  std::wstring path;
+  // Bytes from the start that are in place.
+  uint64_t available = 0;
+  // Nothing while the server has not said.
+  std::optional<uint64_t> size;
+  // No more bytes will come.
+  bool ended = false;
+};
+
+// An HTTP server on 127.0.0.1 only that serves a downloading file by its task's play id, with
+// `Range`, waiting for the bytes that have not arrived yet. A player reads the file as it grows.
+class PlayServer {
+ public:
+  using Lookup = std::function<std::optional<PlaySource>(uint64_t id)>;
+
+  explicit PlayServer(Lookup lookup) : lookup_(std::move(lookup)) {}
+  PlayServer(const PlayServer&) = delete;
+  PlayServer& operator=(const PlayServer&) = delete;
+  ~PlayServer() { Stop(); }
+
+  bool Start();
+  void Stop();
+  // 0 until it listens.
+  uint16_t port() const { return port_; }
+
+ private:
+  void Accept(const base::StopToken& stop);
+
+  Lookup lookup_;
+  uintptr_t listener_ = ~uintptr_t{0};
+  uint16_t port_ = 0;
+  base::Worker acceptor_;
+  std::mutex mutex_;
+  std::list<base::Worker> connections_;
+};
+
+// "/<Base64 of "id&n">.ext" as the service builds it; nothing for any other path.
+std::optional<uint64_t> PlayIdOfPath(std::string_view path);
+
+}  // namespace ovix::dunmere
