@@ -174,7 +174,8 @@ SilentListener::SilentListener() : listener_(NewSocket()) {
     ioctlsocket(socket, FIONBIO, &on);
     connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     fd_set writable = {.fd_count = 1, .fd_array = {socket}};
-    timeval moment = {.tv_usec = 300'000};
+    // Long enough that a busy machine answering late is not taken for a full queue.
+    timeval moment = {.tv_sec = 2};
     if (select(0, nullptr, &writable, nullptr, &moment) != 1) {
       closesocket(socket);
       return;
