@@ -181,6 +181,25 @@ TEST_F(VrnSeekraTest, AnUnknownAnswerIsCachedAsUnknownAndUninitEndsAStalledQuery
   EXPECT_EQ(seekra_->DeleteLocalContent(com::Bstr(L"UNK1").get()), S_FALSE);
 }
 
+TEST_F(VrnSeekraTest, UninitDropsAnAnswerThatArrivedUnheardAndItsFile) {
+  server_->Route("/vrn6_cid_resinfo", MusicAnswer("late"));
+  ASSERT_EQ(Query(L"LATE"), S_OK);
+  // This thread pumps nothing meanwhile, so the answer is still queued for it at Uninit.
+  const auto answered = [] {
+    for (const auto& entry : base::ListFolder(base::TemporaryFolder(), L"CID*")) {
+      if (entry.size > 0) return true;
+    }
+    return false;
+  };
+  for (int tries = 0; tries < 500 && !answered(); ++tries) Sleep(20);
+  ASSERT_TRUE(answered());
+  Sleep(300);
+  EXPECT_EQ(seekra_->Uninit(), S_OK);
+  test::PumpFor(300ms);
+  EXPECT_TRUE(sink_->events.empty());
+  EXPECT_TRUE(base::ListFolder(base::TemporaryFolder(), L"CID*").empty());
+}
+
 TEST_F(VrnSeekraTest, ALyricIsAskedBySingerAndSongAndThenAnsweredFromTheCache) {
   server_->Route("/vrn6_cid_resinfo",
                  test::HttpResponse{
