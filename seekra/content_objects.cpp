@@ -189,6 +189,26 @@ HRESULT ConstructResourceEdit(REFIID iid, void** out) noexcept {
   return com::Construct<CVrnResourceEdit>(iid, out);
 }
 
+HRESULT ConstructMusicInside(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return com::ConstructInside<CVrnMusic>(outer, iid, out);
+}
+
+HRESULT ConstructLyricInside(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return com::ConstructInside<CVrnLyric>(outer, iid, out);
+}
+
+HRESULT ConstructMovieInside(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return com::ConstructInside<CVrnMovie>(outer, iid, out);
+}
+
+HRESULT ConstructSoftwareInside(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return com::ConstructInside<CVrnSoftware>(outer, iid, out);
+}
+
+HRESULT ConstructResourceEditInside(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return com::ConstructInside<CVrnResourceEdit>(outer, iid, out);
+}
+
 void FillObject(const ContentRecord& record, IVrnMusic* music, IVrnLyric* lyric, IVrnMovie* movie,
                 IVrnSoftware* software) {
   std::visit(

@@ -19,6 +19,13 @@ HRESULT ConstructMovie(REFIID iid, void** out) noexcept;
 HRESULT ConstructSoftware(REFIID iid, void** out) noexcept;
 HRESULT ConstructResourceEdit(REFIID iid, void** out) noexcept;
 
+// The same as parts of an outer object.
+HRESULT ConstructMusicInside(IUnknown* outer, REFIID iid, void** out) noexcept;
+HRESULT ConstructLyricInside(IUnknown* outer, REFIID iid, void** out) noexcept;
+HRESULT ConstructMovieInside(IUnknown* outer, REFIID iid, void** out) noexcept;
+HRESULT ConstructSoftwareInside(IUnknown* outer, REFIID iid, void** out) noexcept;
+HRESULT ConstructResourceEditInside(IUnknown* outer, REFIID iid, void** out) noexcept;
+
 template <class Interface>
 com::Ptr<Interface> MakeContentObject(HRESULT (*construct)(REFIID, void**) noexcept) {
   com::Ptr<Interface> object;

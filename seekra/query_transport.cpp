@@ -126,6 +126,11 @@ bool QueryTransport::HttpGetToFile(const std::wstring& url, const std::wstring& 
       return false;
     }
   }
+  // Cancelled while inflating: whoever cancelled may already have given up on the file.
+  if (state->cancelled()) {
+    DeleteFileW(path.c_str());
+    return false;
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "seekra/vrn_seekra.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -93,7 +94,9 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
 
   STDMETHODIMP Uninit() override {
     if (!manager_) return S_OK;
-    for (const DWORD id : std::vector<DWORD>(workers_.begin(), workers_.end())) EndWorker(id);
+    // An answer already on its way would reach no one once the sink is gone, so its file goes now.
+    // A worker still inside its request sees the cancel and deletes the file itself.
+    while (!workers_.empty()) DeleteAnswerFile(EndWorker(workers_.begin()->first));
     // Their answers are dropped, so a later Init asks for them again.
     pending_.clear();
     pending_bt_.clear();
@@ -158,9 +161,7 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
       const std::wstring key = MakeLyricKey(singer_text, song_text);
       const std::wstring url =
           LyricQueryUrl(base::Services().Url(base::Service::kContentInfo), singer_text, song_text);
-      return Send({com::Variant::Text(kQueryCommand), com::Variant::Text(url),
-                   com::Variant::Text(key), com::Variant::Text(singer_text),
-                   com::Variant::Text(song_text)});
+      return SendQuery(url, key, {com::Variant::Text(singer_text), com::Variant::Text(song_text)});
     });
   }
 
@@ -184,7 +185,8 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
       resource_edit_->GetType(type.put());
       resource_edit_->GetContent(xml.put());
       return Send({com::Variant::Text(kPostCommand), com::Variant::Text(UploadTarget()),
-                   com::Variant::Text(UploadBody(cid.view(), type.view(), xml.view()))});
+                   com::Variant::Text(UploadBody(cid.view(), type.view(), xml.view()))},
+                  L"");
     });
   }
 
@@ -198,14 +200,14 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
       const auto thread = com::Variant::Integer(VT_UI4, GetCurrentThreadId());
       Elements answer = {com::Variant::Text(command)};
       if (command == kQueryCommand) {
-        const std::wstring path = QueryTransport::MakeTempAnswerPath();
+        const std::wstring path = TextAt(elements, 3);
         if (!path.empty() && !transport.HttpGetToFile(TextAt(elements, 1), path)) {
-          DeleteFileW(path.c_str());
+          DeleteAnswerFile(path);
         }
         answer.push_back(com::Variant::Text(path));
         answer.push_back(com::Variant::Text(TextAt(elements, 2)));
         answer.push_back(thread);
-        for (size_t i = 3; i < elements.size(); ++i) answer.push_back(elements[i]);
+        for (size_t i = 4; i < elements.size(); ++i) answer.push_back(elements[i]);
       } else if (command == kPostCommand) {
         transport.HttpPostForm(TextAt(elements, 1), TextAt(elements, 2));
         answer.push_back(thread);
@@ -245,7 +247,7 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
       pending_.erase(key);
       pending_bt_.erase(key);
     }
-    if (!path.empty()) DeleteFileW(path.c_str());
+    DeleteAnswerFile(path);
   }
 
  private:
@@ -258,29 +260,45 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
       if (cache_.LookupCid(id) || pending.contains(id)) return S_OK;
       const std::wstring key(id);
       pending.insert(key);
-      const HRESULT sent = Send({com::Variant::Text(kQueryCommand), com::Variant::Text(make_url()),
-                                 com::Variant::Text(key)});
+      const HRESULT sent = SendQuery(make_url(), key, {});
       if (FAILED(sent)) pending.erase(key);
       return sent;
     });
   }
 
+  // The answer's file is made here, so that this thread can delete it when the answer is dropped.
+  HRESULT SendQuery(const std::wstring& url, const std::wstring& key, const Elements& extra) {
+    const std::wstring path = QueryTransport::MakeTempAnswerPath();
+    Elements request = {com::Variant::Text(kQueryCommand), com::Variant::Text(url),
+                        com::Variant::Text(key), com::Variant::Text(path)};
+    request.insert(request.end(), extra.begin(), extra.end());
+    const HRESULT sent = Send(request, path);
+    if (FAILED(sent)) DeleteAnswerFile(path);
+    return sent;
+  }
+
   // Starts a worker for the request; a worker that cannot be made fails the call.
-  HRESULT Send(const Elements& request) {
+  HRESULT Send(const Elements& request, const std::wstring& answer_path) {
     ULONG thread = 0;
     if (FAILED(manager_->SetThread(&thread)) || thread == 0) return E_FAIL;
     transport_->CreateRequestState(thread);
-    workers_.insert(thread);
+    workers_[thread] = answer_path;
     const HRESULT sent = manager_->SendParaThread(thread, com::MakeVariantArray(request).get());
     if (FAILED(sent)) EndWorker(thread);
     return sent;
   }
 
-  void EndWorker(DWORD thread) {
+  // Ends the worker and forgets it; answers the path of the file that it was to fill.
+  std::wstring EndWorker(DWORD thread) {
     transport_->CancelRequest(thread);
     if (manager_) manager_->EndThread(thread);
     transport_->DropRequestState(thread);
-    workers_.erase(thread);
+    const auto worker = workers_.extract(thread);
+    return worker ? worker.mapped() : std::wstring();
+  }
+
+  static void DeleteAnswerFile(const std::wstring& path) {
+    if (!path.empty()) DeleteFileW(path.c_str());
   }
 
   com::Ptr<IUnknown> ObjectOf(vrnContentType type) const {
@@ -311,8 +329,9 @@ class CVrnSeekra : public com::Object<IVrnSeekra, com::EventSource<_IVrnSeekraEv
   com::Ptr<IThreadManager> manager_;
   com::Ptr<ManagerSink> sink_;
   com::Connection connection_;
-  // Every request under way, lyric requests too, so Uninit ends them all.
-  std::set<DWORD> workers_;
+  // Every request under way, lyric requests too, so Uninit ends them all, with the path of the
+  // file that a query's answer fills.
+  std::map<DWORD, std::wstring> workers_;
   std::set<std::wstring, std::less<>> pending_;
   std::set<std::wstring, std::less<>> pending_bt_;
   com::Ptr<IVrnMusic> music_;

@@ -31,7 +31,8 @@ class ClassFactory final : public IClassFactory {
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    return outer ? CLASS_E_NOAGGREGATION : info_.construct(iid, out);
+    if (!outer) return info_.construct(iid, out);
+    return info_.construct_inside ? info_.construct_inside(outer, iid, out) : CLASS_E_NOAGGREGATION;
   }
 
   STDMETHODIMP LockServer(BOOL lock) override {

@@ -96,4 +96,58 @@ HRESULT Construct(REFIID iid, void** out) noexcept {
   });
 }
 
+// `T` made as a part of an outer object. Its interfaces answer for the outer object and count
+// the outer's references; the outer holds the part through `inner()`, the one unknown that answers
+// for the part itself and keeps it alive.
+template <class T>
+class Aggregated final : public T {
+ public:
+  explicit Aggregated(IUnknown* outer) : outer_(outer) {}
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    return outer_->QueryInterface(iid, out);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return outer_->AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return outer_->Release(); }
+
+  IUnknown* inner() { return &inner_; }
+
+ private:
+  class Inner final : public IUnknown {
+   public:
+    explicit Inner(Aggregated& part) : part_(part) {}
+
+    // An interface of the part counts the outer's references, as every pointer the outer hands
+    // out must; only this unknown counts the part's own.
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+      if (!out) return E_POINTER;
+      if (iid != IID_IUnknown) return part_.T::QueryInterface(iid, out);
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return part_.T::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return part_.T::Release(); }
+
+   private:
+    Aggregated& part_;
+  };
+
+  // Not counted: the outer object holds the part, not the other way round.
+  IUnknown* const outer_;
+  Inner inner_{*this};
+};
+
+// What a class factory calls to make a `T` inside `outer`, which asks for the part's IUnknown.
+template <class T>
+HRESULT ConstructInside(IUnknown* outer, REFIID iid, void** out) noexcept {
+  if (iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+  return Guard([&] {
+    auto* const part = new Aggregated<T>(outer);
+    const auto inner = Ptr<IUnknown>::Adopt(part->inner());
+    const HRESULT result = part->FinalConstruct();
+    return FAILED(result) ? result : inner.CopyTo(reinterpret_cast<IUnknown**>(out));
+  });
+}
+
 }  // namespace ovix::com

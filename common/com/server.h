@@ -23,6 +23,8 @@ struct ClassInfo {
   bool programmable = true;
   // An ActiveX control.
   bool control = false;
+  // Usually `com::ConstructInside<T>`, for a class that can be a part of an outer object.
+  HRESULT (*construct_inside)(IUnknown* outer, REFIID iid, void** out) = nullptr;
 };
 
 // Everything that a server's class factories and its registration are made from.

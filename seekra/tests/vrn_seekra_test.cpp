@@ -181,6 +181,25 @@ TEST_F(VrnSeekraTest, AnUnknownAnswerIsCachedAsUnknownAndUninitEndsAStalledQuery
   EXPECT_EQ(seekra_->DeleteLocalContent(com::Bstr(L"UNK1").get()), S_FALSE);
 }
 
+TEST_F(VrnSeekraTest, UninitDropsAnAnswerThatArrivedUnheardAndItsFile) {
+  server_->Route("/vrn6_cid_resinfo", MusicAnswer("late"));
+  ASSERT_EQ(Query(L"LATE"), S_OK);
+  // This thread pumps nothing meanwhile, so the answer is still queued for it at Uninit.
+  const auto answered = [] {
+    for (const auto& entry : base::ListFolder(base::TemporaryFolder(), L"CID*")) {
+      if (entry.size > 0) return true;
+    }
+    return false;
+  };
+  for (int tries = 0; tries < 500 && !answered(); ++tries) Sleep(20);
+  ASSERT_TRUE(answered());
+  Sleep(300);
+  EXPECT_EQ(seekra_->Uninit(), S_OK);
+  test::PumpFor(300ms);
+  EXPECT_TRUE(sink_->events.empty());
+  EXPECT_TRUE(base::ListFolder(base::TemporaryFolder(), L"CID*").empty());
+}
+
 TEST_F(VrnSeekraTest, ALyricIsAskedBySingerAndSongAndThenAnsweredFromTheCache) {
   server_->Route("/vrn6_cid_resinfo",
                  test::HttpResponse{
@@ -265,6 +284,45 @@ TEST(VrnSeekraStartTest, AnswersNothingBeforeInit) {
     EXPECT_EQ(CLSIDFromProgID(prog_id, &clsid), S_OK) << prog_id;
   }
   EXPECT_TRUE(com::CreateInstance<IVrnMovie>(CLSID_VrnMovie));
+}
+
+// A client's object that holds one of the content objects as a part of itself.
+class Outer : public com::Object<IPersist> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    const HRESULT own = Object::QueryInterface(iid, out);
+    return own == E_NOINTERFACE && part ? part->QueryInterface(iid, out) : own;
+  }
+  STDMETHODIMP GetClassID(CLSID* clsid) override {
+    *clsid = CLSID_NULL;
+    return S_OK;
+  }
+  com::Ptr<IUnknown> part;
+};
+
+TEST(VrnSeekraStartTest, AContentObjectCanBeAPartOfAnotherObject) {
+  const auto outer = com::Make<Outer>();
+  com::Ptr<IUnknown> refused;
+  EXPECT_EQ(CoCreateInstance(CLSID_VrnMusic, outer->identity(), CLSCTX_INPROC_SERVER, IID_IVrnMusic,
+                             refused.put_void()),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(CoCreateInstance(CLSID_VrnSeekra, outer->identity(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             refused.put_void()),
+            CLASS_E_NOAGGREGATION);
+  ASSERT_EQ(CoCreateInstance(CLSID_VrnMusic, outer->identity(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             outer->part.put_void()),
+            S_OK);
+
+  // The part's interface answers for the whole object and counts the whole object's references.
+  const auto music = outer.As<IVrnMusic>();
+  ASSERT_TRUE(music);
+  com::Bstr song(L"old");
+  EXPECT_EQ(music->GetSong(song.put()), S_OK);
+  EXPECT_EQ(song.view(), L"");
+  EXPECT_TRUE(music.As<IPersist>());
+  EXPECT_EQ(music.As<IUnknown>().get(), outer->identity());
+  EXPECT_EQ(outer->part->AddRef(), 2u);
+  EXPECT_EQ(outer->part->Release(), 1u);
 }
 
 }  // namespace
