@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/tembrox/tests/player_control.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/pixels.h"
+#include "tests/support/wait.h"
+
+namespace ovix::tembrox::test {
+namespace {
+
+using ovix::test::Capture;
+using ovix::test::FixturePath;
+using ovix::test::PumpFor;
+using ovix::test::WaitUntil;
+
+// The loudness and pitch of what the sound device has played so far.
+struct Sound {
+  double rms = 0;
+  double crossings_per_second = 0;
+};
+
+Sound RecordedSound() {
+  const std::string raw = ovix::test::ReadWholeFile(L"C:\\sound.raw");
+  const size_t count = raw.size() / 2;
+  Sound sound;
+  if (count == 0) return sound;
+  double sum = 0;
+  int crossings = 0;
+  int16_t previous = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int16_t sample;
+    memcpy(&sample, raw.data() + 2 * i, 2);
+    sum += static_cast<double>(sample) * sample;
+    if ((sample >= 0) != (previous >= 0) && std::abs(sample - previous) > 200) ++crossings;
+    previous = sample;
+  }
+  sound.rms = std::sqrt(sum / count);
+  sound.crossings_per_second = crossings / (count / 8000.0);
+  return sound;
+}
+
+TEST(TembroxTest, PlaysPictureAndSoundToTheEndAndStaysRunning) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  EXPECT_FALSE(player.events().heard_inside_call);
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_EQ(player.events().Last(kMediaOpened)->arguments, std::vector<LONG>{1});
+  EXPECT_NEAR(player.Call(&IOvix::GetDuration), 40, 1);
+  EXPECT_EQ(player.Call(&IOvix::GetVideoWidth), 160);
+  EXPECT_EQ(player.Call(&IOvix::GetVideoHeight), 120);
+  EXPECT_EQ(player.Call(&IOvix::IsSeekable), 1);
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 1);
+
+  // The picture moves, fitted to the 400×300 window at its own 4:3.
+  const auto first = Capture(player.host());
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == first); }));
+
+  ASSERT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 1);
+  EXPECT_EQ(player.events().Count(kPlayError), 0);
+  const Sound sound = RecordedSound();
+  EXPECT_GT(sound.rms, 500);
+  // The fixture's tone is 440 Hz: two crossings of zero a period.
+  EXPECT_NEAR(sound.crossings_per_second, 880, 200) << "rms " << sound.rms;
+}
+
+TEST(TembroxTest, PausesSeeksAndPlaysOn) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 5; }));
+
+  player->Pause(0);
+  const LONG paused_at = player.Call(&IOvix::GetPosition);
+  PumpFor(std::chrono::milliseconds(600));
+  EXPECT_LE(player.Call(&IOvix::GetPosition) - paused_at, 1);
+
+  player->SetPosition(30);
+  EXPECT_GE(player.Call(&IOvix::GetPosition), 29);
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+
+  // Play after the end starts over.
+  player->Play();
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 0; }));
+  EXPECT_LT(player.Call(&IOvix::GetPosition), 30);
+  player->SetVolume(0);
+  player->Stop();
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+  EXPECT_EQ(player.Call(&IOvix::GetDuration), 0);
+}
+
+TEST(TembroxTest, ReportsEachFailureWithItsReason) {
+  ovix::test::TemporaryFolder folder;
+  ovix::test::WriteWholeFile(folder / L"garbage.avi", ovix::test::RandomBytes(64 * 1024));
+  struct Case {
+    std::wstring url;
+    DISPID event;
+    LONG error;
+    LONG codec_kind;
+  };
+  const Case cases[] = {
+      {folder / L"missing.avi", kPlayError, 2, 0},
+      {folder / L"garbage.avi", kPlayError, 3, 0},
+      {L"http://127.0.0.1:1/film.avi", kPlayError, 8, 0},
+      {L"mms://127.0.0.1:1/film", kPlayError, 8, 0},
+      {FixturePath(L"unknown_codec.avi"), kMissCodec, 7, 2},
+  };
+  HostedPlayer player;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.url.begin(), c.url.end()));
+    ASSERT_TRUE(player.OpenAndWait(c.url));
+    EXPECT_FALSE(player.events().heard_inside_call);
+    ASSERT_EQ(player.events().Count(c.event), 1);
+    if (c.event == kMissCodec) {
+      EXPECT_EQ(player.events().Last(kMissCodec)->arguments[1], c.codec_kind);
+    }
+    EXPECT_EQ(player.events().Count(kMediaOpened), 0);
+    EXPECT_EQ(player.Call(&IOvix2::GetLastError), c.error);
+    EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+  }
+  // A good file plays after the failures.
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"tone.wav")));
+  EXPECT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_EQ(player.Call(&IOvix2::GetLastError), 0);
+}
+
+TEST(TembroxTest, AnOpenThatIsClosedEarlyFiresNothing) {
+  HostedPlayer player;
+  const BSTR url = SysAllocString(FixturePath(L"clip.avi").c_str());
+  LONG accepted = 0;
+  player->Open(url, 1, 0, &accepted);
+  SysFreeString(url);
+  ASSERT_EQ(accepted, 1);
+  player->Stop();
+  PumpFor(std::chrono::seconds(2));
+  EXPECT_TRUE(player.events().events.empty());
+  LONG duration = -1;
+  EXPECT_EQ(player->GetDuration(nullptr), E_POINTER);
+  player->GetDuration(&duration);
+  EXPECT_EQ(duration, 0);
+}
+
+TEST(TembroxTest, DrawsItsOwnLoadingAnimationAndForwardsInput) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(L"C:\\Ovix\\Skin\\Loading.swf"));
+  const auto first = Capture(player.host());
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == first); }));
+
+  HWND view = GetWindow(player.host(), GW_CHILD);
+  ASSERT_TRUE(view);
+  SendMessageW(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 20));
+  ASSERT_EQ(player.events().Count(kPlayerMessage), 1);
+  EXPECT_EQ(player.events().Last(kPlayerMessage)->arguments,
+            (std::vector<LONG>{1, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 20)}));
+}
+
+}  // namespace
+}  // namespace ovix::tembrox::test
