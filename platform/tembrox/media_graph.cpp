@@ -11,6 +11,10 @@
 namespace ovix::tembrox {
 namespace {
 
+// The system's renderer that throws its samples away, on the clock.
+constexpr CLSID kNullRenderer = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+
 // DirectShow's unit of time is 100 ns; the control's is a tenth of a second.
 constexpr LONGLONG kUnitsPerTenth = 1'000'000;
 // The quietest level that IBasicAudio takes, in hundredths of a decibel.
@@ -99,47 +103,88 @@ bool HasConnectedRenderer(IGraphBuilder* builder) {
   return false;
 }
 
-// After a failed build: whether a parser reads the file, and then which of its streams no decoder
-// takes. Nothing when no parser knows the file.
-CodecKind ProbeUndecodedStream(const std::wstring& source) {
-  com::Ptr<IGraphBuilder> builder;
+// Connects the file's reader to the first parser that takes it. Null when none does, which means
+// that the file is in no format the system knows.
+com::Ptr<IBaseFilter> AddParser(IGraphBuilder* builder, const std::wstring& source) {
   com::Ptr<IFilterMapper2> mapper;
   com::Ptr<IBaseFilter> reader;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              builder.put_void())) ||
-      FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IFilterMapper2, mapper.put_void())) ||
       FAILED(builder->AddSourceFilter(source.c_str(), L"Source", reader.put())))
-    return CodecKind::kNone;
+    return nullptr;
   const com::Ptr<IPin> output = FirstPin(reader.get(), PINDIR_OUTPUT);
   com::Ptr<IEnumMediaTypes> types;
   AM_MEDIA_TYPE* type = nullptr;
   if (!output || FAILED(output->EnumMediaTypes(types.put())) ||
       types->Next(1, &type, nullptr) != S_OK)
-    return CodecKind::kNone;
+    return nullptr;
   const GUID stream[] = {type->majortype, type->subtype};
   FreeMediaType(type);
-  if (stream[1] == GUID_NULL) return CodecKind::kNone;
 
   com::Ptr<IEnumMoniker> parsers;
   if (FAILED(mapper->EnumMatchingFilters(parsers.put(), 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 1,
                                          stream, nullptr, nullptr, FALSE, FALSE, 0, nullptr,
                                          nullptr, nullptr)))
-    return CodecKind::kNone;
+    return nullptr;
   for (com::Ptr<IMoniker> moniker; parsers->Next(1, moniker.put(), nullptr) == S_OK;) {
     com::Ptr<IBaseFilter> parser;
     if (FAILED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, parser.put_void())) ||
         FAILED(builder->AddFilter(parser.get(), L"Parser")))
       continue;
     const com::Ptr<IPin> input = FirstPin(parser.get(), PINDIR_INPUT);
-    if (input && SUCCEEDED(builder->ConnectDirect(output.get(), input.get(), nullptr))) {
-      const CodecKind kind = FindUnrenderedStream(builder.get());
-      // A parser that found no stream it knows leaves the file unrecognised.
-      return kind;
-    }
+    if (input && SUCCEEDED(builder->ConnectDirect(output.get(), input.get(), nullptr)) &&
+        FirstPin(parser.get(), PINDIR_OUTPUT))
+      return parser;
     builder->RemoveFilter(parser.get());
   }
-  return CodecKind::kNone;
+  return nullptr;
+}
+
+// The kind of an output pin's stream. The parser gives no type to a stream that it cannot
+// describe; sound comes in a few formats that the system decodes, so such a stream is taken for a
+// picture.
+CodecKind StreamKind(IPin* pin) {
+  com::Ptr<IEnumMediaTypes> types;
+  AM_MEDIA_TYPE* type = nullptr;
+  if (FAILED(pin->EnumMediaTypes(types.put())) || types->Next(1, &type, nullptr) != S_OK)
+    return CodecKind::kPicture;
+  const bool sound = type->majortype == MEDIATYPE_Audio;
+  FreeMediaType(type);
+  return sound ? CodecKind::kSound : CodecKind::kPicture;
+}
+
+// The slow way, after the whole file failed to render: stream by stream behind the parser. It
+// names the stream that no decoder takes, and plays sound into nothing where there is no device.
+BuildResult RenderByStreams(IGraphBuilder* builder, const std::wstring& source) {
+  const com::Ptr<IBaseFilter> parser = AddParser(builder, source);
+  if (!parser) return {PlayError::kInvalidFormat};
+  const bool has_sound_device = HasSoundDevice();
+  BuildResult result;
+  com::Ptr<IEnumPins> pins;
+  if (FAILED(parser->EnumPins(pins.put()))) return {PlayError::kRenderFailed};
+  for (com::Ptr<IPin> pin; pins->Next(1, pin.put(), nullptr) == S_OK;) {
+    PIN_DIRECTION direction;
+    if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT ||
+        SUCCEEDED(builder->Render(pin.get())))
+      continue;
+    const CodecKind kind = StreamKind(pin.get());
+    if (kind == CodecKind::kSound && !has_sound_device) {
+      // The null renderer keeps the clock, so the item still plays, silently.
+      com::Ptr<IBaseFilter> sink;
+      if (SUCCEEDED(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     sink.put_void())) &&
+          SUCCEEDED(builder->AddFilter(sink.get(), L"Silence"))) {
+        if (const com::Ptr<IPin> input = FirstPin(sink.get(), PINDIR_INPUT))
+          builder->ConnectDirect(pin.get(), input.get(), nullptr);
+      }
+      continue;
+    }
+    if (result.missing_codec != CodecKind::kPicture) result.missing_codec = kind;
+  }
+  if (!HasConnectedRenderer(builder))
+    result.error = result.missing_codec != CodecKind::kNone ? PlayError::kMissingCodec
+                                                            : PlayError::kRenderFailed;
+  return result;
 }
 
 }  // namespace
@@ -160,8 +205,6 @@ BuildResult ClassifyRenderFailure(HRESULT result, bool file_exists) {
     case VFW_E_INVALID_FILE_FORMAT:
     case VFW_E_CANNOT_LOAD_SOURCE_FILTER:
     case VFW_E_NOT_COMMITTED:
-    // The file reached no parser at all.
-    case VFW_E_CANNOT_RENDER:
       return {PlayError::kInvalidFormat};
     case HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND):
       return {PlayError::kModuleMissing};
@@ -188,25 +231,18 @@ std::shared_ptr<MediaGraph> MediaGraph::Create() {
 
 BuildResult MediaGraph::Build(const std::wstring& source) {
   const HRESULT result = builder_->RenderFile(source.c_str(), nullptr);
-  if (FAILED(result)) {
-    BuildResult failure = ClassifyRenderFailure(result, true);
-    if (result == VFW_E_CANNOT_RENDER) {
-      failure.missing_codec = ProbeUndecodedStream(source);
-      // Sound that cannot be played for want of a device needs no decoder.
-      if (failure.missing_codec == CodecKind::kSound && !HasSoundDevice()) {
-        failure.missing_codec = CodecKind::kNone;
-        failure.error = PlayError::kRenderFailed;
-      }
-      if (failure.missing_codec != CodecKind::kNone) failure.error = PlayError::kMissingCodec;
-    }
-    return failure;
-  }
-
-  // Without a sound device no sound can be rendered, and that is no decoder's fault.
   BuildResult outcome;
-  outcome.missing_codec = FindUnrenderedStream(builder_.get());
-  if (outcome.missing_codec == CodecKind::kSound && !HasSoundDevice())
-    outcome.missing_codec = CodecKind::kNone;
+  if (result == VFW_E_CANNOT_RENDER) {
+    outcome = RenderByStreams(builder_.get(), source);
+    if (outcome.error != PlayError::kNone) return outcome;
+  } else if (FAILED(result)) {
+    return ClassifyRenderFailure(result, true);
+  } else {
+    // Without a sound device no sound can be rendered, and that is no decoder's fault.
+    outcome.missing_codec = FindUnrenderedStream(builder_.get());
+    if (outcome.missing_codec == CodecKind::kSound && !HasSoundDevice())
+      outcome.missing_codec = CodecKind::kNone;
+  }
 
   com::Ptr<IBaseFilter> renderer;
   if (SUCCEEDED(builder_->FindFilterByName(L"Video Renderer", renderer.put()))) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/tembrox/tests/player_control.h"
 #include "tests/support/files.h"
@@ -27,18 +30,22 @@ Sound RecordedSound() {
   const size_t count = raw.size() / 2;
   Sound sound;
   if (count == 0) return sound;
+  std::vector<int16_t> samples(count);
+  memcpy(samples.data(), raw.data(), count * 2);
+  // The recording runs before and after the item: only the loud stretch counts.
+  const auto loud = [](int16_t sample) { return std::abs(sample) > 1000; };
+  const auto first = std::find_if(samples.begin(), samples.end(), loud);
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+  if (first >= last) return sound;
   double sum = 0;
   int crossings = 0;
-  int16_t previous = 0;
-  for (size_t i = 0; i < count; ++i) {
-    int16_t sample;
-    memcpy(&sample, raw.data() + 2 * i, 2);
-    sum += static_cast<double>(sample) * sample;
-    if ((sample >= 0) != (previous >= 0) && std::abs(sample - previous) > 200) ++crossings;
-    previous = sample;
+  for (auto sample = first; sample != last; ++sample) {
+    sum += static_cast<double>(*sample) * *sample;
+    if (sample != first && (*sample >= 0) != (sample[-1] >= 0)) ++crossings;
   }
-  sound.rms = std::sqrt(sum / count);
-  sound.crossings_per_second = crossings / (count / 8000.0);
+  const double seconds = (last - first) / 8000.0;
+  sound.rms = std::sqrt(sum / (last - first));
+  sound.crossings_per_second = crossings / seconds;
   return sound;
 }
 
