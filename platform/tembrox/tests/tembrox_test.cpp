@@ -75,6 +75,40 @@ TEST(TembroxTest, PlaysPictureAndSoundToTheEndAndStaysRunning) {
   EXPECT_NEAR(sound.crossings_per_second, 880, 200) << "rms " << sound.rms;
 }
 
+// The picture's window inside the control's, in the host's coordinates.
+RECT PictureArea(HWND host) {
+  const HWND view = GetWindow(host, GW_CHILD);
+  const HWND picture = view ? GetWindow(view, GW_CHILD) : nullptr;
+  RECT area{};
+  if (!picture) return area;
+  GetWindowRect(picture, &area);
+  MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+TEST(TembroxTest, ThePictureKeepsItsAspectAndFollowsTheWindow) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  struct Case {
+    int width;
+    int height;
+    RECT picture;
+  };
+  const Case cases[] = {
+      {400, 300, {0, 0, 400, 300}},
+      {400, 150, {100, 0, 300, 150}},
+      {200, 300, {0, 75, 200, 225}},
+  };
+  for (const Case& c : cases) {
+    SetWindowPos(player.host(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT area = PictureArea(player.host());
+    EXPECT_EQ(area.left, c.picture.left);
+    EXPECT_EQ(area.top, c.picture.top);
+    EXPECT_EQ(area.right, c.picture.right);
+    EXPECT_EQ(area.bottom, c.picture.bottom);
+  }
+}
+
 TEST(TembroxTest, PausesSeeksAndPlaysOn) {
   HostedPlayer player;
   ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
