@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/base/text.h"
+#include "platform/tembrox/http_source.h"
+
 namespace ovix::tembrox {
 namespace {
 
@@ -243,7 +246,30 @@ BuildResult MediaGraph::Build(const std::wstring& source) {
     if (outcome.missing_codec == CodecKind::kSound && !HasSoundDevice())
       outcome.missing_codec = CodecKind::kNone;
   }
+  return Finish(outcome);
+}
 
+BuildResult MediaGraph::BuildFromHttp(const std::wstring& url) {
+  download_ = std::make_shared<Download>(base::ToUtf8(url));
+  if (!download_->Start()) return {PlayError::kNetwork};
+  const com::Ptr<IBaseFilter> source = MakeHttpSource(download_, url);
+  const com::Ptr<IPin> output = FirstPin(source.get(), PINDIR_OUTPUT);
+  if (FAILED(builder_->AddFilter(source.get(), L"Http Source")) || !output)
+    return {PlayError::kCreateFailed};
+  const HRESULT result = builder_->Render(output.get());
+  if (FAILED(result)) {
+    if (download_->BufferedPercent() == 0 && download_->available() == 0)
+      return {PlayError::kNetwork};
+    return {result == VFW_E_CANNOT_RENDER ? PlayError::kInvalidFormat : PlayError::kRenderFailed};
+  }
+  BuildResult outcome;
+  outcome.missing_codec = FindUnrenderedStream(builder_.get());
+  if (outcome.missing_codec == CodecKind::kSound && !HasSoundDevice())
+    outcome.missing_codec = CodecKind::kNone;
+  return Finish(outcome);
+}
+
+BuildResult MediaGraph::Finish(BuildResult outcome) {
   com::Ptr<IBaseFilter> renderer;
   if (SUCCEEDED(builder_->FindFilterByName(L"Video Renderer", renderer.put()))) {
     has_video_ = IsConnected(renderer.get());
@@ -300,6 +326,16 @@ void MediaGraph::Stop() {
   control_->Stop();
 }
 
+void MediaGraph::Close() {
+  // First the download, so that a parser waiting for bytes lets the graph stop.
+  if (download_) download_->Stop();
+  if (control_) control_->Stop();
+}
+
+int MediaGraph::BufferedPercent() const {
+  return download_ ? download_->BufferedPercent() : 100;
+}
+
 LONG MediaGraph::Duration() const {
   LONGLONG duration = 0;
   if (FAILED(seeking_->GetDuration(&duration))) return 0;
@@ -313,6 +349,7 @@ LONG MediaGraph::Position() const {
 }
 
 bool MediaGraph::Seekable() const {
+  if (download_ && !download_->seekable()) return false;
   DWORD capabilities = AM_SEEKING_CanSeekAbsolute;
   return seeking_->CheckCapabilities(&capabilities) == S_OK;
 }

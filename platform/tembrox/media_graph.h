@@ -10,6 +10,7 @@
 
 #include "common/base/worker.h"
 #include "common/com/ptr.h"
+#include "platform/tembrox/download.h"
 
 // The DirectShow headers leave these out.
 __CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
@@ -60,8 +61,9 @@ class MediaGraph {
   // Null when DirectShow cannot make a graph.
   static std::shared_ptr<MediaGraph> Create();
 
-  // Runs on a worker: it may take long, and it is never waited for.
+  // Both run on a worker: they may take long, and they are never waited for.
   BuildResult Build(const std::wstring& source);
+  BuildResult BuildFromHttp(const std::wstring& url);
 
   // The graph's events arrive at `window` as `message`.
   void NotifyTo(HWND window, UINT message);
@@ -72,6 +74,11 @@ class MediaGraph {
   bool Run();
   bool Pause();
   void Stop();
+  // Stops for good: also a download that a parser waits for.
+  void Close();
+
+  // 0 to 100; always 100 for a file.
+  int BufferedPercent() const;
 
   // Tenths of a second.
   LONG Duration() const;
@@ -91,6 +98,7 @@ class MediaGraph {
 
  private:
   MediaGraph() = default;
+  BuildResult Finish(BuildResult outcome);
 
   com::Ptr<IGraphBuilder> builder_;
   com::Ptr<IMediaControl> control_;
@@ -99,6 +107,7 @@ class MediaGraph {
   com::Ptr<IBasicAudio> audio_;
   com::Ptr<IBasicVideo> video_;
   com::Ptr<IVideoWindow> video_window_;
+  std::shared_ptr<Download> download_;
   bool has_video_ = false;
 };
 

@@ -26,7 +26,10 @@ bool IsNetworkAddress(std::wstring_view source) {
 BuildResult BuildSource(MediaGraph& graph, const std::wstring& source) {
   const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   BuildResult result;
-  if (IsNetworkAddress(source)) {
+  const std::wstring scheme = base::ToLowerAscii(std::wstring_view(source).substr(0, 8));
+  if (scheme.starts_with(L"http://") || scheme.starts_with(L"https://")) {
+    result = graph.BuildFromHttp(source);
+  } else if (IsNetworkAddress(source)) {
     result = graph.Build(source);
     // The system's filters know no such address, or could not reach it.
     if (result.error != PlayError::kNone && result.missing_codec == CodecKind::kNone)

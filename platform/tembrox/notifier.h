@@ -13,7 +13,7 @@ namespace ovix::tembrox {
 // caused them has returned.
 class Notifier : public ui::Window {
  public:
-  enum class Note : WORD { kBuilt, kOpened, kStarted, kGraph };
+  enum class Note : WORD { kBuilt, kOpened, kStarted, kGraph, kTick };
   static constexpr UINT kMessage = WM_APP + 1;
   // What the graph posts when it has events queued.
   static constexpr UINT kGraphMessage = WM_APP + 2;
@@ -31,6 +31,10 @@ class Notifier : public ui::Window {
   }
   void Post(Note note, WPARAM generation) const { Post(window(), note, generation); }
 
+  // A kTick note at every period until stopped.
+  void StartTicks() const { SetTimer(window(), kTickTimer, kTickPeriodMs, nullptr); }
+  void StopTicks() const { KillTimer(window(), kTickTimer); }
+
   static bool IsCurrent(WPARAM posted, WPARAM current) { return posted == (current & 0xFFFF); }
 
  protected:
@@ -43,10 +47,17 @@ class Notifier : public ui::Window {
       handler_(Note::kGraph, 0);
       return 0;
     }
+    if (message == WM_TIMER && wparam == kTickTimer) {
+      handler_(Note::kTick, 0);
+      return 0;
+    }
     return ui::Window::HandleMessage(message, wparam, lparam);
   }
 
  private:
+  static constexpr UINT_PTR kTickTimer = 1;
+  static constexpr UINT kTickPeriodMs = 250;
+
   Handler handler_;
 };
 

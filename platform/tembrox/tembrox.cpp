@@ -205,8 +205,11 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
 
   // IOvix2
   STDMETHODIMP GetBufferedPosition(LONG* position) override {
-    // Local files are whole from the start.
-    return Answer(position, [&] { return graph_ ? graph_->Duration() : 0; });
+    return Answer(position, [&] {
+      return graph_ ? static_cast<LONG>(static_cast<LONGLONG>(graph_->Duration()) *
+                                        graph_->BufferedPercent() / 100)
+                    : 0;
+    });
   }
   STDMETHODIMP SetBufferingEvents(LONG) override { return S_OK; }
   STDMETHODIMP GetLastError(LONG* code) override {
@@ -319,13 +322,15 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     worker_.StopWithin(std::chrono::milliseconds(0));
     job_.reset();
     if (graph_) {
-      graph_->Stop();
+      graph_->Close();
       graph_->NotifyTo(nullptr, 0);
       graph_->Hide();
       graph_.reset();
     }
     view_.SetGraph(nullptr);
     view_.ShowAnimation(false);
+    notifier_.StopTicks();
+    reported_percent_ = -1;
     state_ = State::kIdle;
   }
 
@@ -336,7 +341,9 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
 
   void OnNote(Notifier::Note note, WPARAM generation) {
     // Notes of an item that has since been closed are dropped; the graph's own are always read.
-    if (note != Notifier::Note::kGraph && !Notifier::IsCurrent(generation, generation_)) return;
+    if (note != Notifier::Note::kGraph && note != Notifier::Note::kTick &&
+        !Notifier::IsCurrent(generation, generation_))
+      return;
     switch (note) {
       case Notifier::Note::kBuilt:
         FinishOpen();
@@ -350,6 +357,9 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
         break;
       case Notifier::Note::kGraph:
         OnGraphNotices();
+        break;
+      case Notifier::Note::kTick:
+        ReportBuffering();
         break;
     }
   }
@@ -375,10 +385,25 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     if (view_.window()) AttachGraph();
     state_ = State::kOpened;
     Fire(EventId::kMediaOpened);
-    Fire(EventId::kBuffering, 100);
+    ReportBuffering();
     if (result.missing_codec != CodecKind::kNone)
       Fire(EventId::kMissCodec, static_cast<LONG>(result.missing_codec));
     if (autoplay_ && graph_ && state_ == State::kOpened) StartPlaying();
+  }
+
+  // Reports the download's progress until it is whole; a file is whole at once.
+  void ReportBuffering() {
+    if (!graph_) return;
+    const int percent = graph_->BufferedPercent();
+    if (percent != reported_percent_) {
+      reported_percent_ = percent;
+      Fire(EventId::kBuffering, percent);
+    }
+    if (percent >= 100) {
+      notifier_.StopTicks();
+    } else {
+      notifier_.StartTicks();
+    }
   }
 
   void StartPlaying() {
@@ -448,6 +473,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   WPARAM generation_ = 0;
   LONG player_id_ = 0;
   LONG volume_ = 100;
+  int reported_percent_ = -1;
   bool autoplay_ = false;
   bool debug_info_ = false;
 };

@@ -198,5 +198,57 @@ TEST(TembroxTest, DrawsItsOwnLoadingAnimationAndForwardsInput) {
             (std::vector<LONG>{1, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 20)}));
 }
 
+std::vector<LONG> BufferingReports(const EventRecorder& events) {
+  std::vector<LONG> percents;
+  for (const HeardEvent& event : events.events) {
+    if (event.id == kBuffering) percents.push_back(event.arguments[1]);
+  }
+  return percents;
+}
+
+TEST(TembroxTest, PlaysFromASlowServerBeforeTheDownloadEndsAndSeeksByRange) {
+  ovix::test::HttpServer server;
+  server.Route("/film.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"clip.avi")),
+                             .ranges = true,
+                             .bytes_per_second = 700'000});
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(server.Url(L"/film.avi")));
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_NEAR(player.Call(&IOvix::GetDuration), 40, 1);
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  const std::vector<LONG> early = BufferingReports(player.events());
+  ASSERT_FALSE(early.empty());
+  EXPECT_LT(early.front(), 100);
+  EXPECT_LT(player.Call(&IOvix2::GetBufferedPosition), 40);
+
+  player->SetPosition(30);
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 31; }));
+  bool ranged = false;
+  for (const auto& request : server.requests())
+    ranged = ranged || request.Header("range").starts_with("bytes=");
+  EXPECT_TRUE(ranged);
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+  EXPECT_EQ(player.events().Count(kPlayError), 0);
+}
+
+TEST(TembroxTest, PlaysAnEndlessRadioStream) {
+  ovix::test::HttpServer server;
+  server.Route("/radio.mp3", {.body = ovix::test::ReadWholeFile(FixturePath(L"tone.mp3")),
+                              .framing = ovix::test::HttpResponse::Framing::kUntilClose,
+                              .repeat = 100'000,
+                              .bytes_per_second = 32'000});
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(server.Url(L"/radio.mp3")));
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 20; }));
+  EXPECT_EQ(player.Call(&IOvix::IsEnded), 0);
+  EXPECT_EQ(player.Call(&IOvix::IsSeekable), 0);
+  const std::vector<LONG> reports = BufferingReports(player.events());
+  EXPECT_EQ(reports.back(), 100);
+  player->Stop();
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+}
+
 }  // namespace
 }  // namespace ovix::tembrox::test
