@@ -29,6 +29,8 @@ function(ovix_add_idl target idl)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Compiling ${relative}")
   add_library(${target} STATIC ${stem}.h ${stem}_guids.c)
   target_link_libraries(${target} PUBLIC ovix_com ${arg_IMPORTS})
+  # widl includes an imported IDL's header by its bare file name.
+  target_include_directories(${target} PUBLIC ${folder})
   set_target_properties(${target} PROPERTIES OVIX_IDL_SOURCES "${sources}")
 endfunction()
 
@@ -38,7 +40,8 @@ function(ovix_embed_type_library binary idl_target)
   list(GET sources 0 idl)
   set(tlb ${CMAKE_CURRENT_BINARY_DIR}/${binary}.tlb)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${binary}_type_library.rc)
-  add_custom_command(OUTPUT ${tlb} DEPENDS ${sources} COMMAND ${OVIX_WIDL} -t -o ${tlb} ${idl})
+  add_custom_command(OUTPUT ${tlb} DEPENDS ${sources} COMMAND ${OVIX_WIDL} -t -o ${tlb} ${idl}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   file(CONFIGURE OUTPUT ${rc} CONTENT "1 TYPELIB \"${tlb}\"\n")
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${tlb})
   target_sources(${binary} PRIVATE ${rc})

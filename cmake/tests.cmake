@@ -5,8 +5,16 @@
 # in a sandbox of its own (see tools/sandbox, also for SOUND, WINDOW_MANAGER and ENGLISH), so it may
 # write settings files and the registry and move the cursor. X64_ONLY is for tests that must wait out
 # long real timers.
+# `./test -L <deliverable>` selects by these, so a misspelt one would hide a test.
+set(OVIX_TEST_LABELS common player marlet seekra cantil haulder hubrin tallo metrel skiffen verlon
+  callwire platform suite)
+
 function(ovix_add_test name)
   cmake_parse_arguments(arg "SOUND;WINDOW_MANAGER;ENGLISH;X64_ONLY" "LABEL" "SOURCES;LINK" ${ARGN})
+  if(NOT arg_LABEL IN_LIST OVIX_TEST_LABELS)
+    list(JOIN OVIX_TEST_LABELS ", " labels)
+    message(FATAL_ERROR "The test ${name} needs a LABEL that names its deliverable: ${labels}.")
+  endif()
   if(arg_X64_ONLY AND NOT OVIX_TARGET STREQUAL x64)
     return()
   endif()

@@ -87,6 +87,12 @@ bool ReplacementFile::Write(ByteSpan bytes) {
 bool ReplacementFile::Commit() {
   if (!std::exchange(ok_, false) || !sibling_.Flush()) return false;
   sibling_.Close();
+  // Windows refuses to replace a read-only file, and Wine must be told to.
+  const DWORD attributes = GetFileAttributesW(path_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (!MoveFileExW(sibling_path_.c_str(), path_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return false;

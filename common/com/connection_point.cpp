@@ -78,12 +78,19 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   Ptr<IUnknown> events;
   if (FAILED(sink->QueryInterface(iid_, events.put_void()))) return CONNECT_E_CANNOTCONNECT;
-  return Guard([&] {
+  const HRESULT added = Guard([&] {
     const std::lock_guard lock(mutex_);
     sinks_.push_back({++last_cookie_, std::move(events)});
     *cookie = last_cookie_;
     return S_OK;
   });
+  if (FAILED(added) || !on_advise_) return added;
+  const HRESULT handled = on_advise_(*cookie);
+  if (FAILED(handled)) {
+    Unadvise(*cookie);
+    *cookie = 0;
+  }
+  return handled;
 }
 
 STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) {

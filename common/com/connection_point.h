@@ -5,6 +5,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +29,12 @@ class ConnectionPoint final : public IConnectionPoint {
   const IID& iid() const { return iid_; }
   std::vector<Sink> sinks() const;
 
+  // Runs after each sink is added, outside the lock. A failure takes the sink out again and is what
+  // `Advise` answers. Set it before the first `Advise`.
+  void SetAdviseHandler(std::function<HRESULT(DWORD cookie)> handler) {
+    on_advise_ = std::move(handler);
+  }
+
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override { return container_->AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return container_->Release(); }
@@ -43,6 +50,7 @@ class ConnectionPoint final : public IConnectionPoint {
   mutable std::mutex mutex_;
   std::vector<Sink> sinks_;
   DWORD last_cookie_ = 0;
+  std::function<HRESULT(DWORD cookie)> on_advise_;
 };
 
 HRESULT EnumerateConnectionPoints(std::vector<Ptr<IConnectionPoint>> points,
@@ -75,6 +83,9 @@ class EventSource : public IConnectionPointContainer {
       events.push_back(static_cast<Events*>(sink.events.get()));
     return events;
   }
+
+ protected:
+  ConnectionPoint& connection_point() { return point_; }
 
  private:
   ConnectionPoint point_{this, __uuidof(Events)};

@@ -75,4 +75,29 @@ std::optional<base::ByteSpan> BytesOf(const VARIANT& value) {
   return base::ByteSpan(static_cast<const uint8_t*>(array->pvData), array->rgsabound[0].cElements);
 }
 
+std::vector<Variant> VariantsOf(SAFEARRAY* array) {
+  std::vector<Variant> elements;
+  LONG lower = 0, upper = -1;
+  if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
+      FAILED(SafeArrayGetUBound(array, 1, &upper))) {
+    return elements;
+  }
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant element;
+    if (SUCCEEDED(SafeArrayGetElement(array, &i, element.put()))) elements.push_back(element);
+  }
+  return elements;
+}
+
+UniqueSafeArray MakeVariantArray(std::span<const Variant> elements) {
+  UniqueSafeArray array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(elements.size())));
+  if (!array) throw std::bad_alloc();
+  for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
+    if (FAILED(SafeArrayPutElement(array.get(), &i, const_cast<VARIANT*>(&elements[i].get())))) {
+      throw std::bad_alloc();
+    }
+  }
+  return array;
+}
+
 }  // namespace ovix::com

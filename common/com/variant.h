@@ -5,7 +5,9 @@
 #include <oleauto.h>
 
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/base/bytes.h"
 #include "common/base/unique_resource.h"
@@ -27,6 +29,12 @@ class Variant {
   }
   ~Variant() { VariantClear(&value_); }
 
+  // Takes over a VARIANT that the caller made; a copy would turn a null BSTR into an empty one.
+  static Variant Adopt(VARIANT value) {
+    Variant variant;
+    variant.value_ = value;
+    return variant;
+  }
   // `type` is one of the integer types or VT_BOOL; the value is cut to its width.
   static Variant Integer(VARTYPE type, int64_t value);
   static Variant Text(std::wstring_view text);
@@ -53,5 +61,10 @@ class Variant {
 std::optional<int64_t> IntegerOf(const VARIANT& value);
 std::optional<std::wstring_view> TextOf(const VARIANT& value);
 std::optional<base::ByteSpan> BytesOf(const VARIANT& value);
+
+// Copies of the elements of a one-dimensional SAFEARRAY of VARIANT; none for null.
+std::vector<Variant> VariantsOf(SAFEARRAY* array);
+// A new one-dimensional SAFEARRAY of VARIANT holding copies. Throws when memory runs out.
+UniqueSafeArray MakeVariantArray(std::span<const Variant> elements);
 
 }  // namespace ovix::com

@@ -52,6 +52,10 @@ std::wstring Node::name() const {
   return TextProperty(get(), &IXMLDOMNode::get_nodeName);
 }
 
+std::wstring Node::base_name() const {
+  return TextProperty(get(), &IXMLDOMNode::get_baseName);
+}
+
 std::wstring Node::text() const {
   return TextProperty(get(), &IXMLDOMNode::get_text);
 }
@@ -99,6 +103,15 @@ Node Node::AppendElement(std::wstring_view name) const {
   com::Ptr<IXMLDOMNode> appended;
   if (element) node_->appendChild(element.get(), appended.put());
   return Node(appended);
+}
+
+Node Node::Insert(const Node& child, const Node& before) const {
+  VARIANT place{};
+  place.vt = before ? VT_UNKNOWN : VT_EMPTY;
+  place.punkVal = before.get();
+  com::Ptr<IXMLDOMNode> inserted;
+  if (node_ && child) node_->insertBefore(child.get(), place, inserted.put());
+  return Node(inserted);
 }
 
 bool Node::SetText(std::wstring_view text) const {
@@ -150,6 +163,21 @@ Node Document::root() const {
   com::Ptr<IXMLDOMElement> element;
   if (dom_) dom_->get_documentElement(element.put());
   return Node(element);
+}
+
+Node Document::NewProcessingInstruction(std::wstring_view target, std::wstring_view data) const {
+  com::Ptr<IXMLDOMProcessingInstruction> instruction;
+  if (dom_) {
+    dom_->createProcessingInstruction(com::Bstr(target).get(), com::Bstr(data).get(),
+                                      instruction.put());
+  }
+  return Node(com::Ptr<IXMLDOMNode>(instruction.get()));
+}
+
+Node Document::NewComment(std::wstring_view text) const {
+  com::Ptr<IXMLDOMComment> comment;
+  if (dom_) dom_->createComment(com::Bstr(text).get(), comment.put());
+  return Node(com::Ptr<IXMLDOMNode>(comment.get()));
 }
 
 std::optional<base::Bytes> Document::Serialize() const {

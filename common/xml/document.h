@@ -11,6 +11,10 @@
 #include "common/base/bytes.h"
 #include "common/com/ptr.h"
 
+// The toolchain declares the interface without its id.
+__CRT_UUID_DECL(IXMLDOMNode, 0x2933BF80, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E,
+                0x60)
+
 // XML through MSXML 3. The calling thread must be in a COM apartment.
 namespace ovix::xml {
 
@@ -25,6 +29,8 @@ class Node {
 
   DOMNodeType type() const;
   std::wstring name() const;
+  // The name without its namespace prefix.
+  std::wstring base_name() const;
   // The text of the node and everything below it.
   std::wstring text() const;
   // The node as markup.
@@ -38,6 +44,8 @@ class Node {
   Node Element(std::wstring_view name) const;
 
   Node AppendElement(std::wstring_view name) const;
+  // Puts a node made by this node's document before `before`, or last when that is missing.
+  Node Insert(const Node& child, const Node& before) const;
   bool SetText(std::wstring_view text) const;
   bool SetAttribute(std::wstring_view name, std::wstring_view value) const;
   bool Remove() const;
@@ -56,8 +64,14 @@ class Document : public Node {
   static Document Parse(std::wstring_view text);
   // Bytes in the encoding that their mark or declaration names.
   static Document ParseBytes(base::ByteSpan bytes);
+  // A DOM document that came from elsewhere, such as a node's owner.
+  static Document Wrap(com::Ptr<IXMLDOMDocument> dom) { return Document(std::move(dom)); }
 
   Node root() const;
+
+  // Each gives a node of this document that is in no place yet.
+  Node NewProcessingInstruction(std::wstring_view target, std::wstring_view data) const;
+  Node NewComment(std::wstring_view text) const;
 
   // In the encoding that the declaration names, or UTF-8.
   std::optional<base::Bytes> Serialize() const;

@@ -59,9 +59,11 @@ Extent ApplyRange(const HttpRequest& request, HttpResponse& response) {
   if (!range.starts_with("bytes=")) return {0, size};
 
   const auto bounds = base::Split(std::string_view(range).substr(6), '-');
-  const uint64_t begin = base::ParseInteger<uint64_t>(bounds.front()).value_or(0);
-  const uint64_t end =
-      std::min(size, base::ParseInteger<uint64_t>(bounds.back()).value_or(size) + 1);
+  const std::optional<uint64_t> first = base::ParseInteger<uint64_t>(bounds.front());
+  const std::optional<uint64_t> last = base::ParseInteger<uint64_t>(bounds.back());
+  // "bytes=-n" asks for the last n bytes.
+  const uint64_t begin = first ? *first : size - std::min(size, last.value_or(0));
+  const uint64_t end = first && last ? std::min(size, *last + 1) : size;
   if (begin >= end) {
     response.status = 416;
     response.headers.push_back(base::Format("Content-Range: bytes */%I64u", size));

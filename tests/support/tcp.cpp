@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/wait.h"
+
 namespace ovix::test {
 namespace {
 
@@ -132,10 +134,59 @@ void TcpServer::AcceptConnections() {
   }
 }
 
+RecordingServer::RecordingServer()
+    : server_([this](TcpConnection& connection) {
+        std::string bytes = connection.ReceiveUntilClosed();
+        const std::scoped_lock lock(lock_);
+        received_.push_back(std::move(bytes));
+      }) {}
+
+std::vector<std::string> RecordingServer::received() const {
+  const std::scoped_lock lock(lock_);
+  return received_;
+}
+
+std::vector<std::string> RecordingServer::WaitForReceived(size_t count) const {
+  (void)WaitUntil([&] { return received().size() >= count; });
+  return received();
+}
+
 uint16_t ClosedPort() {
   // Below the range that listeners are given, so no other test can come to use it.
   constexpr uint16_t kUnassignedPort = 4;
   return kUnassignedPort;
+}
+
+SilentListener::SilentListener() : listener_(NewSocket()) {
+  sockaddr_in address = Loopback(0);
+  int size = sizeof address;
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(listener_, 1) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error("cannot listen on the loopback address");
+  }
+  port_ = ntohs(address.sin_port);
+  // Connects until one is left unanswered: from then on the queue is full.
+  constexpr int kMostQueued = 64;
+  for (int i = 0; i < kMostQueued; ++i) {
+    const SOCKET socket = NewSocket();
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+    connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fd_set writable = {.fd_count = 1, .fd_array = {socket}};
+    timeval moment = {.tv_usec = 300'000};
+    if (select(0, nullptr, &writable, nullptr, &moment) != 1) {
+      closesocket(socket);
+      return;
+    }
+    queued_.push_back(socket);
+  }
+  throw std::runtime_error("the listener's queue does not fill");
+}
+
+SilentListener::~SilentListener() {
+  for (const uintptr_t socket : queued_) closesocket(socket);
+  closesocket(listener_);
 }
 
 }  // namespace ovix::test

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +33,9 @@ class TcpConnection {
 
   // The peer will see a reset instead of an orderly end.
   void ResetOnClose();
+
+  // The overlapped socket, for a test that drives it itself.
+  uintptr_t socket() const { return socket_; }
 
   // From any thread: ends every wait on this connection, now and later.
   void Interrupt() { interrupted_ = true; }
@@ -64,7 +68,42 @@ class TcpServer {
   std::thread acceptor_;
 };
 
+// A listener that keeps what each connection sent, once the peer has closed it.
+class RecordingServer {
+ public:
+  RecordingServer();
+
+  uint16_t port() const { return server_.port(); }
+
+  std::vector<std::string> received() const;
+  // At least `count` of them, unless the deadline came first.
+  std::vector<std::string> WaitForReceived(size_t count) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> received_;
+  TcpServer server_;
+};
+
 // A port on which nobody listens.
 uint16_t ClosedPort();
+
+// A listener that never accepts and whose queue is full, so that a connect to it goes unanswered,
+// as one to an unreachable host does, until the connecting side gives up.
+class SilentListener {
+ public:
+  SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  ~SilentListener();
+
+  uint16_t port() const { return port_; }
+
+ private:
+  uintptr_t listener_;
+  uint16_t port_;
+  // The connections that fill the queue.
+  std::vector<uintptr_t> queued_;
+};
 
 }  // namespace ovix::test

@@ -18,9 +18,12 @@ fetch_sources() {
 
 build_sqlite() {
   cp "$SOURCES"/amalgamation/sqlite3.[ch] "$1"
+  # SQLite's own version resource, numbered as its release.
+  tr . , <"$SOURCES/sqlite/VERSION" | sed 's/^/#define SQLITE_RESOURCE_VERSION /' >"$1/sqlite3rc.h"
+  "$TRIPLE-windres" -DRC_VERONLY -I "$1" "$SOURCES/sqlite/src/sqlite3.rc" -o "$1/version.o"
   "$TRIPLE-gcc-posix" -O2 -s -shared -static '-DSQLITE_API=__declspec(dllexport)' \
-    -o "$1/sqlite3dll.dll" "$1/sqlite3.c"
-  rm "$1/sqlite3.c"
+    -o "$1/sqlite3dll.dll" "$1/sqlite3.c" "$1/version.o"
+  rm "$1/sqlite3.c" "$1/sqlite3rc.h" "$1/version.o"
 }
 
 build_curl() {
@@ -38,16 +41,20 @@ prepare_build() {
   local -n target_packages=${TARGET^^}_PACKAGES
   install_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${target_packages[@]}"
 
-  local sqlite=$CACHE/sqlite-1-$TARGET curl=$CACHE/curl-1-$TARGET sqlite_job
+  local sqlite=$CACHE/sqlite-2-$TARGET curl=$CACHE/curl-1-$TARGET sqlite_job
   once "$SOURCES" "Fetching the sources of SQLite and libcurl" fetch_sources
   once "$sqlite" "Building SQLite for $TARGET" build_sqlite &
   sqlite_job=$!
   once "$curl" "Building libcurl for $TARGET" build_curl
   wait $sqlite_job
 
-  [[ -e $BUILD/build.ninja ]] ||
+  # A library built anew lies in a new folder, which an existing build folder must be told of.
+  local cache=$BUILD/CMakeCache.txt
+  if [[ ! -e $BUILD/build.ninja ]] || ! grep -qsx "OVIX_SQLITE_DIR:[A-Z]*=$sqlite" "$cache" ||
+    ! grep -qsx "OVIX_CURL_DIR:[A-Z]*=$curl" "$cache"; then
     step "Configuring $TARGET" cmake -S "$ROOT" --preset "$TARGET" \
       -DOVIX_SQLITE_DIR="$sqlite" -DOVIX_CURL_DIR="$curl"
+  fi
 }
 
 # build [ninja targets]: shows progress on one line at a terminal, and only problems elsewhere.

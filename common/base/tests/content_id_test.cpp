@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/base/encoding.h"
 #include "tests/support/files.h"
 
 namespace ovix::base {
@@ -27,6 +28,23 @@ TEST(ContentIdTest, EqualsAnIndependentDigestOnBothSidesOfTheSamplingLimit) {
     test::WriteWholeFile(folder / L"影片.avi", Pattern(size));
     EXPECT_EQ(ComputeContentId(folder / L"影片.avi"), id) << size;
   }
+}
+
+TEST(ContentIdTest, AFileOf4GiBOrMoreGoesByTheLowBitsOfItsSizeUnlessAllAreAsked) {
+  const test::TemporaryFolder folder;
+  const std::wstring path = folder / L"large.avi";
+  test::WriteWholeFile(path, Pattern(70'000));
+  constexpr uint64_t kSize = (uint64_t{1} << 32) + 70'000;
+  // The file system leaves the rest unwritten, so it takes no room.
+  ASSERT_TRUE(File::Open(path, GENERIC_WRITE, 0, OPEN_EXISTING).Resize(kSize));
+
+  // Computed with Python's hashlib, of samples at 0, 23333 and 49520, and at 0, kSize / 3 and
+  // kSize - 20480.
+  EXPECT_EQ(ComputeContentId(path), "DAE13FA3B8ABC43A4BB9AF01796E026343C9A6C1");
+  File file = File::OpenForReading(path);
+  const std::optional<ContentDigest> digest = ComputeContentDigest(file, kSize);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(ToHex(*digest), "740D1E7EF35B25F2FC49BCB6CA47E7A2B1B9FD7B");
 }
 
 TEST(ContentIdTest, AShortReadOrAnUnreadableFileGivesNoId) {

@@ -31,6 +31,19 @@ TEST_F(SettingsTest, BothFormsWriteTheirExactBytes) {
   EXPECT_EQ(test::ReadWholeFile(path_), "\1\0\0\0\3\0\0\0a\0-\0b\0\1\0\0\0\x2D\x4E"sv);
 }
 
+TEST_F(SettingsTest, AnEmptyStoreIsItsCountAloneAndAMissingFileLoadsNothing) {
+  ASSERT_TRUE(SettingsStore().Save(path_));
+  EXPECT_EQ(test::ReadWholeFile(path_), "\0\0\0\0"sv);
+
+  SettingsStore store;
+  store.SetString(L"a", L"b", L"1");
+  EXPECT_TRUE(store.Load(path_));
+  EXPECT_EQ(store.GetString(L"a", L"b", L"none"), L"none");
+  store.SetString(L"a", L"b", L"1");
+  EXPECT_FALSE(store.Load(folder_ / L"missing.cfg"));
+  EXPECT_EQ(store.GetInt(L"a", L"b", -1), -1);
+}
+
 TEST_F(SettingsTest, LongTextsSurviveAndLeaveLaterEntriesAligned) {
   const std::wstring name(600, L'k');
   const std::wstring url(2082, L'u');
@@ -63,6 +76,16 @@ TEST_F(SettingsTest, AFailedSaveSaysSoAndLeavesOnlyTheOldFile) {
   EXPECT_FALSE(SettingsStore().Save(path_));
   EXPECT_FALSE(SettingsStore().Save(folder_ / L"missing\\settings.cfg"));
   EXPECT_EQ(test::ReadWholeFile(path_), "old");
+  EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
+}
+
+TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
+  test::WriteWholeFile(path_, "old");
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(SaveFile(path_, AsBytes("new")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(test::ReadWholeFile(path_), "old");
+  SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
 }
 

@@ -106,6 +106,14 @@ TEST(VariantTest, IsReadOnlyAsWhatItsTypeSays) {
     copy = bytes;
   }
   EXPECT_EQ(base::AsText(BytesOf(copy.get()).value()), "abc");
+
+  const std::vector<Variant> elements = {Variant::Text(L"a"), Variant::Integer(VT_UI4, 7)};
+  const UniqueSafeArray array = MakeVariantArray(elements);
+  const std::vector<Variant> back = VariantsOf(array.get());
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(TextOf(back[0].get()), L"a");
+  EXPECT_EQ(back[1].type(), VT_UI4);
+  EXPECT_TRUE(VariantsOf(nullptr).empty());
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "common/com/object.h"
+#include "common/com_utility/check.h"
+#include "common/com_utility/module_name.h"
+#include "common/com_utility/string_setter.h"
+#include "common/com_utility/unknown.h"
+#include "common/com_utility/vrn_data.h"
+#include "platform/plugin_host/data_node.h"
+#include "platform/plugin_host/frame_thread.h"
+#include "platform/plugin_host/host_object.h"
+
+namespace ovix::com_utility {
+namespace {
+
+class Counted : public Implements<CUnknownMultiThread, IStringSetter> {
+ public:
+  explicit Counted(bool& ended) : ended_(ended) {}
+  ~Counted() override { ended_ = true; }
+  STDMETHODIMP SetString(tagSTRING) override { return S_OK; }
+
+ private:
+  bool& ended_;
+};
+
+TEST(ComUtilityTest, CountsStartAtOneAndTheLastReleaseEnds) {
+  const long locks = com::ModuleLock::count();
+  bool ended = false;
+  auto* object = new Counted(ended);
+  EXPECT_EQ(com::ModuleLock::count(), locks + 1);
+  EXPECT_EQ(object->AddRef(), 2u);
+  EXPECT_EQ(object->Release(), 1u);
+  EXPECT_FALSE(ended);
+  void* out = object;
+  EXPECT_EQ(object->QueryInterface(IID_IUnknown, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(object->QueryInterface(IID_IStringSetter, &out), S_OK);
+  EXPECT_EQ(object->Release(), 1u);
+  EXPECT_EQ(object->Release(), 0u);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(com::ModuleLock::count(), locks);
+}
+
+TEST(ComUtilityTest, AWrongCountAtTheEndIsReportedAndTheProcessGoesOn) {
+  bool ended = false;
+  {
+    std::string text;
+    auto* setter = new CStringSetter(text);
+    setter->AddRef();
+    // Deleted with two references: the destructor reports and returns.
+    delete setter;
+  }
+  auto* object = new Counted(ended);
+  object->Release();
+  EXPECT_TRUE(ended);
+}
+
+TEST(ComUtilityTest, AFailedCheckNamesItsExpressionFileAndLine) {
+  try {
+    COM_UTILITY_CHECK(1 + 1 == 3);
+    FAIL();
+  } catch (const std::logic_error& error) {
+    EXPECT_EQ(
+        std::string(error.what()),
+        "(1 + 1 == 3) not true, file: com_utility_test.cpp line: " + std::to_string(__LINE__ - 5));
+  }
+}
+
+TEST(ComUtilityTest, AnObjectsModuleIsWhereItsCodeIs) {
+  bool ended = false;
+  const auto object = com::Ptr<Counted>::Adopt(new Counted(ended));
+  EXPECT_EQ(GetObjectModuleName(static_cast<IStringSetter*>(object.get())), "com_utility_test.exe");
+  const void* nothing_there = reinterpret_cast<const void*>(uintptr_t{16});
+  EXPECT_EQ(GetObjectModuleName(nothing_there), "");
+  EXPECT_EQ(GetObjectModuleName(nullptr), "");
+  const int not_an_object = 0;
+  EXPECT_EQ(GetObjectModuleName(&not_an_object), "");
+
+  const GUID id = GuidFromString("{70DB9E39-08C1-4b90-910D-D1EB3A2FE5C1}");
+  EXPECT_EQ(id.Data1, 0x70DB9E39u);
+  EXPECT_EQ(id.Data4[7], 0xC1);
+}
+
+TEST(ComUtilityTest, ForeignReportDataIsCopiedIntoAnEngineNode) {
+  const auto frame = std::make_shared<plugin_host::FrameThread>();
+  const auto host = com::Make<plugin_host::HostObject>(frame);
+  vrn_data::SetHost(host.get());
+
+  const auto foreign = com::Make<plugin_host::DataNode>();
+  foreign->content().name = "foreign";
+  foreign->content().Set("count", int64_t{3});
+  vrn_data data;
+  data.attach(static_cast<IDataNode*>(foreign.get()));
+  ASSERT_TRUE(data);
+  EXPECT_NE(data.node(), static_cast<IDataNode*>(foreign.get()));
+  EXPECT_EQ(data.serialize(), "foreign{count=#3;}");
+  EXPECT_EQ(data.get_int64("count", -1), 3);
+  EXPECT_EQ(data.get_int64("absent", -1), -1);
+
+  // An object that is no node is not used as one.
+  std::string text;
+  CStringSetter not_a_node(text);
+  vrn_data other;
+  other.attach(&not_a_node);
+  EXPECT_FALSE(other);
+  data.attach(nullptr);
+  EXPECT_EQ(data.serialize(), "foreign{}");
+
+  vrn_data::SetHost(nullptr);
+  EXPECT_FALSE(vrn_data::New());
+}
+
+}  // namespace
+}  // namespace ovix::com_utility

@@ -1,0 +1,5 @@
+// A network library that answers nothing: every export of its builds leads here.
+
+extern "C" int Nothing() {
+  return 0;
+}

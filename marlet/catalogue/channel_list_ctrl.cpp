@@ -1,0 +1,201 @@
+#include "marlet/catalogue/channel_list_ctrl.h"
+
+#include <commctrl.h>
+
+#include "common/base/format.h"
+#include "common/base/text.h"
+#include "common/ui/geometry.h"
+
+namespace ovix::marlet {
+namespace {
+
+constexpr UINT_PTR kMoveTimer = 1;
+constexpr UINT kMovePeriod = 300;
+constexpr UINT kWmGetNetworkCategory = 1224;
+
+constexpr size_t kMaxUrlBytes = 2084;
+constexpr size_t kMaxPropBytes = 128;
+
+constexpr wchar_t kTabPosition1[] = L"TabPosition1";
+constexpr wchar_t kTabPosition2[] = L"TabPosition2";
+constexpr wchar_t kBalloonSetting[] = L"BeShowBalloonTip";
+
+// The program's own token: quoted, or up to the first blank.
+std::wstring_view AfterProgram(std::wstring_view line) {
+  while (!line.empty() && line.front() == L' ') line.remove_prefix(1);
+  if (!line.empty() && line.front() == L'"') {
+    const size_t end = line.find(L'"', 1);
+    return end == std::wstring_view::npos ? std::wstring_view() : line.substr(end + 1);
+  }
+  const size_t end = line.find_first_of(L" \t");
+  return end == std::wstring_view::npos ? std::wstring_view() : line.substr(end);
+}
+
+}  // namespace
+
+bool HasStartArguments(std::wstring_view command_line) {
+  return AfterProgram(command_line).size() > 3;
+}
+
+int StoredTab(int stored) {
+  return stored >= kVideoTab && stored <= kPlaylistTab ? stored : kVideoTab;
+}
+
+::ChannelItem ChannelItemTexts::View() const {
+  return {name.c_str(), url.c_str(), prop.c_str(), play.c_str(), singer.c_str(), song.c_str()};
+}
+
+ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page) {
+  const auto narrow = [code_page](const std::wstring& text) {
+    return base::ToNarrow(text, code_page);
+  };
+  const auto bounded = [](std::string text, size_t bytes, UINT page) {
+    return std::string(base::CutText(text, bytes - 1, page));
+  };
+  return {
+      .name = narrow(item.name),
+      .url = bounded(base::ToNarrow(item.url, CP_ACP), kMaxUrlBytes, CP_ACP),
+      .prop = bounded(base::Format("%s-%d-%d", narrow(item.content_id), item.size, item.media_from),
+                      kMaxPropBytes, code_page),
+      .play = item.play ? "true" : "false",
+      .singer = narrow(item.singer),
+      .song = narrow(item.song)};
+}
+
+void* CChannelListCtrl::SetCallback(::ChannelListCallback callback, void* user) {
+  callback_ = callback;
+  user_ = user;
+  return user;
+}
+
+void CChannelListCtrl::_CallBack(const CatalogueItem& item, UINT code_page) const {
+  if (!callback_) return;
+  const ChannelItemTexts texts = ToChannelItem(item, code_page);
+  OutputDebugStringA(("CChannelListCtrl::_CallBack, " + texts.name).c_str());
+  const ::ChannelItem view = texts.View();
+  callback_(&view, user_);
+}
+
+bool CChannelListCtrl::Create(HWND parent, std::wstring settings_path) {
+  settings_path_ = std::move(settings_path);
+  return ui::Window::Create(
+      {.name = L"WTL_ChannelListCtrl", .background = COLOR_WINDOW},
+      {.parent = parent, .style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN});
+}
+
+bool CChannelListCtrl::OnCreate() {
+  if (!tab_view_.Create(window(), ui::ClientRect(window()), kTabViewId)) return false;
+  if (!playlist_panel_.Create(tab_view_.window(), {}, settings_path_)) return false;
+  playlist_panel_.SetChannelListCtrl(this);
+  const base::SettingsStore& settings = playlist_panel_.settings();
+  const int first_tab =
+      HasStartArguments(GetCommandLineW())
+          ? kPlaylistTab
+          : StoredTab(settings.GetInt(kPlaylistSection, kTabPosition1, kVideoTab));
+  const ui::WindowClass page_class{.name = L"WTL_ChannelPage", .background = COLOR_WINDOW};
+  const ui::WindowOptions page{.parent = tab_view_.window(),
+                               .style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN};
+  if (!video_page_.Create(page_class, page) || !music_page_.Create(page_class, page)) return false;
+  tab_view_.InsertPage(L"影 视", video_page_.window(), true);
+  tab_view_.InsertPage(L"音 乐", music_page_.window(), false);
+  tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
+  tab_view_.ShowPage(first_tab);
+
+  // The first tick compares with where the window starts, not with the screen's corner.
+  last_position_ = ui::ToScreen(window(), {0, 0});
+  balloon_enabled_ = settings.GetInt(kPlaylistSection, kBalloonSetting, 1) == 1;
+  if (balloon_enabled_ && balloon_.Create(window())) {
+    balloon_.SetNotifyWindow(window());
+    SetTimer(window(), kMoveTimer, kMovePeriod, nullptr);
+  }
+  return true;
+}
+
+int CChannelListCtrl::CurrentTab() const {
+  return static_cast<int>(SendMessageW(tab_view_.window(), TCM_GETCURSEL, 0, 0));
+}
+
+bool CChannelListCtrl::IsTabStateModified(const base::SettingsStore& store) const {
+  const int tab = CurrentTab();
+  if (tab != store.GetInt(kPlaylistSection, kTabPosition1, kVideoTab)) return true;
+  if ((tab == kVideoTab || tab == kMusicTab) &&
+      CurrentSubTab() != store.GetInt(kPlaylistSection, kTabPosition2, 0)) {
+    return true;
+  }
+  return (balloon_enabled_ ? 1 : 0) != store.GetInt(kPlaylistSection, kBalloonSetting, 1);
+}
+
+void CChannelListCtrl::SaveTabState(base::SettingsStore& store) const {
+  const int tab = CurrentTab();
+  const int sub_tab = tab == kVideoTab || tab == kMusicTab ? CurrentSubTab() : 0;
+  store.SetString(kPlaylistSection, kTabPosition1, base::Format(L"%d", tab));
+  store.SetString(kPlaylistSection, kTabPosition2, base::Format(L"%d", sub_tab));
+  store.SetString(kPlaylistSection, kBalloonSetting, balloon_enabled_ ? L"1" : L"0");
+}
+
+void CChannelListCtrl::HideBalloon() {
+  if (balloon_.window() && IsWindowVisible(balloon_.window()))
+    ShowWindow(balloon_.window(), SW_HIDE);
+}
+
+void CChannelListCtrl::ShowAddedBalloon() {
+  if (!balloon_enabled_ || !balloon_.window() || IsWindowVisible(balloon_.window()) ||
+      !IsWindowVisible(window()) || CurrentTab() == kPlaylistTab) {
+    return;
+  }
+  RECT tab{};
+  SendMessageW(tab_view_.window(), TCM_GETITEMRECT, kPlaylistTab, reinterpret_cast<LPARAM>(&tab));
+  const POINT point = ui::ToScreen(tab_view_.window(), {(tab.left + tab.right) / 2, tab.top});
+  balloon_.ShowAt(point, kAddedText);
+}
+
+LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate() ? 0 : -1;
+    case WM_DESTROY:
+      if (on_destroy_) on_destroy_();
+      KillTimer(window(), kMoveTimer);
+      balloon_.Destroy();
+      break;
+    case WM_SIZE:
+      SetWindowPos(tab_view_.window(), nullptr, 0, 0, LOWORD(lparam), HIWORD(lparam),
+                   SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOZORDER);
+      RedrawWindow(tab_view_.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETCURSOR:
+      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      return TRUE;
+    case WM_WINDOWPOSCHANGED: {
+      const LRESULT result = DefaultProc(message, wparam, lparam);
+      HideBalloon();
+      return result;
+    }
+    case WM_TIMER:
+      if (wparam == kMoveTimer) {
+        const POINT position = ui::ToScreen(window(), {0, 0});
+        if (position.x != last_position_.x || position.y != last_position_.y) {
+          last_position_ = position;
+          HideBalloon();
+        }
+      }
+      return 0;
+    case kWmGetNetworkCategory:
+      return playlist_panel_.settings().GetInt(kPlaylistSection, L"NetworkCategory", 0);
+    case kWmPlaylistItemAdded:
+      ShowAddedBalloon();
+      return 0;
+    case kWmBalloonNoPrompt:
+      balloon_enabled_ = false;
+      KillTimer(window(), kMoveTimer);
+      return 0;
+    default:
+      break;
+  }
+  if (const auto result = ReflectNotification(message, wparam, lparam)) return *result;
+  return DefaultProc(message, wparam, lparam);
+}
+
+}  // namespace ovix::marlet

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/interfaces/marlet_exports.h"
+#include "common/ui/window.h"
+#include "marlet/catalogue/balloon_tip.h"
+#include "marlet/catalogue/page_tab_ctrl.h"
+#include "marlet/core/playlist/playlist_panel.h"
+
+namespace ovix::marlet {
+
+enum ChannelTab : int { kVideoTab = 0, kMusicTab = 1, kPlaylistTab = 2 };
+
+// What a catalogue page hands on for one item; the host gets it as a `ChannelItem`.
+struct CatalogueItem {
+  std::wstring name;
+  std::wstring url;
+  std::wstring content_id;
+  int size = 0;
+  int media_from = 0;
+  bool play = false;
+  std::wstring singer;
+  std::wstring song;
+};
+
+// The narrow texts behind a `ChannelItem`: the url in the system code page within 2084 bytes, the
+// parameter string within 128, the others in `code_page`.
+struct ChannelItemTexts {
+  std::string name, url, prop, play, singer, song;
+  ::ChannelItem View() const;
+};
+ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page);
+
+// Whether the process was started with arguments: more than three characters after the
+// program's own path, the first token of its command line.
+bool HasStartArguments(std::wstring_view command_line);
+
+// A tab position from the settings: one outside the tabs means the first.
+int StoredTab(int stored);
+
+// The window that Marlet gives the player as its channel panel: a tab view with the video, music
+// and playlist pages, and the balloon that tells of items added to the playlist.
+class CChannelListCtrl : public ui::Window, public PlaylistOwner {
+ public:
+  static constexpr UINT kTabViewId = 2031;
+  static constexpr wchar_t kAddedText[] = L"文件已经添加到播放列表";
+
+  ~CChannelListCtrl() override { Destroy(); }
+
+  // `settings_path` is playlist.cfg's, empty for none.
+  bool Create(HWND parent, std::wstring settings_path);
+
+  CVrnPlaylistCtrl& playlist_panel() { return playlist_panel_; }
+  // Called when the window goes, before its panels do.
+  void SetDestroyHandler(std::function<void()> handler) { on_destroy_ = std::move(handler); }
+  // Returns `user`.
+  void* SetCallback(::ChannelListCallback callback, void* user);
+  // Hands an item to the host; nothing without a callback.
+  void _CallBack(const CatalogueItem& item, UINT code_page) const;
+  CVrnTabViewCtrl& tab_view() { return tab_view_; }
+  CVrnBalloonTip& balloon() { return balloon_; }
+  bool balloon_enabled() const { return balloon_enabled_; }
+
+  // PlaylistOwner
+  HWND owner_window() const override { return window(); }
+  bool IsTabStateModified(const base::SettingsStore& store) const override;
+  void SaveTabState(base::SettingsStore& store) const override;
+
+ private:
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  bool OnCreate();
+  void ShowAddedBalloon();
+  void HideBalloon();
+  int CurrentTab() const;
+  // The sub-tab of the current page; the pages that have them arrive with their own panels.
+  int CurrentSubTab() const { return 0; }
+
+  std::wstring settings_path_;
+  CVrnTabViewCtrl tab_view_;
+  CVrnBalloonTip balloon_;
+  CVrnPlaylistCtrl playlist_panel_;
+  // Pages waiting for the video and music panels.
+  ui::Window video_page_;
+  ui::Window music_page_;
+  bool balloon_enabled_ = true;
+  POINT last_position_{};
+  ::ChannelListCallback callback_ = nullptr;
+  std::function<void()> on_destroy_;
+  void* user_ = nullptr;
+};
+
+}  // namespace ovix::marlet

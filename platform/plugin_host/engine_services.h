@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "common/com/object.h"
+#include "common/interfaces/engine_plugin.h"
+
+// The engine's own services that plug-ins read: its byte counters, its disk I/O and its peer id.
+namespace ovix::plugin_host {
+
+// The engine adds to these from any thread.
+struct EngineCounters {
+  std::atomic<uint64_t> downloaded_bytes = 0;
+  std::atomic<uint64_t> uploaded_bytes = 0;
+  std::atomic<uint64_t> read_count = 0;
+  std::atomic<uint64_t> write_count = 0;
+  std::atomic<uint64_t> read_bytes = 0;
+  std::atomic<uint64_t> write_bytes = 0;
+};
+
+using SharedCounters = std::shared_ptr<EngineCounters>;
+
+// Registered under IID_IEngineStat and reached as an IStatObject.
+class EngineStat : public com::Object<IStatObject, IEngineStat> {
+ public:
+  explicit EngineStat(SharedCounters counters) : counters_(std::move(counters)) {}
+
+  STDMETHODIMP GetName(IStringSetter* name) override;
+  // A node "engine_stat" with "total_download_bytes".
+  STDMETHODIMP GetData(IUnknown** data) override;
+  STDMETHODIMP OnReportResult(GUID, LONG, IDataNode*) override { return S_OK; }
+
+ private:
+  SharedCounters counters_;
+};
+
+class UploadCounter : public com::Object<IUploadCounter> {
+ public:
+  explicit UploadCounter(SharedCounters counters) : counters_(std::move(counters)) {}
+
+  STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved11() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
+  // Kind 0 is every byte uploaded so far.
+  STDMETHODIMP GetTotalBytes(LONG kind, LONGLONG* bytes) override;
+
+ private:
+  SharedCounters counters_;
+};
+
+// The engine's disk I/O between Start and Stop.
+class IoMonitor : public com::Object<IIoMonitor> {
+ public:
+  explicit IoMonitor(SharedCounters counters) : counters_(std::move(counters)) {}
+
+  STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
+  // A node "io_stat" with read_count, write_count, read_bytes and write_bytes.
+  STDMETHODIMP GetData(IUnknown** data) override;
+  STDMETHODIMP Start() override;
+  STDMETHODIMP Stop() override;
+
+ private:
+  struct Snapshot {
+    uint64_t read_count = 0, write_count = 0, read_bytes = 0, write_bytes = 0;
+  };
+  Snapshot Now() const;
+
+  SharedCounters counters_;
+  bool running_ = false;
+  Snapshot start_;
+  Snapshot collected_;
+};
+
+// Only the local peer id is offered.
+class TransferLayer : public com::Object<IP2pTransferLayer> {
+ public:
+  explicit TransferLayer(std::string peer_id) : peer_id_(std::move(peer_id)) {}
+
+  STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+  STDMETHODIMP GetLayerValue(ULONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
+  STDMETHODIMP GetListenPort(USHORT*) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
+  STDMETHODIMP GetLocalPeerId(IStringSetter* peer_id) override;
+  STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved13() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved14() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved15() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved16() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved17() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved18() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved19() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved20() override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterAcceptSink(IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterAcceptSink(IUnknown*) override { return E_NOTIMPL; }
+
+ private:
+  std::string peer_id_;
+};
+
+}  // namespace ovix::plugin_host
