@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/base/format.h"
+#include "player/playback/media_names.h"
 #include "player/playback/play_item.h"
 
 namespace ovix::player {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "common/base/strings.h"
 #include "common/base/text.h"
 
 namespace ovix::player {
@@ -54,11 +53,6 @@ bool MakePlayItem(std::string_view url, std::string_view display_name, std::stri
   item.media_from = static_cast<MediaFrom>(parsed.media_from);
   item.item_id = item_id;
   return true;
-}
-
-bool IsStreamUrl(std::string_view url) {
-  const std::string scheme = base::ToLowerAscii(url.substr(0, url.find(':') + 1));
-  return scheme == "http:" || scheme == "mms:" || scheme == "rtsp:";
 }
 
 }  // namespace ovix::player

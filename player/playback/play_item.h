@@ -52,7 +52,4 @@ bool FitsPlayItemProp(std::string_view field);
 bool MakePlayItem(std::string_view url, std::string_view display_name, std::string_view prop,
                   int32_t item_id, std::string_view singer, std::string_view song, PlayItem& item);
 
-// Whether the address is a network stream: scheme http, mms or rtsp.
-bool IsStreamUrl(std::string_view url);
-
 }  // namespace ovix::player

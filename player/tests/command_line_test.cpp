@@ -114,10 +114,6 @@ TEST(PlayItemTest, ReadsTheItemStringAndCutsTextsToTheirFields) {
   EXPECT_EQ(std::string(item.display_name).size(), 255u);
   EXPECT_EQ(item.item_id, 9);
   EXPECT_FALSE(MakePlayItem(std::string(1024, 'u'), "", "", 0, "", "", item));
-
-  EXPECT_TRUE(IsStreamUrl("RTSP://host/a"));
-  EXPECT_FALSE(IsStreamUrl("https://host/a"));
-  EXPECT_FALSE(IsStreamUrl("C:\\a.avi"));
 }
 
 }  // namespace
