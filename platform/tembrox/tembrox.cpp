@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/base/worker.h"
 #include "common/com/connection_point.h"
@@ -438,7 +439,11 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
 
   template <class... Arguments>
   void Fire(EventId id, Arguments... arguments) {
-    if (debug_info_) OutputDebugStringW(L"Tembrox: event\n");
+    if (debug_info_) {
+      OutputDebugStringA(base::Format("Tembrox: player %ld fires event %ld\n",
+                                      static_cast<long>(player_id_), static_cast<long>(id))
+                             .c_str());
+    }
     // Dispatch arguments stand in reverse order.
     LONG values[] = {player_id_, arguments...};
     constexpr size_t kCount = sizeof...(Arguments) + 1;
