@@ -1,0 +1,114 @@
+#pragma once
+
+#include <windows.h>
+
+#include <dshow.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/base/worker.h"
+#include "common/com/ptr.h"
+#include "platform/tembrox/download.h"
+
+// The DirectShow headers leave these out.
+__CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
+                0x70)
+__CRT_UUID_DECL(IBasicAudio, 0x56a868b3, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
+                0x70)
+__CRT_UUID_DECL(IBasicVideo, 0x56a868b5, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
+                0x70)
+__CRT_UUID_DECL(IVideoWindow, 0x56a868b4, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
+                0x70)
+
+namespace ovix::tembrox {
+
+// The reasons that the control reports, as its last error.
+enum class PlayError : LONG {
+  kNone = 0,
+  kUnknown = 1,
+  kFileMissing = 2,
+  kInvalidFormat = 3,
+  kOpenFailed = 4,
+  kPlayFailed = 5,
+  kProtected = 6,
+  kMissingCodec = 7,
+  kNetwork = 8,
+  kCreateFailed = 9,
+  kRenderFailed = 10,
+  kModuleMissing = 11,
+};
+
+// What could not be decoded, as OnMissCodec reports it.
+enum class CodecKind : LONG { kNone = 0, kSound = 1, kPicture = 2 };
+
+struct BuildResult {
+  PlayError error = PlayError::kNone;
+  CodecKind missing_codec = CodecKind::kNone;
+};
+
+// How a failed build of a graph reads to the user.
+BuildResult ClassifyRenderFailure(HRESULT result, bool file_exists);
+
+bool HasSoundDevice();
+
+// One item's DirectShow graph. It is made on the control's thread, so that the video renderer's
+// window belongs to that thread, and built by `Build` on a worker; every other method belongs to
+// the control's thread and is called only after the build has succeeded.
+class MediaGraph {
+ public:
+  // Null when DirectShow cannot make a graph.
+  static std::shared_ptr<MediaGraph> Create();
+
+  // Both run on a worker: they may take long, and they are never waited for.
+  BuildResult Build(const std::wstring& source);
+  BuildResult BuildFromHttp(const std::wstring& url);
+
+  // The graph's events arrive at `window` as `message`.
+  void NotifyTo(HWND window, UINT message);
+  // The picture goes into `owner`, whose messages also receive the picture's mouse and keys.
+  void ShowIn(HWND owner);
+  void Hide();
+
+  bool Run();
+  bool Pause();
+  void Stop();
+  // Stops for good: also a download that a parser waits for.
+  void Close();
+
+  // 0 to 100; always 100 for a file.
+  int BufferedPercent() const;
+
+  // Tenths of a second.
+  LONG Duration() const;
+  LONG Position() const;
+  bool Seekable() const;
+  bool Seek(LONG position);
+
+  void SetVolume(LONG level);
+  SIZE VideoSize() const;
+  bool has_video() const { return has_video_; }
+  // Keeps the picture's aspect in the owner's client area, with black around it.
+  void FitVideo(const RECT& client);
+
+  enum class Notice { kNone, kEnded, kFailed };
+  // Reads the events that the graph has queued.
+  Notice TakeNotices();
+
+ private:
+  MediaGraph() = default;
+  BuildResult Finish(BuildResult outcome);
+
+  com::Ptr<IGraphBuilder> builder_;
+  com::Ptr<IMediaControl> control_;
+  com::Ptr<IMediaSeeking> seeking_;
+  com::Ptr<IMediaEventEx> events_;
+  com::Ptr<IBasicAudio> audio_;
+  com::Ptr<IBasicVideo> video_;
+  com::Ptr<IVideoWindow> video_window_;
+  std::shared_ptr<Download> download_;
+  bool has_video_ = false;
+};
+
+}  // namespace ovix::tembrox

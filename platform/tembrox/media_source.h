@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/tembrox/media_graph.h"
+
+namespace ovix::tembrox {
+
+// Whether the address names the control's own loading animation rather than media.
+bool IsLoadingAnimation(std::wstring_view source);
+
+// A network address, which fails as unreachable rather than as a missing file.
+bool IsNetworkAddress(std::wstring_view source);
+
+// Builds the graph for a local file or an address, on a worker thread of its own apartment.
+BuildResult BuildSource(MediaGraph& graph, const std::wstring& source);
+
+}  // namespace ovix::tembrox

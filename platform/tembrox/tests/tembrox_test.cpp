@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/tembrox/tests/player_control.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/pixels.h"
+#include "tests/support/wait.h"
+
+namespace ovix::tembrox::test {
+namespace {
+
+using ovix::test::Capture;
+using ovix::test::FixturePath;
+using ovix::test::PumpFor;
+using ovix::test::WaitUntil;
+
+// The loudness and pitch of what the sound device has played so far.
+struct Sound {
+  double rms = 0;
+  double crossings_per_second = 0;
+};
+
+Sound RecordedSound() {
+  const std::string raw = ovix::test::ReadWholeFile(L"C:\\sound.raw");
+  const size_t count = raw.size() / 2;
+  Sound sound;
+  if (count == 0) return sound;
+  std::vector<int16_t> samples(count);
+  memcpy(samples.data(), raw.data(), count * 2);
+  // The recording runs before and after the item: only the loud stretch counts.
+  const auto loud = [](int16_t sample) { return std::abs(sample) > 1000; };
+  const auto first = std::find_if(samples.begin(), samples.end(), loud);
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+  if (first >= last) return sound;
+  double sum = 0;
+  int crossings = 0;
+  for (auto sample = first; sample != last; ++sample) {
+    sum += static_cast<double>(*sample) * *sample;
+    if (sample != first && (*sample >= 0) != (sample[-1] >= 0)) ++crossings;
+  }
+  const double seconds = (last - first) / 8000.0;
+  sound.rms = std::sqrt(sum / (last - first));
+  sound.crossings_per_second = crossings / seconds;
+  return sound;
+}
+
+TEST(TembroxTest, PlaysPictureAndSoundToTheEndAndStaysRunning) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  EXPECT_FALSE(player.events().heard_inside_call);
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_EQ(player.events().Last(kMediaOpened)->arguments, std::vector<LONG>{1});
+  EXPECT_NEAR(player.Call(&IOvix::GetDuration), 40, 1);
+  EXPECT_EQ(player.Call(&IOvix::GetVideoWidth), 160);
+  EXPECT_EQ(player.Call(&IOvix::GetVideoHeight), 120);
+  EXPECT_EQ(player.Call(&IOvix::IsSeekable), 1);
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 1);
+
+  // The picture moves, fitted to the 400×300 window at its own 4:3.
+  const auto first = Capture(player.host());
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == first); }));
+
+  ASSERT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 1);
+  EXPECT_EQ(player.events().Count(kPlayError), 0);
+  const Sound sound = RecordedSound();
+  EXPECT_GT(sound.rms, 500);
+  // The fixture's tone is 440 Hz: two crossings of zero a period.
+  EXPECT_NEAR(sound.crossings_per_second, 880, 200) << "rms " << sound.rms;
+}
+
+// The picture's window inside the control's, in the host's coordinates.
+RECT PictureArea(HWND host) {
+  const HWND view = GetWindow(host, GW_CHILD);
+  const HWND picture = view ? GetWindow(view, GW_CHILD) : nullptr;
+  RECT area{};
+  if (!picture) return area;
+  GetWindowRect(picture, &area);
+  MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+TEST(TembroxTest, ThePictureKeepsItsAspectAndFollowsTheWindow) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  struct Case {
+    int width;
+    int height;
+    RECT picture;
+  };
+  const Case cases[] = {
+      {400, 300, {0, 0, 400, 300}},
+      {400, 150, {100, 0, 300, 150}},
+      {200, 300, {0, 75, 200, 225}},
+  };
+  for (const Case& c : cases) {
+    SetWindowPos(player.host(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT area = PictureArea(player.host());
+    EXPECT_EQ(area.left, c.picture.left);
+    EXPECT_EQ(area.top, c.picture.top);
+    EXPECT_EQ(area.right, c.picture.right);
+    EXPECT_EQ(area.bottom, c.picture.bottom);
+  }
+}
+
+TEST(TembroxTest, PausesSeeksAndPlaysOn) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 5; }));
+
+  player->Pause(0);
+  const LONG paused_at = player.Call(&IOvix::GetPosition);
+  PumpFor(std::chrono::milliseconds(600));
+  EXPECT_LE(player.Call(&IOvix::GetPosition) - paused_at, 1);
+
+  player->SetPosition(30);
+  EXPECT_GE(player.Call(&IOvix::GetPosition), 29);
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+
+  // Play after the end starts over.
+  player->Play();
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 0; }));
+  EXPECT_LT(player.Call(&IOvix::GetPosition), 30);
+  player->SetVolume(0);
+  player->Stop();
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+  EXPECT_EQ(player.Call(&IOvix::GetDuration), 0);
+}
+
+TEST(TembroxTest, ReportsEachFailureWithItsReason) {
+  ovix::test::TemporaryFolder folder;
+  ovix::test::WriteWholeFile(folder / L"garbage.avi", ovix::test::RandomBytes(64 * 1024));
+  struct Case {
+    std::wstring url;
+    DISPID event;
+    LONG error;
+    LONG codec_kind;
+  };
+  const Case cases[] = {
+      {folder / L"missing.avi", kPlayError, 2, 0},
+      {folder / L"garbage.avi", kPlayError, 3, 0},
+      {L"http://127.0.0.1:1/film.avi", kPlayError, 8, 0},
+      {L"mms://127.0.0.1:1/film", kPlayError, 8, 0},
+      {FixturePath(L"unknown_codec.avi"), kMissCodec, 7, 2},
+  };
+  HostedPlayer player;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.url.begin(), c.url.end()));
+    ASSERT_TRUE(player.OpenAndWait(c.url));
+    EXPECT_FALSE(player.events().heard_inside_call);
+    ASSERT_EQ(player.events().Count(c.event), 1);
+    if (c.event == kMissCodec) {
+      EXPECT_EQ(player.events().Last(kMissCodec)->arguments[1], c.codec_kind);
+    }
+    EXPECT_EQ(player.events().Count(kMediaOpened), 0);
+    EXPECT_EQ(player.Call(&IOvix2::GetLastError), c.error);
+    EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+  }
+  // A good file plays after the failures.
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"tone.wav")));
+  EXPECT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_EQ(player.Call(&IOvix2::GetLastError), 0);
+}
+
+TEST(TembroxTest, AnOpenThatIsClosedEarlyFiresNothing) {
+  HostedPlayer player;
+  const BSTR url = SysAllocString(FixturePath(L"clip.avi").c_str());
+  LONG accepted = 0;
+  player->Open(url, 1, 0, &accepted);
+  SysFreeString(url);
+  ASSERT_EQ(accepted, 1);
+  player->Stop();
+  PumpFor(std::chrono::seconds(2));
+  EXPECT_TRUE(player.events().events.empty());
+  LONG duration = -1;
+  EXPECT_EQ(player->GetDuration(nullptr), E_POINTER);
+  player->GetDuration(&duration);
+  EXPECT_EQ(duration, 0);
+}
+
+TEST(TembroxTest, DrawsItsOwnLoadingAnimationAndForwardsInput) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(L"C:\\Ovix\\Skin\\Loading.swf"));
+  const auto first = Capture(player.host());
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == first); }));
+
+  HWND view = GetWindow(player.host(), GW_CHILD);
+  ASSERT_TRUE(view);
+  SendMessageW(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 20));
+  ASSERT_EQ(player.events().Count(kPlayerMessage), 1);
+  EXPECT_EQ(player.events().Last(kPlayerMessage)->arguments,
+            (std::vector<LONG>{1, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 20)}));
+}
+
+std::vector<LONG> BufferingReports(const EventRecorder& events) {
+  std::vector<LONG> percents;
+  for (const HeardEvent& event : events.events) {
+    if (event.id == kBuffering) percents.push_back(event.arguments[1]);
+  }
+  return percents;
+}
+
+TEST(TembroxTest, PlaysFromASlowServerBeforeTheDownloadEndsAndSeeksByRange) {
+  ovix::test::HttpServer server;
+  server.Route("/film.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"clip.avi")),
+                             .ranges = true,
+                             .bytes_per_second = 700'000});
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(server.Url(L"/film.avi")));
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_NEAR(player.Call(&IOvix::GetDuration), 40, 1);
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  const std::vector<LONG> early = BufferingReports(player.events());
+  ASSERT_FALSE(early.empty());
+  EXPECT_LT(early.front(), 100);
+  EXPECT_LT(player.Call(&IOvix2::GetBufferedPosition), 40);
+
+  player->SetPosition(30);
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 31; }));
+  bool ranged = false;
+  for (const auto& request : server.requests())
+    ranged = ranged || request.Header("range").starts_with("bytes=");
+  EXPECT_TRUE(ranged);
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+  EXPECT_EQ(player.events().Count(kPlayError), 0);
+}
+
+TEST(TembroxTest, PlaysAnEndlessRadioStream) {
+  ovix::test::HttpServer server;
+  server.Route("/radio.mp3", {.body = ovix::test::ReadWholeFile(FixturePath(L"tone.mp3")),
+                              .framing = ovix::test::HttpResponse::Framing::kUntilClose,
+                              .repeat = 100'000,
+                              .bytes_per_second = 32'000});
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(server.Url(L"/radio.mp3")));
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 20; }));
+  EXPECT_EQ(player.Call(&IOvix::IsEnded), 0);
+  EXPECT_EQ(player.Call(&IOvix::IsSeekable), 0);
+  const std::vector<LONG> reports = BufferingReports(player.events());
+  EXPECT_EQ(reports.back(), 100);
+  player->Stop();
+  EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+}
+
+}  // namespace
+}  // namespace ovix::tembrox::test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovix::player {
+
+// "left,top,width,height", as Ovix.cfg keeps a window's rectangle. Nothing unless it holds exactly
+// four numbers.
+std::optional<RECT> ParsePosition(std::string_view text);
+std::string FormatPosition(const RECT& rect);
+
+// Where the main window goes without a stored place: 735×420, a little left of the centre.
+RECT DefaultMainPosition(SIZE screen);
+
+// Keeps a stored place on the screen and at least `minimum` in size.
+RECT ClampMainPosition(RECT stored, SIZE screen, SIZE minimum);
+
+}  // namespace ovix::player
