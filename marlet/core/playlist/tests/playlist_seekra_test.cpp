@@ -44,11 +44,10 @@ class SeekraPanelTest : public testing::Test {
     ASSERT_TRUE(panel_->Create(frame_.window(), ui::ClientRect(frame_.window()), settings));
   }
 
-  // A file whose content id no earlier run has cached: the shared cache outlives the tests.
+  // Each file has content of its own, so no two share a content id.
   std::wstring NewFile(const wchar_t* name, std::string head = {}) {
     const std::wstring path = folder_ / name;
-    test::WriteWholeFile(
-        path, head + test::RandomBytes(4096, GetTickCount() ^ ++files_ ^ GetCurrentProcessId()));
+    test::WriteWholeFile(path, head + test::RandomBytes(4096, ++files_));
     return path;
   }
 
