@@ -7,10 +7,13 @@
 #include <algorithm>
 
 #include "common/base/file.h"
+#include "common/base/format.h"
+#include "common/base/module.h"
 #include "common/base/path.h"
 #include "common/base/registry.h"
 #include "common/base/strings.h"
 #include "common/base/text.h"
+#include "common/com/bstr.h"
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
 #include "marlet/core/playlist/probe_report.h"
@@ -117,6 +120,12 @@ bool CVrnPlaylistCtrl::OnCreate() {
   mode_button_.SetStrip(ui::LoadBitmapResource(IDB_MODE_BUTTON));
   band_ = ui::LoadBitmapResource(IDB_BAND);
   list_.SetDropHandler([this](HDROP drop) { OnDropFiles(drop); });
+  // Without Seekra the panel works on, naming files by their tags alone.
+  seekra_.SetAnswerHandler(
+      [this](const std::wstring& content_id, vrnContentType type, IUnknown* content) {
+        return OnGetContent(content_id, type, content);
+      });
+  seekra_.Connect(base::ProgramFolder(), [this](const std::wstring& line) { Log(line); });
   worker_.SetOwner(window());
   playlist_.Load(settings_, settings_path_);
   playlist_.SetFormats(ReadFormats());
@@ -133,6 +142,7 @@ LRESULT CVrnPlaylistCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       KillTimer(window(), kSaveTimer);
       if (play_urls_) play_urls_->Stop();
       worker_.Stop();
+      seekra_.Disconnect();
       break;
     case WM_SIZE:
       Layout();
@@ -191,8 +201,8 @@ LRESULT CVrnPlaylistCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
                  std::unique_ptr<ItemInfoRequest>(reinterpret_cast<ItemInfoRequest*>(lparam)));
       return 0;
     case kWmPlaylistLocalLookup:
-      // Without the content cache nothing is known, and the probe names the file.
-      return static_cast<LRESULT>(LocalLookup::kUnknown);
+      return static_cast<LRESULT>(OnLocalLookup(reinterpret_cast<BSTR>(wparam),
+                                                *reinterpret_cast<ItemInfoRequest*>(lparam)));
     default:
       if (const auto result = HandlePaintMessage(window(), message, wparam,
                                                  [this](HDC dc, const RECT&) { Paint(dc); })) {
@@ -592,8 +602,73 @@ void CVrnPlaylistCtrl::OnItemInfo(int32_t item_id, std::unique_ptr<ItemInfoReque
   if (request->prop_changed) info.prop = request->prop;
   if (request->singer_found) info.singer = request->singer;
   if (request->title_found) info.title = request->title;
+  if ((!info.prop && !info.singer && !info.title) || list_.rows().FindItem(item_id) < 0) return;
   playlist_.ApplyItemInfo(item_id, info);
-  // Online queries need the content library, which this panel is not connected to.
+  IVrnSeekra* const query = seekra_.query();
+  if (request->query_online && query) {
+    const com::Bstr content_id(ParsePlayItemProp(request->prop).content_id);
+    (void)query->ExecuteQuery(content_id.get());
+  }
+}
+
+LocalLookup CVrnPlaylistCtrl::OnLocalLookup(BSTR content_id, ItemInfoRequest& request) {
+  IVrnSeekra* const query = seekra_.query();
+  if (!query) return LocalLookup::kUnknown;
+  LONG exists = 0;
+  if (FAILED(query->IsLocalContentExist(content_id, &exists)) || !exists) {
+    return LocalLookup::kUnknown;
+  }
+  vrnContentType type = vrnCT_Unknown;
+  com::Ptr<IUnknown> content;
+  if (query->QueryLocalContent(content_id, &type, content.put()) != S_OK) {
+    return LocalLookup::kUnknown;
+  }
+  const ContentNames names = ReadContentNames(type, content.get());
+  content.reset();
+  const std::wstring_view title = base::Trim(names.title);
+  if (!names.singer.empty()) {
+    request.singer = base::CutText(names.singer, ItemInfoRequest::kMaxSinger);
+    request.singer_found = true;
+  }
+  if (type != vrnCT_Music && type != vrnCT_Movie) return LocalLookup::kKnownAsOther;
+  if (title == request.title) return LocalLookup::kKnown;
+  if (!title.empty()) {
+    request.title = base::CutText(title, ItemInfoRequest::kMaxTitle);
+    request.title_found = true;
+  }
+  return LocalLookup::kKnown;
+}
+
+HRESULT CVrnPlaylistCtrl::OnGetContent(const std::wstring& content_id, vrnContentType type,
+                                       IUnknown* content) {
+  const ContentNames names = ReadContentNames(type, content);
+  if (type == vrnCT_Music) {
+    Log(base::Format(L"ContentType: Music: %s", names.title));
+    if (names.title.empty()) return S_OK;
+    const int row = FindRowByContentId(content_id);
+    if (row < 0) return S_FALSE;
+    Playlist::ItemInfo info{.title = names.title};
+    if (!names.singer.empty()) info.singer = names.singer;
+    playlist_.ApplyItemInfo(list_.rows().at(row).item.id, info);
+  } else if (type == vrnCT_Movie) {
+    Log(base::Format(L"ContentType: Movie: %s", names.title));
+    if (names.title.empty()) return S_OK;
+    const int row = FindRowByContentId(content_id);
+    if (row < 0) return S_FALSE;
+    list_.rows().at(row).text = names.title;
+    Redraw(row);
+  } else {
+    Log(L"ContentType: Unknown");
+  }
+  return S_OK;
+}
+
+int CVrnPlaylistCtrl::FindRowByContentId(std::wstring_view content_id) const {
+  const ListRows& rows = list_.rows();
+  for (int row = 0; row < rows.count(); ++row) {
+    if (ParsePlayItemProp(rows.at(row).item.prop).content_id == content_id) return row;
+  }
+  return -1;
 }
 
 void CVrnPlaylistCtrl::OnProbeDone(int32_t item_id, HGLOBAL report) {

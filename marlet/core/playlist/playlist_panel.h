@@ -9,6 +9,7 @@
 #include "common/ui/gdi.h"
 #include "common/ui/window.h"
 #include "marlet/core/playlist/playlist.h"
+#include "marlet/core/playlist/playlist_seekra_sink.h"
 #include "marlet/core/playlist/playlist_worker.h"
 #include "marlet/core/widgets/playlist_list_ctrl.h"
 #include "marlet/core/widgets/skin_menu.h"
@@ -101,6 +102,12 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
   void EndDrag(POINT point);
   void OnDragTimer(UINT_PTR id);
   void OnItemInfo(int32_t item_id, std::unique_ptr<ItemInfoRequest> request);
+  // Answers the worker from Seekra's local cache.
+  LocalLookup OnLocalLookup(BSTR content_id, ItemInfoRequest& request);
+  // An online answer of Seekra; S_FALSE when no row carries the content id.
+  HRESULT OnGetContent(const std::wstring& content_id, vrnContentType type, IUnknown* content);
+  // The first row whose prop carries the content id, or -1.
+  int FindRowByContentId(std::wstring_view content_id) const;
   void OnProbeDone(int32_t item_id, HGLOBAL report);
   int TrackMenu(CSkinMenu& menu, POINT at);
   // Code 2 for the last `added` rows; the first of them.
@@ -126,6 +133,7 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
   base::SettingsStore settings_;
   std::wstring settings_path_;
   PlaylistWorker worker_;
+  PlaylistSeekraSink seekra_;
   CSkinnedButton add_button_;
   CSkinnedButton delete_button_;
   CMenuButton mode_button_;
