@@ -9,6 +9,7 @@
 #include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/path.h"
+#include "common/base/peer_id.h"
 #include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/com/apartment.h"
@@ -104,7 +105,8 @@ TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
   WaitForServiceEnd();
   const auto peer_id = PeerId();
   ASSERT_TRUE(peer_id);
-  EXPECT_EQ(peer_id->size(), 32u);
+  // The machine's one id, as the engine hands it out.
+  EXPECT_EQ(*peer_id, base::ToWide(base::MachinePeerId().value_or("")));
   ASSERT_TRUE(base::FileExists(folder_ / L"update.pkg.wxq.cfg"));
 
   server_.Route("/update.pkg", {.body = content_, .ranges = true});

@@ -76,9 +76,11 @@ bool ParseContentRange(std::string_view text, uint64_t& first, std::optional<uin
 class Run {
  public:
   Run(DownloadOptions options, std::shared_ptr<RateLimiter> limiter,
-      std::shared_ptr<Download::Shared> shared, const base::StopToken& stop)
+      plugin_host::SharedCounters counters, std::shared_ptr<Download::Shared> shared,
+      const base::StopToken& stop)
       : options_(std::move(options)),
         limiter_(std::move(limiter)),
+        counters_(std::move(counters)),
         shared_(std::move(shared)),
         stop_(stop) {}
 
@@ -148,6 +150,7 @@ class Run {
       if (state_) {
         std::vector<uint8_t> bytes(kLongestStateFile);
         const auto count = state_.ReadSome(bytes);
+        if (count) counters_->CountRead(*count);
         const auto record = count ? DecodeStateRecord({bytes.data(), *count}) : std::nullopt;
         if (record && record->url == options_.url) record_ = *record;
       }
@@ -171,7 +174,9 @@ class Run {
     if (!state_) return false;
     if (!FlushBuffer()) return false;
     const base::Bytes bytes = EncodeStateRecord(record_);
-    return state_.Seek(0) && state_.Write(bytes) && state_.Resize(bytes.size());
+    if (!state_.Seek(0) || !state_.Write(bytes)) return false;
+    counters_->CountWrite(bytes.size());
+    return state_.Resize(bytes.size());
   }
 
   bool FlushBuffer() {
@@ -179,6 +184,7 @@ class Run {
     const bool written = data_.Write(buffer_);
     // What did not reach the file is not counted as in place.
     if (!written) record_.written -= buffer_.size();
+    if (written) counters_->CountWrite(buffer_.size());
     buffer_.clear();
     if (written) Update([&](DownloadStatus& status) { status.in_file = record_.written; });
     return written;
@@ -266,6 +272,7 @@ class Run {
     bool write_failed = false;
     auto last_save = Clock::now();
     const http::Status body_status = transfer.ReadAll([&](base::ByteSpan bytes) {
+      counters_->downloaded_bytes += bytes.size();
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
       record_.written += bytes.size();
       if (buffer_.size() >= kWriteBufferSize && !FlushBuffer()) {
@@ -333,6 +340,7 @@ class Run {
 
   DownloadOptions options_;
   std::shared_ptr<RateLimiter> limiter_;
+  plugin_host::SharedCounters counters_;
   std::shared_ptr<Download::Shared> shared_;
   const base::StopToken& stop_;
   base::File data_;
@@ -343,9 +351,11 @@ class Run {
 
 }  // namespace
 
-Download::Download(DownloadOptions options, std::shared_ptr<RateLimiter> limiter)
+Download::Download(DownloadOptions options, std::shared_ptr<RateLimiter> limiter,
+                   plugin_host::SharedCounters counters)
     : options_(std::move(options)),
       limiter_(std::move(limiter)),
+      counters_(std::move(counters)),
       shared_(std::make_shared<Shared>()) {
   shared_->name = options_.name;
 }
@@ -355,11 +365,11 @@ Download::~Download() {
 }
 
 bool Download::Start() {
-  return worker_.Start(
-      [options = options_, limiter = limiter_, shared = shared_](const base::StopToken& stop) {
-        Run(options, limiter, shared, stop).Go();
-        shared->ended.Set();
-      });
+  return worker_.Start([options = options_, limiter = limiter_, counters = counters_,
+                        shared = shared_](const base::StopToken& stop) {
+    Run(options, limiter, counters, shared, stop).Go();
+    shared->ended.Set();
+  });
 }
 
 void Download::RequestStop() {

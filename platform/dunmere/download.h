@@ -11,6 +11,7 @@
 #include "common/base/worker.h"
 #include "platform/dunmere/play_server.h"
 #include "platform/dunmere/rate_limiter.h"
+#include "platform/plugin_host/engine_counters.h"
 
 namespace ovix::dunmere {
 
@@ -78,7 +79,9 @@ struct DownloadStatus {
 // was told to stop never touches files that someone made anew under the same names.
 class Download {
  public:
-  Download(DownloadOptions options, std::shared_ptr<RateLimiter> limiter);
+  // The task adds what it receives, reads and writes to `counters`.
+  Download(DownloadOptions options, std::shared_ptr<RateLimiter> limiter,
+           plugin_host::SharedCounters counters);
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
   // Lets the worker run out by itself.
@@ -111,6 +114,7 @@ class Download {
  private:
   DownloadOptions options_;
   std::shared_ptr<RateLimiter> limiter_;
+  plugin_host::SharedCounters counters_;
   std::shared_ptr<Shared> shared_;
   base::Worker worker_;
 };

@@ -1,33 +1,24 @@
 #include "platform/dunmere/engine.h"
 
-#include <random>
-
 #include "common/base/encoding.h"
 #include "common/base/file.h"
-#include "common/base/ini_file.h"
 #include "common/base/module.h"
 #include "common/base/path.h"
+#include "common/base/peer_id.h"
 #include "common/base/text.h"
 #include "platform/dunmere/url.h"
+#include "platform/plugin_host/plugin_host.h"
 
 namespace ovix::dunmere {
 namespace {
 
 constexpr auto kEndWait = std::chrono::seconds(5);
-constexpr const wchar_t* kSettingsName = L"Dunmere.ini";
 
 // A server's bytes are UTF-8 when they read as such, else the ANSI code page's.
 std::wstring DecodeName(const std::string& bytes) {
   const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
                                        static_cast<int>(bytes.size()), nullptr, 0);
   return size > 0 ? base::FromUtf8(bytes) : base::ToWide(bytes);
-}
-
-std::string NewPeerId() {
-  std::random_device random;
-  std::string id;
-  for (int i = 0; i < 4; ++i) id += base::ToHex(base::AsBytes(std::to_string(random())));
-  return id.substr(0, 32);
 }
 
 }  // namespace
@@ -47,6 +38,22 @@ Engine& Engine::Instance() {
   return engine;
 }
 
+Engine::Engine()
+    : counters_(std::make_shared<plugin_host::EngineCounters>()),
+      play_server_(
+          [this](uint64_t id) -> std::optional<PlaySource> {
+            const auto download = Find(static_cast<Handle>(id));
+            if (!download || id > 0xFFFFFFFF) return std::nullopt;
+            return download->PlayView();
+          },
+          counters_) {}
+
+Engine::~Engine() {
+  // A process that ends without `uninit` has lost the plug-ins' threads already, and their
+  // libraries may be gone: nothing of theirs is called or waited for under the loader lock.
+  (void)plugins_.release();
+}
+
 int32_t Engine::Init() {
   {
     const std::lock_guard lock(mutex_);
@@ -55,10 +62,16 @@ int32_t Engine::Init() {
   }
   // Playing while downloading is a convenience: the engine runs without it.
   play_server_.Start();
+  plugins_ = std::make_unique<plugin_host::PluginHost>(plugin_host::PluginHostOptions{
+      .folder = base::ModuleFolder(base::ThisModule()), .counters = counters_});
+  // Without a plug-in the host's thread has nothing to do.
+  if (plugins_->Load() == 0) plugins_.reset();
   return 0;
 }
 
 int32_t Engine::Uninit() {
+  // The plug-ins go first, while everything they read is still there.
+  plugins_.reset();
   std::map<Handle, Task> tasks;
   {
     const std::lock_guard lock(mutex_);
@@ -86,7 +99,8 @@ Handle Engine::Create(DownloadOptions options) {
   if (!base::CreateFolders(options.folder)) return 0;
   const std::lock_guard lock(mutex_);
   if (++last_handle_ == 0) ++last_handle_;
-  tasks_.emplace(last_handle_, Task{std::make_shared<Download>(std::move(options), limiter_)});
+  tasks_.emplace(last_handle_,
+                 Task{std::make_shared<Download>(std::move(options), limiter_, counters_)});
   return last_handle_;
 }
 
@@ -118,18 +132,8 @@ bool Engine::Delete(Handle handle) {
   return true;
 }
 
-const std::string& Engine::peer_id() {
-  const std::lock_guard lock(mutex_);
-  if (!peer_id_.empty()) return peer_id_;
-  // Kept beside the engine, so the id stays the same from run to run.
-  const base::IniFile settings(base::ModuleFolder(base::ThisModule()) + kSettingsName);
-  peer_id_ = base::ToUtf8(settings.GetString(L"Engine", L"PeerId"));
-  if (peer_id_.size() != 32 ||
-      peer_id_.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
-    peer_id_ = NewPeerId();
-    settings.SetString(L"Engine", L"PeerId", base::FromUtf8(peer_id_));
-  }
-  return peer_id_;
+std::optional<std::string> Engine::peer_id() const {
+  return base::MachinePeerId();
 }
 
 void Engine::Store(const char* name, int64_t value) {

@@ -9,6 +9,11 @@
 #include "platform/dunmere/download.h"
 #include "platform/dunmere/play_server.h"
 #include "platform/dunmere/rate_limiter.h"
+#include "platform/plugin_host/engine_counters.h"
+
+namespace ovix::plugin_host {
+class PluginHost;
+}
 
 namespace ovix::dunmere {
 
@@ -17,6 +22,13 @@ class Engine {
  public:
   static Engine& Instance();
 
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  // Both from the thread that owns the engine. The start loads the statistics plug-ins beside the
+  // engine, and the end unloads them; without them the engine runs all the same.
   int32_t Init();
   int32_t Uninit();
 
@@ -40,7 +52,10 @@ class Engine {
   RateLimiter& limiter() { return *limiter_; }
   // 0 while the play server is not running.
   uint16_t play_port() const { return play_server_.port(); }
-  const std::string& peer_id();
+  // The machine's peer id, which the suite's other programs share; nothing when there is none.
+  std::optional<std::string> peer_id() const;
+  // Every byte the engine moves, for its plug-ins.
+  const plugin_host::SharedCounters& counters() const { return counters_; }
 
   // A value that the engine only keeps, by its setter's name.
   void Store(const char* name, int64_t value);
@@ -58,12 +73,10 @@ class Engine {
   std::map<Handle, Task> tasks_;
   std::map<std::string, int64_t, std::less<>> stored_;
   std::shared_ptr<RateLimiter> limiter_ = std::make_shared<RateLimiter>();
-  std::string peer_id_;
-  PlayServer play_server_{[this](uint64_t id) -> std::optional<PlaySource> {
-    const auto download = Find(static_cast<Handle>(id));
-    if (!download || id > 0xFFFFFFFF) return std::nullopt;
-    return download->PlayView();
-  }};
+  const plugin_host::SharedCounters counters_;
+  PlayServer play_server_;
+  // The owning thread's; set from a start that found a plug-in to its end.
+  std::unique_ptr<plugin_host::PluginHost> plugins_;
 };
 
 // The name that an address gives: the last level of its path, made safe, or "index.htm".

@@ -101,7 +101,8 @@ int32_t set_product_identifier(int32_t, const char*, int32_t, const char*, int32
 }
 
 int32_t get_peer_id(char* buffer, int32_t* length) {
-  return GiveText(engine().peer_id(), buffer, length);
+  const std::optional<std::string> id = engine().peer_id();
+  return id ? GiveText(*id, buffer, length) : kFailed;
 }
 
 int32_t create_new_task(const char* url, int32_t url_length, const char* referer,

@@ -53,7 +53,8 @@ std::optional<ByteRange> RangeOf(std::string_view request) {
   return range;
 }
 
-void Serve(SOCKET socket, const PlayServer::Lookup& lookup, const base::StopToken& stop) {
+void Serve(SOCKET socket, const PlayServer::Lookup& lookup, plugin_host::EngineCounters& counters,
+           const base::StopToken& stop) {
   std::string request;
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < kLongestRequest) {
     if (stop.stop_requested()) return;
@@ -124,6 +125,7 @@ void Serve(SOCKET socket, const PlayServer::Lookup& lookup, const base::StopToke
     }
     const auto count = static_cast<size_t>(std::min<uint64_t>(limit - position, kChunk));
     if (!file.ReadAt(position, std::span(buffer).first(count))) return;
+    counters.CountRead(count);
     if (!SendAll(socket, base::AsText(std::span(buffer).first(count)), stop)) return;
     position += count;
   }
@@ -183,10 +185,11 @@ void PlayServer::Accept(const base::StopToken& stop) {
     if (socket == INVALID_SOCKET) continue;
     const std::lock_guard lock(mutex_);
     std::erase_if(connections_, [](const base::Worker& worker) { return !worker.running(); });
-    connections_.emplace_back().Start([socket, lookup = lookup_](const base::StopToken& token) {
-      Serve(socket, lookup, token);
-      closesocket(socket);
-    });
+    connections_.emplace_back().Start(
+        [socket, lookup = lookup_, counters = counters_](const base::StopToken& token) {
+          Serve(socket, lookup, *counters, token);
+          closesocket(socket);
+        });
   }
 }
 

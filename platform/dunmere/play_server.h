@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/base/worker.h"
+#include "platform/plugin_host/engine_counters.h"
 
 namespace ovix::dunmere {
 
@@ -28,7 +29,9 @@ class PlayServer {
  public:
   using Lookup = std::function<std::optional<PlaySource>(uint64_t id)>;
 
-  explicit PlayServer(Lookup lookup) : lookup_(std::move(lookup)) {}
+  // The file reads are added to `counters`.
+  PlayServer(Lookup lookup, plugin_host::SharedCounters counters)
+      : lookup_(std::move(lookup)), counters_(std::move(counters)) {}
   PlayServer(const PlayServer&) = delete;
   PlayServer& operator=(const PlayServer&) = delete;
   ~PlayServer() { Stop(); }
@@ -42,6 +45,7 @@ class PlayServer {
   void Accept(const base::StopToken& stop);
 
   Lookup lookup_;
+  plugin_host::SharedCounters counters_;
   uintptr_t listener_ = ~uintptr_t{0};
   uint16_t port_ = 0;
   base::Worker acceptor_;

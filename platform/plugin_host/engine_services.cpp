@@ -1,5 +1,6 @@
 #include "platform/plugin_host/engine_services.h"
 
+#include "common/base/peer_id.h"
 #include "common/com_utility/tag_string.h"
 #include "platform/plugin_host/data_node.h"
 
@@ -72,7 +73,10 @@ STDMETHODIMP IoMonitor::GetData(IUnknown** data) {
 
 STDMETHODIMP TransferLayer::GetLocalPeerId(IStringSetter* peer_id) {
   if (!peer_id) return E_POINTER;
-  return peer_id->SetString(ToTag(peer_id_));
+  return com::Guard([&] {
+    const std::optional<std::string> id = base::MachinePeerId();
+    return id ? peer_id->SetString(ToTag(*id)) : E_FAIL;
+  });
 }
 
 }  // namespace ovix::plugin_host

@@ -1,26 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <string>
 
 #include "common/com/object.h"
 #include "common/interfaces/engine_plugin.h"
+#include "platform/plugin_host/engine_counters.h"
 
 // The engine's own services that plug-ins read: its byte counters, its disk I/O and its peer id.
 namespace ovix::plugin_host {
-
-// The engine adds to these from any thread.
-struct EngineCounters {
-  std::atomic<uint64_t> downloaded_bytes = 0;
-  std::atomic<uint64_t> uploaded_bytes = 0;
-  std::atomic<uint64_t> read_count = 0;
-  std::atomic<uint64_t> write_count = 0;
-  std::atomic<uint64_t> read_bytes = 0;
-  std::atomic<uint64_t> write_bytes = 0;
-};
-
-using SharedCounters = std::shared_ptr<EngineCounters>;
 
 // Registered under IID_IEngineStat and reached as an IStatObject.
 class EngineStat : public com::Object<IStatObject, IEngineStat> {
@@ -84,11 +71,9 @@ class IoMonitor : public com::Object<IIoMonitor> {
   Snapshot collected_;
 };
 
-// Only the local peer id is offered.
+// Only the local peer id is offered: the machine's, which every program of the suite shares.
 class TransferLayer : public com::Object<IP2pTransferLayer> {
  public:
-  explicit TransferLayer(std::string peer_id) : peer_id_(std::move(peer_id)) {}
-
   STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
@@ -97,6 +82,7 @@ class TransferLayer : public com::Object<IP2pTransferLayer> {
   STDMETHODIMP GetListenPort(USHORT*) override { return E_NOTIMPL; }
   STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
+  // Fails when the machine has no id, and then a plug-in uses its own stand-in.
   STDMETHODIMP GetLocalPeerId(IStringSetter* peer_id) override;
   STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved13() override { return E_NOTIMPL; }
@@ -109,9 +95,6 @@ class TransferLayer : public com::Object<IP2pTransferLayer> {
   STDMETHODIMP Reserved20() override { return E_NOTIMPL; }
   STDMETHODIMP RegisterAcceptSink(IUnknown*) override { return E_NOTIMPL; }
   STDMETHODIMP UnregisterAcceptSink(IUnknown*) override { return E_NOTIMPL; }
-
- private:
-  std::string peer_id_;
 };
 
 }  // namespace ovix::plugin_host

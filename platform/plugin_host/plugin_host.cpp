@@ -46,6 +46,7 @@ PluginHost::PluginHost(PluginHostOptions options)
   if (options_.folder.empty()) options_.folder = base::ProgramFolder();
   if (options_.settings_path.empty()) options_.settings_path = options_.folder + L"Dunmere.ini";
   if (options_.store_path.empty()) options_.store_path = options_.folder + L"DunmereStat.dat";
+  if (!options_.counters) options_.counters = std::make_shared<EngineCounters>();
 }
 
 PluginHost::~PluginHost() {
@@ -61,20 +62,19 @@ size_t PluginHost::Load() {
   Unload();
   frame_->Run([&] {
     host_ = com::Make<HostObject>(frame_);
-    const auto store = com::Make<StatStore>(options_.store_path);
     frame_service_ = com::Make<AsynIoFrame>(frame_);
     command_service_ = com::Make<CommandService>(frame_);
-    peer_id_ = options_.peer_id.empty() ? store->PeerId() : options_.peer_id;
+    const SharedCounters& counters = options_.counters;
     // The host's own services are there before any plug-in starts, so none hears of them.
     const std::pair<const IID&, com::Ptr<IUnknown>> services[] = {
         {IID_IAsynIoFrame, frame_service_},
         {IID_IConfigService, com::Make<ConfigService>(options_.settings_path)},
-        {IID_IStatStore, store},
+        {IID_IStatStore, com::Make<StatStore>(options_.store_path)},
         {IID_ICommandService, command_service_},
-        {IID_IP2pTransferLayer, com::Make<TransferLayer>(peer_id_)},
-        {IID_IEngineStat, com::Ptr<IStatObject>(com::Make<EngineStat>(counters_))},
-        {IID_IUploadCounter, com::Make<UploadCounter>(counters_)},
-        {IID_IIoMonitor, com::Make<IoMonitor>(counters_)},
+        {IID_IP2pTransferLayer, com::Make<TransferLayer>()},
+        {IID_IEngineStat, com::Ptr<IStatObject>(com::Make<EngineStat>(counters))},
+        {IID_IUploadCounter, com::Make<UploadCounter>(counters)},
+        {IID_IIoMonitor, com::Make<IoMonitor>(counters)},
     };
     for (const auto& [service, object] : services) host_->RegisterService(service, object.get());
     loaded_ = StartPlugins();

@@ -29,8 +29,8 @@ struct PluginHostOptions {
   // Both default to files in the folder: Dunmere.ini and DunmereStat.dat.
   std::wstring settings_path;
   std::wstring store_path;
-  // The engine's own peer id; when empty, one made once for this installation and kept.
-  std::string peer_id;
+  // The engine's counters, which outlive the host; the host's own when none are given.
+  SharedCounters counters;
 };
 
 class AsynIoFrame;
@@ -41,9 +41,9 @@ class HostObject;
 // of the host's own; everything they are called with runs there. A plug-in that is missing or
 // fails to start is left out, and the engine runs without it.
 //
-//   PluginHost host({});
+//   PluginHost host({.counters = counters});
 //   host.Load();          // in the engine's start
-//   host.counters().downloaded_bytes += received;
+//   counters->downloaded_bytes += received;
 //   host.Unload();        // in the engine's end, also done by the destructor
 class PluginHost {
  public:
@@ -58,8 +58,7 @@ class PluginHost {
   // A library is unloaded only when it says that nothing of it is left.
   void Unload();
 
-  EngineCounters& counters() { return *counters_; }
-  const std::string& peer_id() const { return peer_id_; }
+  EngineCounters& counters() { return *options_.counters; }
   FrameThread& frame() { return *frame_; }
   // For the engine's own use, on the frame thread.
   IPluginHost* host() const;
@@ -74,8 +73,6 @@ class PluginHost {
   std::vector<Loaded> StartPlugins();
 
   PluginHostOptions options_;
-  const SharedCounters counters_ = std::make_shared<EngineCounters>();
-  std::string peer_id_;
   // Shared with the services, which a plug-in that could not be unloaded may still hold.
   std::shared_ptr<FrameThread> frame_;
   com::Ptr<HostObject> host_;

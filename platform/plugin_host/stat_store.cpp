@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "common/base/encoding.h"
 #include "common/com/guard.h"
 #include "common/com_utility/tag_string.h"
 
@@ -12,20 +11,6 @@ using com_utility::ToTag;
 using com_utility::ViewOf;
 StatStore::StatStore(std::wstring path) : path_(std::move(path)) {
   values_.Load(path_);
-}
-
-std::string StatStore::PeerId() {
-  constexpr std::string_view kSection = "host";
-  constexpr std::string_view kKey = "peer_id";
-  const std::lock_guard guard(lock_);
-  std::string id = values_.GetString(kSection, kKey);
-  if (id.size() == 16) return id;
-  GUID random{};
-  CoCreateGuid(&random);
-  id = base::ToHex(base::ByteSpan(reinterpret_cast<const uint8_t*>(&random), 8));
-  values_.SetString(kSection, kKey, id);
-  if (!values_.Save(path_)) OutputDebugStringA("Dunmere: the statistics store is not writable\n");
-  return id;
 }
 
 STDMETHODIMP StatStore::SetInt64(tagSTRING section, tagSTRING key, LONGLONG value) {

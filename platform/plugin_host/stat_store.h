@@ -15,9 +15,6 @@ class StatStore : public com::Object<IStatStore> {
  public:
   explicit StatStore(std::wstring path);
 
-  // This installation's peer id: 16 hexadecimal digits, made once and kept with the values.
-  std::string PeerId();
-
   STDMETHODIMP SetInt64(tagSTRING section, tagSTRING key, LONGLONG value) override;
   STDMETHODIMP GetInt(tagSTRING section, tagSTRING key, int* value) override;
 

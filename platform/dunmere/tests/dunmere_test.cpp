@@ -7,6 +7,7 @@
 #include "common/base/file.h"
 #include "common/base/format.h"
 #include "common/base/module.h"
+#include "common/base/peer_id.h"
 #include "common/base/text.h"
 #include "platform/dunmere/state_record.h"
 #include "tests/support/files.h"
@@ -252,6 +253,18 @@ TEST_F(EngineTest, SendsTheRefererAndTheCookie) {
   EXPECT_EQ(request.Header("referer"), "http://127.0.0.1/from");
   EXPECT_EQ(request.Header("cookie"), "id=7");
   Delete(handle);
+}
+
+TEST_F(EngineTest, HandsOutTheMachinesPeerIdWhereItFits) {
+  const auto get_peer_id = Get<fn::get_peer_id>("get_peer_id");
+  char buffer[50] = {};
+  int32_t length = sizeof buffer;
+  ASSERT_EQ(get_peer_id(buffer, &length), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), base::MachinePeerId());
+  EXPECT_EQ(buffer[length], 0);
+  // No room for the terminator.
+  length = static_cast<int32_t>(base::kPeerIdLength);
+  EXPECT_NE(get_peer_id(buffer, &length), 0);
 }
 
 }  // namespace

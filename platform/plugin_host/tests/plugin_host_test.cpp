@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/base/peer_id.h"
 #include "common/com/object.h"
 #include "common/com_utility/string_setter.h"
 #include "platform/plugin_host/asyn_io_frame.h"
@@ -105,14 +106,12 @@ TEST_F(FileServicesTest, AnAbsentOrMalformedSettingFailsSoTheDefaultApplies) {
   EXPECT_EQ(config->SetInt(ToTag("hub"), ToTag("x"), 1), E_NOTIMPL);
 }
 
-TEST_F(FileServicesTest, TheStoreSurvivesARestartAndKeepsItsPeerId) {
+TEST_F(FileServicesTest, TheStoreSurvivesARestart) {
   const std::wstring path = folder_ / L"DunmereStat.dat";
-  std::string peer_id;
   {
     const auto store = com::Make<StatStore>(path);
     EXPECT_EQ(store->SetInt64(ToTag("tallo"), ToTag("last"), 4'000'000'000), S_OK);
     EXPECT_EQ(store->SetInt64(ToTag("tallo"), ToTag("small"), -3), S_OK);
-    peer_id = store->PeerId();
   }
   const auto store = com::Make<StatStore>(path);
   int value = 0;
@@ -122,8 +121,6 @@ TEST_F(FileServicesTest, TheStoreSurvivesARestartAndKeepsItsPeerId) {
   EXPECT_EQ(store->GetInt(ToTag("tallo"), ToTag("small"), &value), S_OK);
   EXPECT_EQ(value, -3);
   EXPECT_EQ(store->GetInt(ToTag("tallo"), ToTag("absent"), &value), E_FAIL);
-  EXPECT_EQ(peer_id.size(), 16u);
-  EXPECT_EQ(store->PeerId(), peer_id);
 }
 
 class TimerSink : public com::Object<IAsynTimerEvents> {
@@ -385,6 +382,15 @@ TEST(PluginHostTest, TheEngineRunsWithoutPluginsAndUnloadsThoseThatEnd) {
     EXPECT_EQ(statistics->QueryInterface(IID_IUnknown, unknown.put_void()), E_NOINTERFACE);
     com::Ptr<IUnknown> metrel;
     EXPECT_EQ(host.host()->QueryService(IID_IMetrel, metrel.put_void()), S_OK);
+    // The plug-ins report under the machine's one peer id.
+    com::Ptr<IP2pTransferLayer> layer;
+    ASSERT_EQ(host.host()->QueryService(IID_IP2pTransferLayer, layer.put_void()), S_OK);
+    std::string peer_id;
+    {
+      com_utility::CStringSetter setter(peer_id);
+      EXPECT_EQ(layer->GetLocalPeerId(&setter), S_OK);
+    }
+    EXPECT_EQ(peer_id, base::MachinePeerId());
   });
   host.Unload();
   EXPECT_FALSE(GetModuleHandleW(L"Tallo.dll"));

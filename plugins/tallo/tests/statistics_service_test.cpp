@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "common/base/file.h"
 #include "common/com/object.h"
 #include "common/com_utility/string_setter.h"
 #include "platform/plugin_host/data_node.h"
@@ -222,8 +223,8 @@ TEST_F(StatisticServiceTest, WithoutProvidersThePassiveTimeSendsNothingAndKeepsT
   Start("[tallo]\r\npassive_report_delay=0\r\n");
   test::PumpFor(500ms);
   EXPECT_TRUE(hub_.reports().empty());
-  EXPECT_EQ(test::ReadWholeFile(data_ / L"DunmereStat.dat").find("last_passive_report"),
-            std::string::npos);
+  // Nothing at all was stored.
+  EXPECT_FALSE(base::FileExists(data_ / L"DunmereStat.dat"));
 }
 
 TEST_F(StatisticServiceTest, AfterUninitPluginRemovalsEditTheListAndReportsGoNowhere) {
