@@ -659,6 +659,10 @@ void CVrnPlaylistCtrl::Redraw(int row) {
   if (window()) Invalidate();
 }
 
+void CVrnPlaylistCtrl::SelectRow(int row) {
+  list_.SelectRow(row);
+}
+
 void CVrnPlaylistCtrl::Log(const std::wstring& line) {
   if (log_) {
     log_(line);
