@@ -128,7 +128,7 @@ bool Playlist::MoveRow(int from, int to) {
 void Playlist::SetCurrent(int32_t id) {
   current_id_ = id;
   rows_.set_playing_id(id);
-  if (const int row = current_row(); row >= 0) rows_.Select(row, 1, 0);
+  if (const int row = current_row(); row >= 0) host_.SelectRow(row);
   host_.Redraw(-1);
 }
 

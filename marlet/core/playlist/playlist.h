@@ -42,6 +42,8 @@ class PlaylistHost {
   virtual void OnRowAppended() = 0;
   // Rows whose look changed; -1 for all of them.
   virtual void Redraw(int row) = 0;
+  // Selects the row through the list, which also brings it into view.
+  virtual void SelectRow(int row) = 0;
   virtual void Log(const std::wstring& line) = 0;
 
   // The channel-list window's share of the settings file.

@@ -384,7 +384,13 @@ void CVrnPlaylistCtrl::OpenContainingFolder(int row) {
     return;
   }
   const std::wstring parameters = L"/n, /select, \"" + path + L"\"";
-  ShellExecuteW(nullptr, L"open", L"explorer", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  SHELLEXECUTEINFOW run{.cbSize = sizeof run,
+                        .fMask = SEE_MASK_FLAG_NO_UI,
+                        .lpVerb = L"open",
+                        .lpFile = L"explorer",
+                        .lpParameters = parameters.c_str(),
+                        .nShow = SW_SHOWNORMAL};
+  ShellExecuteExW(&run);
 }
 
 int CVrnPlaylistCtrl::MultiSelect(HWND owner) {
@@ -732,6 +738,10 @@ void CVrnPlaylistCtrl::Redraw(int row) {
     list_.RedrawRow(row);
   }
   if (window()) Invalidate();
+}
+
+void CVrnPlaylistCtrl::SelectRow(int row) {
+  list_.SelectRow(row);
 }
 
 void CVrnPlaylistCtrl::Log(const std::wstring& line) {

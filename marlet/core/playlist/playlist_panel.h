@@ -124,6 +124,7 @@ class CVrnPlaylistCtrl : public ui::Window, private PlaylistHost {
                      const std::wstring& name) override;
   void OnRowAppended() override;
   void Redraw(int row) override;
+  void SelectRow(int row) override;
   void Log(const std::wstring& line) override;
   bool IsTabStateModified(const base::SettingsStore& store) const override;
   void SaveTabState(base::SettingsStore& store) const override;

@@ -77,6 +77,19 @@ TEST_F(PanelTest, DoubleClickPlaysAndTheDeleteKeyRemovesTheSelection) {
   EXPECT_EQ(played_.back(), L"C:\\media\\clip 4.avi");
 }
 
+TEST_F(PanelTest, TheListFollowsTheItemThatPlays) {
+  AddRows(60);
+  ASSERT_EQ(panel_->list().first_visible(), 0);
+  panel_->playlist().SetPlayMode(0);
+  panel_->playlist().PlayRow(58);
+  panel_->playlist().NextItem(false);
+  EXPECT_EQ(panel_->list().rows().SelectedRows(), std::vector<int>{59});
+  ASSERT_TRUE(test::WaitUntil([&] { return panel_->list().first_visible() > 0; }));
+  const int first = panel_->list().first_visible();
+  EXPECT_LE(first, 59);
+  EXPECT_GE(first + panel_->list().visible_rows(), 60);
+}
+
 TEST_F(PanelTest, ARowDraggedBelowTheLastRowMovesToTheEnd) {
   AddRows(4);
   const int32_t id = panel_->list().rows().ItemIdAt(0);

@@ -10,6 +10,8 @@ namespace {
 
 class FakeHost : public PlaylistHost {
  public:
+  explicit FakeHost(ListRows& rows) : rows_(rows) {}
+
   bool callback = true;
   bool requests_start = true;
   std::vector<std::wstring> played;
@@ -38,11 +40,15 @@ class FakeHost : public PlaylistHost {
   }
   void OnRowAppended() override { ++appended; }
   void Redraw(int) override {}
+  void SelectRow(int row) override { rows_.Select(row, 1, 0); }
   void Log(const std::wstring&) override {}
   bool IsTabStateModified(const base::SettingsStore&) const override { return tab_modified; }
   void SaveTabState(base::SettingsStore& store) const override {
     store.SetString(kPlaylistSection, L"TabPosition1", L"2");
   }
+
+ private:
+  ListRows& rows_;
 };
 
 class PlaylistTest : public testing::Test {
@@ -65,7 +71,7 @@ class PlaylistTest : public testing::Test {
   }
 
   ListRows rows_;
-  FakeHost host_;
+  FakeHost host_{rows_};
   Playlist playlist_{rows_, host_};
 };
 
