@@ -33,7 +33,7 @@ void IoOperation::Complete(uint64_t generation, DWORD error, DWORD moved,
   // The buffer may have changed size since the start: what no longer fits is lost, as the plug-in
   // asked for by shrinking it.
   if (window_offset_ < buffer_.size()) {
-    const size_t room = std::min(buffer_.size() - window_offset_, bytes.size());
+    const size_t room = std::min<size_t>(buffer_.size() - window_offset_, bytes.size());
     std::copy_n(bytes.begin(), room, buffer_.begin() + window_offset_);
   }
   sink_->OnComplete(this);
