@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "plugins/skiffen/p2p_cmd.h"
 
@@ -19,7 +20,8 @@ class transfer_events {
                                  skiffen_p2p_cmd_handler* connection) = 0;
   virtual void write_cmd_complete(int result, skiffen_p2p_cmd_handler* connection) = 0;
   virtual void write_file_complete(int, uint64_t, uint32_t) {}
-  virtual void read_file_complete(int) {}
+  // The data is valid during the call only.
+  virtual void read_file_complete(int, uint64_t, std::span<const uint8_t>) {}
   virtual void tcid_cacul_complete(int, const cid_bytes&, uint32_t) {}
 };
 

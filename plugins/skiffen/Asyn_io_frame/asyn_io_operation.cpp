@@ -49,12 +49,13 @@ uint8_t* asyn_io_operation::grow_buffer(ULONG size) {
   return buffer().data();
 }
 
-bool asyn_io_operation::result(ULONG& bytes) const {
-  ULONG error = 0;
+bool asyn_io_operation::result(ULONG& bytes, ULONG* error) const {
+  ULONG code = 0;
   bytes = 0;
-  const HRESULT lr1 = m_spAsynIoOperation->GetResult(&error, &bytes);
+  const HRESULT lr1 = m_spAsynIoOperation->GetResult(&code, &bytes);
   COM_UTILITY_CHECK(((HRESULT)(lr1) >= 0));
-  return error == 0;
+  if (error) *error = code;
+  return code == 0;
 }
 
 uint64_t asyn_io_operation::position() const {

@@ -28,7 +28,7 @@ class asyn_io_operation {
   // Never shrinks it.
   uint8_t* grow_buffer(ULONG size);
   // Success (error 0) and the bytes moved.
-  bool result(ULONG& bytes) const;
+  bool result(ULONG& bytes, ULONG* error = nullptr) const;
   uint64_t position() const;
   void set_position(uint64_t position);
   // No completion follows.
