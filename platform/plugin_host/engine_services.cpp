@@ -70,9 +70,4 @@ STDMETHODIMP IoMonitor::GetData(IUnknown** data) {
   return HandOut(content, data);
 }
 
-STDMETHODIMP TransferLayer::GetLocalPeerId(IStringSetter* peer_id) {
-  if (!peer_id) return E_POINTER;
-  return peer_id->SetString(ToTag(peer_id_));
-}
-
 }  // namespace ovix::plugin_host

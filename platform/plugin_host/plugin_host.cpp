@@ -7,6 +7,7 @@
 #include "platform/plugin_host/config_service.h"
 #include "platform/plugin_host/host_object.h"
 #include "platform/plugin_host/stat_store.h"
+#include "platform/plugin_host/transfer_layer.h"
 
 namespace ovix::plugin_host {
 namespace {
@@ -65,13 +66,15 @@ size_t PluginHost::Load() {
     frame_service_ = com::Make<AsynIoFrame>(frame_);
     command_service_ = com::Make<CommandService>(frame_);
     peer_id_ = options_.peer_id.empty() ? store->PeerId() : options_.peer_id;
+    transfer_layer_ = com::Make<TransferLayer>(peer_id_, frame_, options_.transfer_address,
+                                               options_.transfer_port);
     // The host's own services are there before any plug-in starts, so none hears of them.
     const std::pair<const IID&, com::Ptr<IUnknown>> services[] = {
         {IID_IAsynIoFrame, frame_service_},
         {IID_IConfigService, com::Make<ConfigService>(options_.settings_path)},
         {IID_IStatStore, store},
         {IID_ICommandService, command_service_},
-        {IID_IP2pTransferLayer, com::Make<TransferLayer>(peer_id_)},
+        {IID_IP2pTransferLayer, static_cast<IP2pTransferLayer*>(transfer_layer_.get())},
         {IID_IEngineStat, com::Ptr<IStatObject>(com::Make<EngineStat>(counters_))},
         {IID_IUploadCounter, com::Make<UploadCounter>(counters_)},
         {IID_IIoMonitor, com::Make<IoMonitor>(counters_)},
@@ -114,11 +117,13 @@ void PluginHost::Unload() {
     }
     // What the plug-ins left with the host goes while their code is still there.
     command_service_->CloseAll();
+    transfer_layer_->Stop();
     frame_service_->DropSinks();
     host_->DropAll();
     frame_->DropAll();
     command_service_.reset();
     frame_service_.reset();
+    transfer_layer_.reset();
   });
   for (auto& plugin : loaded_) {
     if (!CanUnload(plugin.library.get())) {

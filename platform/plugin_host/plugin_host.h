@@ -31,11 +31,15 @@ struct PluginHostOptions {
   std::wstring store_path;
   // The engine's own peer id; when empty, one made once for this installation and kept.
   std::string peer_id;
+  // Where the transfer layer listens for peers: any address and any free port when left so.
+  std::string transfer_address;
+  uint16_t transfer_port = 0;
 };
 
 class AsynIoFrame;
 class CommandService;
 class HostObject;
+class TransferLayer;
 
 // Loads the engine's plug-ins and gives them their services. The plug-ins live on a frame thread
 // of the host's own; everything they are called with runs there. A plug-in that is missing or
@@ -81,6 +85,7 @@ class PluginHost {
   com::Ptr<HostObject> host_;
   com::Ptr<AsynIoFrame> frame_service_;
   com::Ptr<CommandService> command_service_;
+  com::Ptr<TransferLayer> transfer_layer_;
   std::vector<Loaded> loaded_;
 };
 

@@ -9,15 +9,6 @@
 namespace ovix::plugin_host {
 namespace {
 
-// Winsock is started once for the process's life: connections may outlive any one service.
-void StartWinsock() {
-  static const bool started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  (void)started;
-}
-
 SOCKET ConnectTo(const std::string& host, uint16_t port, DWORD& error) {
   addrinfo hints = {.ai_family = AF_INET, .ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP};
   addrinfo* found = nullptr;
@@ -44,6 +35,14 @@ SOCKET ConnectTo(const std::string& host, uint16_t port, DWORD& error) {
 }
 
 }  // namespace
+
+void StartWinsock() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+}
 
 TcpConnection::State::~State() {
   if (socket != INVALID_SOCKET) closesocket(socket);

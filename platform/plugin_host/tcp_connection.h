@@ -11,9 +11,13 @@
 
 namespace ovix::plugin_host {
 
-// The host's TCP connection, made new for a connect or around a socket that was accepted. Its
-// blocking calls run on its own thread; their completions come on the frame thread.
-class TcpConnection : public com::Object<IAsynTcpConnection> {
+// Once for the process's life: connections may outlive any one service.
+void StartWinsock();
+
+// The host's TCP connection, made new for a connect or around a socket that was accepted; it also
+// serves as the transfer layer's peer stream. Its blocking calls run on its own thread; their
+// completions come on the frame thread.
+class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
  public:
   // Takes the socket, or none for a connection that Connect opens.
   explicit TcpConnection(SOCKET socket = INVALID_SOCKET);

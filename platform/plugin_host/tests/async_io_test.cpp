@@ -7,6 +7,7 @@
 #include "common/com_utility/tag_string.h"
 #include "platform/plugin_host/asyn_io_frame.h"
 #include "platform/plugin_host/frame_thread.h"
+#include "platform/plugin_host/transfer_layer.h"
 #include "tests/support/files.h"
 #include "tests/support/tcp.h"
 #include "tests/support/wait.h"
@@ -238,6 +239,99 @@ TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
   const Completion closed = recorder_->Next();
   EXPECT_EQ(closed.bytes, 0u);
   OnFrame([&] { EXPECT_EQ(waiting->Read(operation.get()), E_HANDLE); });
+}
+
+// Claims the streams that begin with the given bytes and keeps them.
+class Claimer : public com::Object<IP2pAcceptSink> {
+ public:
+  explicit Claimer(std::string prefix) : prefix_(std::move(prefix)) {}
+
+  STDMETHODIMP GetPriority(ULONG* priority) override {
+    *priority = 40;
+    return S_OK;
+  }
+  STDMETHODIMP Test(const BYTE* first, ULONG length) override {
+    shown.emplace_back(reinterpret_cast<const char*>(first), length);
+    return std::string_view(shown.back()).starts_with(prefix_) ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Accept(IP2pConnection* connection) override {
+    accepted.emplace_back(connection);
+    return S_OK;
+  }
+
+  // Touched on the frame thread.
+  std::vector<std::string> shown;
+  std::vector<com::Ptr<IP2pConnection>> accepted;
+
+ private:
+  std::string prefix_;
+};
+
+TEST_F(AsyncIoTest, TheTransferLayerHandsOverClaimedStreamsWithTheirFirstBytesUnread) {
+  const auto layer = com::Make<TransferLayer>("PEER", frame_, "127.0.0.1");
+  const auto claimer = com::Make<Claimer>("\xC5\x48\xB6\x32");
+  USHORT port = 0;
+  ASSERT_EQ(layer->GetListenPort(&port), S_OK);
+  OnFrame([&] { ASSERT_EQ(layer->RegisterAcceptSink(claimer.get()), S_OK); });
+
+  // The claimed stream dribbles in; the refused one is closed.
+  auto claimed = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(claimed);
+  for (const char byte : std::string("\xC5\x48\xB6\x32rest")) {
+    claimed->Send(std::string(1, byte));
+    Sleep(2);
+  }
+  auto refused = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(refused);
+  refused->Send("\x32\xB6\x48\xC5");
+  EXPECT_EQ(refused->Receive(), "");
+
+  size_t accepted = 0;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    frame_->Run([&] { accepted = claimer->accepted.size(); });
+    return accepted == 1;
+  }));
+  const auto operation = NewOperation(5, 64);
+  std::string received;
+  while (received.size() < 8) {
+    OnFrame([&] {
+      operation->SetWindow(0, 64);
+      ASSERT_EQ(claimer->accepted.front()->Read(operation.get()), S_OK);
+    });
+    const Completion read = recorder_->Next();
+    ASSERT_EQ(read.error, 0u);
+    ASSERT_NE(read.bytes, 0u);
+    received += read.data;
+  }
+  EXPECT_EQ(received, "\xC5\x48\xB6\x32rest");
+  OnFrame([&] {
+    for (const std::string& shown : claimer->shown) EXPECT_GE(shown.size(), 4u);
+    claimer->accepted.front()->Close();
+    EXPECT_EQ(layer->UnregisterAcceptSink(claimer.get()), S_OK);
+    layer->Stop();
+  });
+}
+
+TEST_F(AsyncIoTest, TheTransferLayersStreamsConnectStraightToTheAddress) {
+  test::TcpServer server([](test::TcpConnection& peer) { peer.Send("hi"); });
+  const auto layer = com::Make<TransferLayer>("PEER", frame_, "127.0.0.1");
+  com::Ptr<IP2pConnection> stream;
+  ASSERT_EQ(layer->CreateConnection({}, 0, {}, 0, {}, 0, 0, stream.put()), S_OK);
+  const auto operation = NewOperation(6, 8);
+  OnFrame([&] {
+    ASSERT_EQ(stream->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+              S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+  OnFrame([&] {
+    operation->SetWindow(0, 8);
+    ASSERT_EQ(stream->Read(operation.get()), S_OK);
+  });
+  EXPECT_EQ(recorder_->Next().data, "hi");
+  OnFrame([&] {
+    stream->Close();
+    layer->Stop();
+  });
 }
 
 }  // namespace
