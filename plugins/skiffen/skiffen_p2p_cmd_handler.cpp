@@ -36,14 +36,36 @@ void skiffen_p2p_cmd_handler::attach(std::unique_ptr<p2p_connection> conn) {
   _operation->set_tag(kCommandTag);
 }
 
+int skiffen_p2p_cmd_handler::connect_p2p(const peer_address& peer, const std::string& ip,
+                                         uint16_t port, uint64_t file_size, ULONG flags) {
+  COM_UTILITY_CHECK(0 == _connection);
+  COM_UTILITY_CHECK(0 == _operation);
+  try {
+    auto connection = p2p_connection::over_transfer_layer(peer, static_cast<uint32_t>(file_size));
+    if (!connection) return -1;
+    return start_connect(std::move(connection), ip, port, flags);
+  } catch (const dc_exception&) {
+    return -1;
+  }
+}
+
 int skiffen_p2p_cmd_handler::connect_tcp(const std::string& host, uint16_t port, ULONG flags) {
   COM_UTILITY_CHECK(0 == _connection);
   COM_UTILITY_CHECK(0 == _operation);
   try {
-    _connection = std::make_unique<p2p_connection>(nullptr, C_TYPE_TCP);
-    _operation = new asyn_io_operation(this, 0);
-    _operation->set_tag(kCommandTag);
-    state_ = state::connecting;
+    return start_connect(std::make_unique<p2p_connection>(nullptr, C_TYPE_TCP), host, port, flags);
+  } catch (const dc_exception&) {
+    return -1;
+  }
+}
+
+int skiffen_p2p_cmd_handler::start_connect(std::unique_ptr<p2p_connection> connection,
+                                           const std::string& host, uint16_t port, ULONG flags) {
+  _connection = std::move(connection);
+  _operation = new asyn_io_operation(this, 0);
+  _operation->set_tag(kCommandTag);
+  state_ = state::connecting;
+  try {
     _connection->connect(host, port, _operation, flags);
     return 0;
   } catch (const dc_exception&) {

@@ -33,7 +33,10 @@ class skiffen_p2p_cmd_handler : public asyn_io_handler {
   void set_controller(transfer_events* controller) { _controller = controller; }
   // Takes a connection that was accepted.
   void attach(std::unique_ptr<p2p_connection> conn);
-  // 0 when the connect started, -1 otherwise.
+  // 0 when the connect started, -1 otherwise. Over the transfer layer only the low 32 bits of
+  // the file size travel as its hint.
+  int connect_p2p(const peer_address& peer, const std::string& ip, uint16_t port,
+                  uint64_t file_size, ULONG flags);
   int connect_tcp(const std::string& host, uint16_t port, ULONG flags);
   int start_read();
   // The caller keeps the command.
@@ -45,6 +48,8 @@ class skiffen_p2p_cmd_handler : public asyn_io_handler {
   void operation_complete(asyn_io_operation* operation_ptr) override;
 
  private:
+  int start_connect(std::unique_ptr<p2p_connection> connection, const std::string& host,
+                    uint16_t port, ULONG flags);
   void grow_buffer(uint32_t size);
   void on_header();
   void on_frame();

@@ -83,6 +83,20 @@ IAsynIoFrame* ComInstanceFactory::frame() const {
   return frame_.get();
 }
 
+com::Ptr<IP2pTransferLayer> ComInstanceFactory::transfer_layer() const {
+  com::Ptr<IP2pTransferLayer> layer;
+  const HRESULT lr1 = host_->GetService(__uuidof(IP2pTransferLayer), layer.put_void());
+  COM_UTILITY_CHECK(((HRESULT)(lr1) >= 0));
+  COM_UTILITY_CHECK(layer);
+  return layer;
+}
+
+com::Ptr<IP2pTransferLayer2> ComInstanceFactory::transfer_layer2() const {
+  const com::Ptr<IP2pTransferLayer2> layer2 = transfer_layer().As<IP2pTransferLayer2>();
+  COM_UTILITY_CHECK(layer2);
+  return layer2;
+}
+
 com::Ptr<AsynIoOperationEvents> ComInstanceFactory::operation_sink(asyn_io_operation* owner) const {
   auto sink = com::Make<AsynIoOperationEvents>();
   sink->set_owner(owner);

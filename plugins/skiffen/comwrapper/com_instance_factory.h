@@ -19,6 +19,8 @@ class ComInstanceFactory {
   com::Ptr<IAsynIoFrame> frame_service() const;
   // The frame asked for once and kept: the one `asyn_io_frame` wraps.
   IAsynIoFrame* frame() const;
+  com::Ptr<IP2pTransferLayer> transfer_layer() const;
+  com::Ptr<IP2pTransferLayer2> transfer_layer2() const;
   com::Ptr<AsynIoOperationEvents> operation_sink(asyn_io_operation* owner) const;
   com::Ptr<AsynMessageEvents> message_sink(asyn_message_receiver* owner) const;
   com::Ptr<AsynTimerEvents> timer_sink(asyn_timer_receiver* owner) const;

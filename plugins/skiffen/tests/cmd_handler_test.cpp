@@ -5,6 +5,7 @@
 #include "common/base/encoding.h"
 #include "platform/plugin_host/plugin_host.h"
 #include "plugins/skiffen/comwrapper/com_instance_factory.h"
+#include "plugins/skiffen/p2p_transfer_layer.h"
 #include "plugins/skiffen/skiffen_p2p_cmd_handler.h"
 #include "tests/support/files.h"
 #include "tests/support/tcp.h"
@@ -82,7 +83,10 @@ class CmdHandlerTest : public testing::Test {
   }
 
   const test::TemporaryFolder folder_;
-  plugin_host::PluginHost host_{{.folder = folder_.path(), .plugins = {}}};
+  plugin_host::PluginHost host_{{.folder = folder_.path(),
+                                 .plugins = {},
+                                 .peer_id = "LOCALPEER",
+                                 .transfer_address = "127.0.0.1"}};
   Recorder recorder_;
   std::unique_ptr<skiffen_p2p_cmd_handler> handler_;
 };
@@ -151,6 +155,25 @@ TEST_F(CmdHandlerTest, APeerThatClosesOrIsNotThereIsReported) {
   });
   ASSERT_TRUE(test::WaitUntil([&] { return recorder_.Has(3); }));
   const std::vector<Heard> expected = {{"connect", 0, 0}, {"read", 0, 0}, {"connect", 15, 0}};
+  EXPECT_EQ(recorder_.heard(), expected);
+}
+
+TEST_F(CmdHandlerTest, AStreamOfTheTransferLayerCarriesCommandsToo) {
+  test::TcpServer peer([](test::TcpConnection& connection) {
+    connection.Send(Bytes("C548B632 0A00 03000000 3300 00"));
+    connection.ReceiveUntilClosed();
+  });
+  OnFrame([&] {
+    EXPECT_EQ(p2p_transfer_layer::local_peer_id(), "LOCALPEER");
+    EXPECT_NE(p2p_transfer_layer::listen_port(), 0);
+    handler_ = std::make_unique<skiffen_p2p_cmd_handler>(&recorder_);
+    ASSERT_EQ(handler_->connect_p2p({.peer_id = "REMOTE"}, "127.0.0.1", peer.port(), 1 << 20, 0),
+              0);
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return recorder_.Has(1); }));
+  OnFrame([&] { ASSERT_EQ(handler_->start_read(), 0); });
+  ASSERT_TRUE(test::WaitUntil([&] { return recorder_.Has(2); }));
+  const std::vector<Heard> expected = {{"connect", 0, 0}, {"read", 0, CMD_TYPEID_RELAY_RESP}};
   EXPECT_EQ(recorder_.heard(), expected);
 }
 
