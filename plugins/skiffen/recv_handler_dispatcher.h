@@ -37,6 +37,7 @@ class recv_handler_dispatcher {
   void reset_requests();
   recv_action next_action(uint64_t& position, uint32_t& length, uint32_t& block_index);
   void set_send_status(bool flag) { send_status_ = flag; }
+  bool sends_status() const { return send_status_; }
   void get_status(uint32_t& percent, uint32_t& bytes_per_second);
   uint32_t current_speed() { return meter_.bytes_per_second(); }
   // The hash computed over the written block.

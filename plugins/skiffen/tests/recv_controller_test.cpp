@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "common/base/bytes.h"
+#include "common/base/file.h"
+#include "common/base/hash.h"
+#include "common/base/text.h"
+#include "platform/plugin_host/plugin_host.h"
+#include "plugins/skiffen/block_size.h"
+#include "plugins/skiffen/comwrapper/com_instance_factory.h"
+#include "plugins/skiffen/file_utility.h"
+#include "plugins/skiffen/skiffen_recv_controller.h"
+#include "plugins/skiffen/skiffen_setting.h"
+#include "plugins/skiffen/skiffen_task_mgr.h"
+#include "plugins/skiffen/skiffen_task_msg.h"
+#include "tests/support/files.h"
+#include "tests/support/tcp.h"
+#include "tests/support/wait.h"
+
+namespace ovix::skiffen {
+namespace {
+
+// The notify window's messages, as the caller of the transfer sees them.
+std::vector<std::pair<WPARAM, LPARAM>> g_notified;
+
+LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kReceiveNotifyMessage) g_notified.emplace_back(wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND NotifyWindow() {
+  static const HWND window = [] {
+    const WNDCLASSW window_class = {.lpfnWndProc = NotifyProc,
+                                    .hInstance = GetModuleHandleW(nullptr),
+                                    .lpszClassName = L"SkiffenReceiveTest"};
+    RegisterClassW(&window_class);
+    return CreateWindowW(L"SkiffenReceiveTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                         nullptr);
+  }();
+  return window;
+}
+
+// Events of the notify messages, in order.
+std::vector<uint32_t> Events() {
+  std::vector<uint32_t> events;
+  for (const auto& [task, value] : g_notified) events.push_back(static_cast<uint32_t>(value) >> 28);
+  return events;
+}
+
+bool Ended() {
+  for (const uint32_t event : Events())
+    if (event == kRecvComplete || event == kRecvFailed) return true;
+  return false;
+}
+
+// A sender written from the protocol's bytes alone: it shares nothing with Skiffen's codec.
+struct ScriptedSender {
+  std::string content;
+  uint8_t handshake_result = 0;
+
+  static uint32_t U32(std::string_view bytes, size_t at) {
+    return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+  }
+  static uint64_t U64(std::string_view bytes, size_t at) {
+    return U32(bytes, at) | uint64_t{U32(bytes, at + 4)} << 32;
+  }
+  static std::string Le(uint64_t value, int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> 8 * i);
+    return bytes;
+  }
+  static std::string Frame(const std::string& body) {
+    return Le(0x32B648C5, 4) + Le(10, 2) + Le(body.size(), 4) + body;
+  }
+
+  void Serve(test::TcpConnection& peer) const {
+    for (;;) {
+      const std::string header = peer.ReceiveExactly(10);
+      if (header.size() < 10) return;
+      const std::string body = peer.ReceiveExactly(U32(header, 6));
+      const uint16_t type = static_cast<uint16_t>(uint8_t(body[0]) | uint8_t(body[1]) << 8);
+      std::string answer;
+      if (type == 100) {
+        answer = Le(101, 2) + Le(handshake_result, 1);
+      } else if (type == 102) {
+        const uint64_t position = U64(body, 3);
+        const uint32_t length = U32(body, 11);
+        answer = Le(103, 2) + Le(0, 1) + Le(position, 8) + Le(length, 4) +
+                 content.substr(position, length);
+      } else if (type == 104) {
+        const uint32_t index = U32(body, 2);
+        const uint64_t block = calc_block_size(content.size());
+        const auto hash =
+            base::Hash(base::HashAlgorithm::kSha1,
+                       base::AsBytes(std::string_view(content).substr(index * block, block)));
+        answer = Le(105, 2) + Le(0, 1) + Le(index, 4) + Le(20, 4) +
+                 std::string(hash.begin(), hash.end()) + Le(0, 4);
+      } else if (type == 106) {
+        answer = Le(107, 2) + Le(1, 1);
+      } else {
+        return;
+      }
+      if (!peer.Send(Frame(answer))) return;
+    }
+  }
+};
+
+class RecvControllerTest : public testing::Test {
+ protected:
+  RecvControllerTest() {
+    g_notified.clear();
+    host_.Load();
+    OnFrame([&] {
+      ComInstanceFactory::create(host_.host());
+      create_msg_sender();
+    });
+  }
+  ~RecvControllerTest() override {
+    OnFrame([&] {
+      skiffen_task_mgr::instance().stop_all_tasks();
+      destroy_msg_sender_for_testing();
+      ComInstanceFactory::destroy_for_testing();
+    });
+  }
+
+  template <class Body>
+  void OnFrame(Body body) {
+    ASSERT_TRUE(host_.frame().Run([&] { body(); }));
+  }
+
+  uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path) {
+    recv_init_record record;
+    record.sender_ip = "127.0.0.1";
+    record.sender_port = port;
+    record.file_size = content.size();
+    record.save_path = base::ToNarrow(save_path);
+    record.notify_hwnd = HandleToULong(NotifyWindow());
+    const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+    EXPECT_NE(task, 0u);
+    OnFrame([&] {
+      run_task_msg(TM_INIT_RECV, task, 0);
+      run_task_msg(TM_START_RECV, task, 0);
+    });
+    return task;
+  }
+
+  const test::TemporaryFolder folder_;
+  plugin_host::PluginHost host_{
+      {.folder = folder_.path(), .plugins = {}, .transfer_address = "127.0.0.1"}};
+};
+
+TEST_F(RecvControllerTest, AFileArrivesWholeWithItsBlocksVerified) {
+  const ScriptedSender sender{test::RandomBytes(600000, 5)};
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"received.bin";
+  const uint32_t task = Receive(sender.content, peer.port(), save_path);
+
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(g_notified.back().first, task);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+  EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
+}
+
+TEST_F(RecvControllerTest, ARefusedHandshakeFailsOnceAndMakesNoFile) {
+  ScriptedSender sender{test::RandomBytes(1000, 6)};
+  sender.handshake_result = 1;
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"refused.bin";
+  Receive(sender.content, peer.port(), save_path);
+
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  test::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+  EXPECT_FALSE(base::FileExists(save_path));
+  EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
+}
+
+TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
+  const ScriptedSender sender{"x"};
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  recv_init_record record;
+  record.sender_ip = "127.0.0.1";
+  record.sender_port = peer.port();
+  record.file_size = kGiB + 1;
+  record.save_path = base::ToNarrow(folder_ / L"huge.bin");
+  record.notify_hwnd = HandleToULong(NotifyWindow());
+  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+  OnFrame([&] {
+    run_task_msg(TM_INIT_RECV, task, 0);
+    run_task_msg(TM_START_RECV, task, 0);
+  });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+  EXPECT_FALSE(base::FileExists(folder_ / L"huge.bin.wxq"));
+}
+
+}  // namespace
+}  // namespace ovix::skiffen
