@@ -6,6 +6,8 @@
 #include "plugins/skiffen/Asyn_io_frame/asyn_message_receiver.h"
 #include "plugins/skiffen/skiffen_recv_controller.h"
 #include "plugins/skiffen/skiffen_task_mgr.h"
+#include "plugins/skiffen/skiffen_upload_controller.h"
+#include "plugins/skiffen/skiffen_uploader.h"
 
 namespace ovix::skiffen {
 namespace {
@@ -33,6 +35,17 @@ class init_recv_msg : public task_msg {
     auto controller = std::make_unique<skiffen_recv_controller>();
     controller->init_task(task_id);
     skiffen_task_mgr::instance().attach_controller(task_id, controller.release());
+  }
+};
+
+// The upload messages act on the controller of the task's file, and do nothing without one.
+template <void (skiffen_upload_controller::*Step)(uint32_t)>
+class upload_msg : public task_msg {
+ public:
+  void execute(uint32_t task_id, uintptr_t) override {
+    if (skiffen_upload_controller* controller =
+            skiffen_uploader::instance().controller_for_task(task_id))
+      (controller->*Step)(task_id);
   }
 };
 

@@ -7,13 +7,16 @@
 #include "common/base/hash.h"
 #include "common/base/text.h"
 #include "platform/plugin_host/plugin_host.h"
+#include "plugins/skiffen/accept_controller.h"
 #include "plugins/skiffen/block_size.h"
 #include "plugins/skiffen/comwrapper/com_instance_factory.h"
 #include "plugins/skiffen/file_utility.h"
+#include "plugins/skiffen/p2p_transfer_layer.h"
 #include "plugins/skiffen/skiffen_recv_controller.h"
 #include "plugins/skiffen/skiffen_setting.h"
 #include "plugins/skiffen/skiffen_task_mgr.h"
 #include "plugins/skiffen/skiffen_task_msg.h"
+#include "plugins/skiffen/skiffen_uploader.h"
 #include "tests/support/files.h"
 #include "tests/support/tcp.h"
 #include "tests/support/wait.h"
@@ -115,11 +118,15 @@ class RecvControllerTest : public testing::Test {
     OnFrame([&] {
       ComInstanceFactory::create(host_.host());
       create_msg_sender();
+      p2p_transfer_layer::register_sink(skiffen_accept_sink());
     });
   }
   ~RecvControllerTest() override {
     OnFrame([&] {
+      p2p_transfer_layer::unregister_sink(skiffen_accept_sink());
       skiffen_task_mgr::instance().stop_all_tasks();
+      skiffen_uploader::instance().stop_all_uploads();
+      for (const uint32_t task : {1u, 2u}) skiffen_uploader::instance().unregister_task(task);
       destroy_msg_sender_for_testing();
       ComInstanceFactory::destroy_for_testing();
     });
@@ -195,6 +202,64 @@ TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
   EXPECT_FALSE(base::FileExists(folder_ / L"huge.bin.wxq"));
+}
+
+TEST_F(RecvControllerTest, TheUploadSideServesAReceiverThatItExpects) {
+  const std::string content = test::RandomBytes(300000, 7);
+  test::WriteWholeFile(folder_ / L"offered.bin", content);
+  skiffen_setting::instance().set_user_name("alice");
+  cid_bytes tcid;
+  uint64_t size = 0;
+  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
+                                                       1, "alice", tcid, size),
+            S_OK);
+  EXPECT_EQ(size, content.size());
+
+  uint16_t port = 0;
+  OnFrame([&] { port = p2p_transfer_layer::listen_port(); });
+  recv_init_record record;
+  record.sender_ip = "127.0.0.1";
+  record.sender_port = port;
+  record.tcid = tcid;
+  record.file_size = size;
+  record.save_path = base::ToNarrow(folder_ / L"fetched.bin");
+  record.notify_hwnd = HandleToULong(NotifyWindow());
+  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+  OnFrame([&] {
+    run_task_msg(TM_INIT_RECV, task, 0);
+    run_task_msg(TM_START_RECV, task, 0);
+  });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"fetched.bin"), content);
+}
+
+TEST_F(RecvControllerTest, AReceiverThatNoTaskExpectsIsRefused) {
+  const std::string content = test::RandomBytes(5000, 8);
+  test::WriteWholeFile(folder_ / L"offered.bin", content);
+  skiffen_setting::instance().set_user_name("mallory");
+  cid_bytes tcid;
+  uint64_t size = 0;
+  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
+                                                       2, "alice", tcid, size),
+            S_OK);
+  uint16_t port = 0;
+  OnFrame([&] { port = p2p_transfer_layer::listen_port(); });
+  recv_init_record record;
+  record.sender_ip = "127.0.0.1";
+  record.sender_port = port;
+  record.tcid = tcid;
+  record.file_size = size;
+  record.save_path = base::ToNarrow(folder_ / L"stolen.bin");
+  record.notify_hwnd = HandleToULong(NotifyWindow());
+  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+  OnFrame([&] {
+    run_task_msg(TM_INIT_RECV, task, 0);
+    run_task_msg(TM_START_RECV, task, 0);
+  });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+  EXPECT_FALSE(base::FileExists(folder_ / L"stolen.bin"));
 }
 
 }  // namespace
