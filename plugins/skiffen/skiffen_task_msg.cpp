@@ -61,6 +61,10 @@ std::unique_ptr<task_msg> create_task_msg(uint32_t id) {
       return std::make_unique<recv_msg<&skiffen_recv_controller::destroy_task>>();
     case TM_RECV_RELAY:
       return std::make_unique<recv_msg<&skiffen_recv_controller::start_relay>>();
+    case TM_UPLOAD_CONNECT:
+      return std::make_unique<upload_msg<&skiffen_upload_controller::connect_outbound>>();
+    case TM_UPLOAD_RELAY:
+      return std::make_unique<upload_msg<&skiffen_upload_controller::connect_relay>>();
   }
   return nullptr;
 }

@@ -18,6 +18,7 @@
 #include "plugins/skiffen/skiffen_task_msg.h"
 #include "plugins/skiffen/skiffen_uploader.h"
 #include "tests/support/files.h"
+#include "tests/support/relay.h"
 #include "tests/support/tcp.h"
 #include "tests/support/wait.h"
 
@@ -260,6 +261,36 @@ TEST_F(RecvControllerTest, AReceiverThatNoTaskExpectsIsRefused) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
   EXPECT_FALSE(base::FileExists(folder_ / L"stolen.bin"));
+}
+
+TEST_F(RecvControllerTest, BothSidesMeetThroughARelay) {
+  const test::Relay relay(std::chrono::seconds(5));
+  const std::string content = test::RandomBytes(300000, 3);
+  test::WriteWholeFile(folder_ / L"offered.bin", content);
+  skiffen_setting::instance().set_user_name("alice");
+  cid_bytes tcid;
+  uint64_t size = 0;
+  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
+                                                       1, "alice", tcid, size),
+            S_OK);
+  skiffen_uploader::instance().set_upload_relay(1, {"127.0.0.1", relay.port(), "R", 2, "S", 1});
+  OnFrame([&] { run_task_msg(TM_UPLOAD_RELAY, 1, 0); });
+
+  recv_init_record record;
+  record.tcid = tcid;
+  record.file_size = size;
+  record.save_path = base::ToNarrow(folder_ / L"relayed.bin");
+  record.notify_hwnd = HandleToULong(NotifyWindow());
+  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+  skiffen_task_mgr::instance().set_relay_params(task, {"127.0.0.1", relay.port(), "S", 1, "R", 2});
+  OnFrame([&] {
+    run_task_msg(TM_INIT_RECV, task, 0);
+    run_task_msg(TM_RECV_RELAY, task, 0);
+  });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(relay.joined(), 1);
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"relayed.bin"), content);
 }
 
 }  // namespace

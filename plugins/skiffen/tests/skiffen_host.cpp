@@ -1,9 +1,12 @@
 // A stand-in for the program that loads Skiffen: it starts the plug-in through the plug-in host
 // and offers or fetches one file, with a notify window that writes each message it hears.
 //
-//   SkiffenHost <plug-in folder> <data folder> offer <file> <user name> <task id>
+//   SkiffenHost <plug-in folder> <data folder> offer <file> <user name> <task id> [<relay port>]
 //   SkiffenHost <plug-in folder> <data folder> fetch <user name> <port> <tcid> <size> <save path>
+//               [<relay port>]
 //
+// With a relay port both sides go through the relay on the loopback address: the sender as peer
+// "S" with key 1, the receiver as peer "R" with key 2.
 // Folders are given without a final backslash. An offer writes "<listen port> <tcid> <size>" to
 // offer.txt in the data folder once it is registered, and ends when a file named stop appears
 // there. A fetch ends with the task. Each message goes to events.txt as "<message> <task> <value>".
@@ -114,6 +117,10 @@ int Run(int argc, wchar_t** argv) {
     if (SUCCEEDED(transfer->RegisterTask({static_cast<ULONG>(file.size()), file.c_str()},
                                          digest.get(), &size, notify, task,
                                          {static_cast<ULONG>(user.size()), user.c_str()}))) {
+      if (argc >= 8) {
+        const USHORT relay = static_cast<USHORT>(_wtoi(argv[7]));
+        transfer->StartUploadRelay(task, ToTag("127.0.0.1"), relay, ToTag("S"), 1, ToTag("R"), 2);
+      }
       Append(data + L"offer.txt", std::to_string(port) + " " +
                                       base::ToHex(base::AsBytes(digest->bytes)) + " " +
                                       std::to_string(size) + "\n");
@@ -133,7 +140,10 @@ int Run(int argc, wchar_t** argv) {
         SUCCEEDED(transfer->InitRecv(ToTag("127.0.0.1"), sender_port, {}, 0, {}, 0, {}, 0,
                                      {20, reinterpret_cast<const char*>(tcid->data())}, size,
                                      ToTag(save), notify, &task)) &&
-        SUCCEEDED(transfer->StartRecv(task))) {
+        SUCCEEDED(argc >= 10 ? transfer->StartDownloadRelay(task, ToTag("127.0.0.1"),
+                                                            static_cast<USHORT>(_wtoi(argv[9])),
+                                                            ToTag("R"), 2, ToTag("S"), 1)
+                             : transfer->StartRecv(task))) {
       const ULONGLONG deadline = GetTickCount64() + 120000;
       while (!g_ended && GetTickCount64() < deadline) Pump(50);
       result = g_completed ? 0 : 1;

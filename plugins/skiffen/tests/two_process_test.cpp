@@ -6,6 +6,7 @@
 #include "common/base/module.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/relay.h"
 #include "tests/support/wait.h"
 
 namespace ovix::skiffen {
@@ -31,23 +32,24 @@ class TwoProcessTest : public testing::Test {
  protected:
   // Starts the offering side and waits until it is registered.
   std::unique_ptr<test::Process> StartOffer(const std::wstring& file, const std::string& user,
-                                            Offer& offer) {
+                                            Offer& offer, const std::wstring& relay = L"") {
+    const std::wstring arguments = Quoted(base::ProgramFolder()) + Quoted(sender_.path()) +
+                                   L"offer \"" + file + L"\" " + Wide(user) + L" 7 " + relay;
     auto process =
-        std::make_unique<test::Process>(test::FixturePath(L"SkiffenHost.exe"),
-                                        Quoted(base::ProgramFolder()) + Quoted(sender_.path()) +
-                                            L"offer \"" + file + L"\" " + Wide(user) + L" 7");
+        std::make_unique<test::Process>(test::FixturePath(L"SkiffenHost.exe"), arguments);
     EXPECT_TRUE(test::WaitUntil([&] { return base::FileExists(sender_ / L"offer.txt"); }));
     std::istringstream line(test::ReadWholeFile(sender_ / L"offer.txt"));
     line >> offer.port >> offer.tcid >> offer.size;
     return process;
   }
 
-  std::optional<DWORD> Fetch(const Offer& offer, const std::string& user,
-                             const std::wstring& save) {
-    const test::Process fetch(test::FixturePath(L"SkiffenHost.exe"),
-                              Quoted(base::ProgramFolder()) + Quoted(receiver_.path()) + L"fetch " +
-                                  Wide(user) + L" " + Wide(offer.port) + L" " + Wide(offer.tcid) +
-                                  L" " + Wide(offer.size) + L" \"" + save + L"\"");
+  std::optional<DWORD> Fetch(const Offer& offer, const std::string& user, const std::wstring& save,
+                             const std::wstring& relay = L"") {
+    const std::wstring arguments = Quoted(base::ProgramFolder()) + Quoted(receiver_.path()) +
+                                   L"fetch " + Wide(user) + L" " + Wide(offer.port) + L" " +
+                                   Wide(offer.tcid) + L" " + Wide(offer.size) + L" \"" + save +
+                                   L"\" " + relay;
+    const test::Process fetch(test::FixturePath(L"SkiffenHost.exe"), arguments);
     return fetch.WaitForExit();
   }
 
@@ -73,6 +75,19 @@ TEST_F(TwoProcessTest, AFileMovesDirectlyBetweenTwoProcessesWithIdenticalBytes) 
   Stop(*sender);
   // The sender heard the receiver's progress.
   EXPECT_NE(test::ReadWholeFile(sender_ / L"events.txt").find("2026 7 "), std::string::npos);
+}
+
+TEST_F(TwoProcessTest, AFileMovesThroughARelayWithIdenticalBytes) {
+  const test::Relay relay;
+  const std::wstring port = std::to_wstring(relay.port());
+  const std::string content = test::RandomBytes(700000, 13);
+  test::WriteWholeFile(sender_ / L"song.bin", content);
+  Offer offer;
+  const auto sender = StartOffer(sender_ / L"song.bin", "bob", offer, port);
+  EXPECT_EQ(Fetch(offer, "bob", receiver_ / L"song.bin", port), 0u);
+  EXPECT_EQ(test::ReadWholeFile(receiver_ / L"song.bin"), content);
+  EXPECT_EQ(relay.joined(), 1);
+  Stop(*sender);
 }
 
 TEST_F(TwoProcessTest, AReceiverThatTheSenderDoesNotExpectGetsNothing) {
