@@ -205,88 +205,67 @@ TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
   EXPECT_FALSE(base::FileExists(folder_ / L"huge.bin.wxq"));
 }
 
-TEST_F(RecvControllerTest, TheUploadSideServesAReceiverThatItExpects) {
-  const std::string content = test::RandomBytes(300000, 7);
-  test::WriteWholeFile(folder_ / L"offered.bin", content);
-  skiffen_setting::instance().set_user_name("alice");
-  cid_bytes tcid;
-  uint64_t size = 0;
-  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
-                                                       1, "alice", tcid, size),
-            S_OK);
-  EXPECT_EQ(size, content.size());
+// The upload side in the same process: both meet over this host's own transfer layer.
+class BothSidesTest : public RecvControllerTest {
+ protected:
+  // Registers the file under the task id for a receiver of that user name.
+  file_key OfferFile(const std::string& content, uint32_t task, const std::string& user) {
+    test::WriteWholeFile(folder_ / L"offered.bin", content);
+    file_key key;
+    EXPECT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"),
+                                                         0, task, user, key.first, key.second),
+              S_OK);
+    return key;
+  }
 
-  uint16_t port = 0;
-  OnFrame([&] { port = p2p_transfer_layer::listen_port(); });
-  recv_init_record record;
-  record.sender_ip = "127.0.0.1";
-  record.sender_port = port;
-  record.tcid = tcid;
-  record.file_size = size;
-  record.save_path = base::ToNarrow(folder_ / L"fetched.bin");
-  record.notify_hwnd = HandleToULong(NotifyWindow());
-  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
-  OnFrame([&] {
-    run_task_msg(TM_INIT_RECV, task, 0);
-    run_task_msg(TM_START_RECV, task, 0);
-  });
+  // Starts a receive task for the file from this host's listen port, or through the relay.
+  uint32_t Fetch(const file_key& key, const std::wstring& save_path, uint16_t relay_port = 0) {
+    recv_init_record record;
+    OnFrame([&] { record.sender_port = p2p_transfer_layer::listen_port(); });
+    record.sender_ip = "127.0.0.1";
+    record.tcid = key.first;
+    record.file_size = key.second;
+    record.save_path = base::ToNarrow(save_path);
+    record.notify_hwnd = HandleToULong(NotifyWindow());
+    const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+    if (relay_port)
+      skiffen_task_mgr::instance().set_relay_params(task,
+                                                    {"127.0.0.1", relay_port, "S", 1, "R", 2});
+    OnFrame([&] {
+      run_task_msg(TM_INIT_RECV, task, 0);
+      run_task_msg(relay_port ? TM_RECV_RELAY : TM_START_RECV, task, 0);
+    });
+    return task;
+  }
+};
+
+TEST_F(BothSidesTest, TheUploadSideServesAReceiverThatItExpects) {
+  const std::string content = test::RandomBytes(300000, 7);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  EXPECT_EQ(key.second, content.size());
+  Fetch(key, folder_ / L"fetched.bin");
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events().back(), kRecvComplete);
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"fetched.bin"), content);
 }
 
-TEST_F(RecvControllerTest, AReceiverThatNoTaskExpectsIsRefused) {
-  const std::string content = test::RandomBytes(5000, 8);
-  test::WriteWholeFile(folder_ / L"offered.bin", content);
+TEST_F(BothSidesTest, AReceiverThatNoTaskExpectsIsRefused) {
   skiffen_setting::instance().set_user_name("mallory");
-  cid_bytes tcid;
-  uint64_t size = 0;
-  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
-                                                       2, "alice", tcid, size),
-            S_OK);
-  uint16_t port = 0;
-  OnFrame([&] { port = p2p_transfer_layer::listen_port(); });
-  recv_init_record record;
-  record.sender_ip = "127.0.0.1";
-  record.sender_port = port;
-  record.tcid = tcid;
-  record.file_size = size;
-  record.save_path = base::ToNarrow(folder_ / L"stolen.bin");
-  record.notify_hwnd = HandleToULong(NotifyWindow());
-  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
-  OnFrame([&] {
-    run_task_msg(TM_INIT_RECV, task, 0);
-    run_task_msg(TM_START_RECV, task, 0);
-  });
+  Fetch(OfferFile(test::RandomBytes(5000, 8), 2, "alice"), folder_ / L"stolen.bin");
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
   EXPECT_FALSE(base::FileExists(folder_ / L"stolen.bin"));
 }
 
-TEST_F(RecvControllerTest, BothSidesMeetThroughARelay) {
+TEST_F(BothSidesTest, BothSidesMeetThroughARelay) {
   const test::Relay relay(std::chrono::seconds(5));
   const std::string content = test::RandomBytes(300000, 3);
-  test::WriteWholeFile(folder_ / L"offered.bin", content);
   skiffen_setting::instance().set_user_name("alice");
-  cid_bytes tcid;
-  uint64_t size = 0;
-  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
-                                                       1, "alice", tcid, size),
-            S_OK);
+  const file_key key = OfferFile(content, 1, "alice");
   skiffen_uploader::instance().set_upload_relay(1, {"127.0.0.1", relay.port(), "R", 2, "S", 1});
   OnFrame([&] { run_task_msg(TM_UPLOAD_RELAY, 1, 0); });
-
-  recv_init_record record;
-  record.tcid = tcid;
-  record.file_size = size;
-  record.save_path = base::ToNarrow(folder_ / L"relayed.bin");
-  record.notify_hwnd = HandleToULong(NotifyWindow());
-  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
-  skiffen_task_mgr::instance().set_relay_params(task, {"127.0.0.1", relay.port(), "S", 1, "R", 2});
-  OnFrame([&] {
-    run_task_msg(TM_INIT_RECV, task, 0);
-    run_task_msg(TM_RECV_RELAY, task, 0);
-  });
+  Fetch(key, folder_ / L"relayed.bin", relay.port());
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(relay.joined(), 1);
   EXPECT_EQ(Events().back(), kRecvComplete);
