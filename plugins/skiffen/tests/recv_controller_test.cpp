@@ -60,8 +60,13 @@ bool Ended() {
 
 // A sender written from the protocol's bytes alone: it shares nothing with Skiffen's codec.
 struct ScriptedSender {
+  enum class Fault { kNone, kWrongHash, kWrongPosition, kRefusedData, kWrongAnswer, kBadHeader };
+
   std::string content;
   uint8_t handshake_result = 0;
+  Fault fault = Fault::kNone;
+  // A pause before each data answer, for a transfer that takes a while.
+  DWORD delay_ms = 0;
 
   static uint32_t U32(std::string_view bytes, size_t at) {
     return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
@@ -87,11 +92,18 @@ struct ScriptedSender {
       const uint16_t type = static_cast<uint16_t>(uint8_t(body[0]) | uint8_t(body[1]) << 8);
       std::string answer;
       if (type == 100) {
-        answer = Le(101, 2) + Le(handshake_result, 1);
+        answer = fault == Fault::kWrongAnswer ? Le(107, 2) + Le(1, 1)
+                                              : Le(101, 2) + Le(handshake_result, 1);
       } else if (type == 102) {
+        if (fault == Fault::kBadHeader) {
+          peer.Send(Le(0x32B648C5, 4) + Le(10, 2) + Le(0, 4));
+          return;
+        }
+        if (delay_ms) Sleep(delay_ms);
         const uint64_t position = U64(body, 3);
         const uint32_t length = U32(body, 11);
-        answer = Le(103, 2) + Le(0, 1) + Le(position, 8) + Le(length, 4) +
+        answer = Le(103, 2) + Le(fault == Fault::kRefusedData ? 1 : 0, 1) +
+                 Le(position + (fault == Fault::kWrongPosition ? 1 : 0), 8) + Le(length, 4) +
                  content.substr(position, length);
       } else if (type == 104) {
         const uint32_t index = U32(body, 2);
@@ -99,8 +111,9 @@ struct ScriptedSender {
         const auto hash =
             base::Hash(base::HashAlgorithm::kSha1,
                        base::AsBytes(std::string_view(content).substr(index * block, block)));
-        answer = Le(105, 2) + Le(0, 1) + Le(index, 4) + Le(20, 4) +
-                 std::string(hash.begin(), hash.end()) + Le(0, 4);
+        const std::string sent = fault == Fault::kWrongHash ? std::string(20, '\0')
+                                                            : std::string(hash.begin(), hash.end());
+        answer = Le(105, 2) + Le(0, 1) + Le(index, 4) + Le(20, 4) + sent + Le(0, 4);
       } else if (type == 106) {
         answer = Le(107, 2) + Le(1, 1);
       } else {
@@ -186,6 +199,42 @@ TEST_F(RecvControllerTest, ARefusedHandshakeFailsOnceAndMakesNoFile) {
   EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
 }
 
+TEST_F(RecvControllerTest, EachHostileSenderGivesOneFailureAndNoFile) {
+  using Fault = ScriptedSender::Fault;
+  const Fault faults[] = {Fault::kWrongHash, Fault::kWrongPosition, Fault::kRefusedData,
+                          Fault::kWrongAnswer, Fault::kBadHeader};
+  int case_number = 0;
+  for (const Fault fault : faults) {
+    SCOPED_TRACE(++case_number);
+    g_notified.clear();
+    ScriptedSender sender{test::RandomBytes(70000, 20)};
+    sender.fault = fault;
+    test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+    const std::wstring save_path = folder_ / (L"hostile" + std::to_wstring(case_number) + L".bin");
+    Receive(sender.content, peer.port(), save_path);
+    ASSERT_TRUE(test::WaitUntil(Ended));
+    test::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+    EXPECT_FALSE(base::FileExists(save_path));
+  }
+}
+
+TEST_F(RecvControllerTest, APausedTaskResumesAndCompletes) {
+  ScriptedSender sender{test::RandomBytes(400000, 21)};
+  sender.delay_ms = 5;
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"paused.bin";
+  const uint32_t task = Receive(sender.content, peer.port(), save_path);
+  ASSERT_TRUE(test::WaitUntil([&] { return base::FileSize(save_path + L".wxq").value_or(0) > 0; }));
+  OnFrame([&] { run_task_msg(TM_PAUSE_RECV, task, 0); });
+  test::PumpFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(g_notified.empty());
+  OnFrame([&] { run_task_msg(TM_START_RECV, task, 0); });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+}
+
 TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
   const ScriptedSender sender{"x"};
   test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
@@ -219,9 +268,11 @@ class BothSidesTest : public RecvControllerTest {
   }
 
   // Starts a receive task for the file from this host's listen port, or through the relay.
-  uint32_t Fetch(const file_key& key, const std::wstring& save_path, uint16_t relay_port = 0) {
+  uint32_t Fetch(const file_key& key, const std::wstring& save_path, uint16_t relay_port = 0,
+                 uint16_t sender_port = 0) {
     recv_init_record record;
     OnFrame([&] { record.sender_port = p2p_transfer_layer::listen_port(); });
+    if (sender_port) record.sender_port = sender_port;
     record.sender_ip = "127.0.0.1";
     record.tcid = key.first;
     record.file_size = key.second;
@@ -256,6 +307,24 @@ TEST_F(BothSidesTest, AReceiverThatNoTaskExpectsIsRefused) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
   EXPECT_FALSE(base::FileExists(folder_ / L"stolen.bin"));
+}
+
+TEST_F(BothSidesTest, ASenderThatConnectsToTheReceiverDeliversTheFile) {
+  const std::string content = test::RandomBytes(200000, 4);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  // The receiver cannot reach the sender; the sender's own connection carries the file once the
+  // receiver's retry finds it.
+  Fetch(key, folder_ / L"reversed.bin", 0, test::ClosedPort());
+  upload_connect_record record;
+  record.receiver_ip = "127.0.0.1";
+  OnFrame([&] { record.receiver_port = p2p_transfer_layer::listen_port(); });
+  record.task_id = 1;
+  skiffen_uploader::instance().set_connect_record(record);
+  OnFrame([&] { run_task_msg(TM_UPLOAD_CONNECT, 1, 0); });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"reversed.bin"), content);
 }
 
 TEST_F(BothSidesTest, BothSidesMeetThroughARelay) {
