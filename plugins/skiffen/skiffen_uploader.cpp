@@ -1,5 +1,7 @@
 #include "plugins/skiffen/skiffen_uploader.h"
 
+#include <algorithm>
+
 #include "common/com_utility/check.h"
 #include "plugins/skiffen/accept_controller.h"
 #include "plugins/skiffen/file_utility.h"
@@ -48,6 +50,12 @@ HRESULT skiffen_uploader::register_task(const std::string& path, uint32_t notify
 }
 
 void skiffen_uploader::drop_task_connections(upload_task_record& task) {
+  for (auto& earlier : task.earlier) {
+    if (const auto file = files_.find(task.key); file != files_.end() && file->second.controller)
+      file->second.controller->forget(earlier.get());
+    close_handler(earlier);
+  }
+  task.earlier.clear();
   for (auto* handler : {&task.accepted, &task.outbound, &task.relay}) {
     if (!*handler) continue;
     if (const auto file = files_.find(task.key); file != files_.end() && file->second.controller)
@@ -131,12 +139,9 @@ bool skiffen_uploader::attach_accepted(const file_key& key, const std::string& u
   const std::lock_guard hold(lock_);
   for (auto& [id, task] : tasks_) {
     if (task.key != key || task.user_name != user_name) continue;
-    // A receiver that comes again replaces its earlier connection.
-    if (task.accepted) {
-      if (const auto file = files_.find(key); file != files_.end())
-        file->second.controller->forget(task.accepted.get());
-      close_handler(task.accepted);
-    }
+    // A second receiver of the same name takes the task's place; the earlier one is still served
+    // and goes with the task.
+    if (task.accepted) task.earlier.push_back(std::move(task.accepted));
     task.accepted = std::move(handler);
     return true;
   }
@@ -147,8 +152,10 @@ std::optional<skiffen_uploader::task_view> skiffen_uploader::task_by_connection(
     const skiffen_p2p_cmd_handler* handler) const {
   const std::lock_guard hold(lock_);
   for (const auto& [id, task] : tasks_) {
+    const bool earlier = std::ranges::any_of(
+        task.earlier, [&](const auto& owned) { return owned.get() == handler; });
     if (task.accepted.get() == handler || task.outbound.get() == handler ||
-        task.relay.get() == handler)
+        task.relay.get() == handler || earlier)
       return task_view{id, task.notify_hwnd, task.path, task.key};
   }
   return std::nullopt;
@@ -180,6 +187,14 @@ void skiffen_uploader::drop_connection(const skiffen_p2p_cmd_handler* handler) {
       if (const auto file = files_.find(task.key); file != files_.end())
         file->second.controller->forget(owned->get());
       close_handler(*owned);
+      return;
+    }
+    for (auto owned = task.earlier.begin(); owned != task.earlier.end(); ++owned) {
+      if (owned->get() != handler) continue;
+      if (const auto file = files_.find(task.key); file != files_.end())
+        file->second.controller->forget(owned->get());
+      close_handler(*owned);
+      task.earlier.erase(owned);
       return;
     }
   }

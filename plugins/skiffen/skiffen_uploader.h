@@ -79,6 +79,8 @@ class skiffen_uploader {
     std::unique_ptr<skiffen_p2p_cmd_handler> accepted;
     std::unique_ptr<skiffen_p2p_cmd_handler> outbound;
     std::unique_ptr<skiffen_p2p_cmd_handler> relay;
+    // Accepted connections that a later one of the same user name took the place of.
+    std::vector<std::unique_ptr<skiffen_p2p_cmd_handler>> earlier;
     std::string user_name;
     uint32_t notify_hwnd = 0;
     std::string path;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "common/base/bytes.h"
@@ -299,6 +300,19 @@ TEST_F(BothSidesTest, TheUploadSideServesAReceiverThatItExpects) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events().back(), kRecvComplete);
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"fetched.bin"), content);
+}
+
+TEST_F(BothSidesTest, TwoReceiversFetchOneFileAtOnce) {
+  const std::string content = test::RandomBytes(500000, 9);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  Fetch(key, folder_ / L"first.bin");
+  Fetch(key, folder_ / L"second.bin");
+  ASSERT_TRUE(
+      test::WaitUntil([] { return std::ranges::count(Events(), uint32_t{kRecvComplete}) == 2; }));
+  EXPECT_EQ(std::ranges::count(Events(), uint32_t{kRecvFailed}), 0);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"first.bin"), content);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"second.bin"), content);
 }
 
 TEST_F(BothSidesTest, AReceiverThatNoTaskExpectsIsRefused) {
