@@ -10,7 +10,7 @@
 #include "plugins/skiffen/dc_exception.h"
 #include "plugins/skiffen/p2p_cmd.h"
 
-// Synchronous file and hash helpers of the transfer. Paths are narrow, in the ANSI code page, as
+// Synchronous file and hash utilities of the transfer. Paths are narrow, in the ANSI code page, as
 // the host passes them.
 namespace ovix::skiffen {
 
