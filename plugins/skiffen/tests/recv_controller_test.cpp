@@ -236,6 +236,23 @@ TEST_F(RecvControllerTest, APausedTaskResumesAndCompletes) {
   EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
 }
 
+TEST_F(RecvControllerTest, StoppingEverythingMidTransferEndsItQuietly) {
+  ScriptedSender sender{test::RandomBytes(400000, 22)};
+  sender.delay_ms = 10;
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"stopped.bin";
+  Receive(sender.content, peer.port(), save_path);
+  ASSERT_TRUE(test::WaitUntil([&] { return base::FileSize(save_path + L".wxq").value_or(0) > 0; }));
+  OnFrame([&] { skiffen_task_mgr::instance().stop_all_tasks(); });
+  test::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_TRUE(g_notified.empty());
+  EXPECT_FALSE(base::FileExists(save_path));
+  // Nothing of the task is left: its save path may be used again.
+  recv_init_record again;
+  again.save_path = base::ToNarrow(save_path);
+  EXPECT_NE(skiffen_task_mgr::instance().create_task(again), 0u);
+}
+
 TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
   const ScriptedSender sender{"x"};
   test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
