@@ -332,6 +332,39 @@ TEST_F(BothSidesTest, TwoReceiversFetchOneFileAtOnce) {
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"second.bin"), content);
 }
 
+TEST_F(BothSidesTest, TheUploadSideAnswersAScriptedReceiverWithExactBytes) {
+  using S = ScriptedSender;
+  const std::string content = test::RandomBytes(1000, 14);
+  const file_key key = OfferFile(content, 1, "alice");
+  uint16_t port = 0;
+  OnFrame([&] { port = p2p_transfer_layer::listen_port(); });
+  auto receiver = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(receiver);
+  const std::string tcid(key.first.begin(), key.first.end());
+  const std::string handshake =
+      S::Frame(S::Le(100, 2) + S::Le(2, 1) + S::Le(20, 4) + tcid + S::Le(key.second, 8) +
+               S::Le(0, 4) + S::Le(4, 4) + S::Le(0, 4) + S::Le(0, 2) + S::Le(5, 4) + "alice");
+  for (const char byte : handshake) receiver->Send(std::string(1, byte));
+  EXPECT_EQ(receiver->ReceiveExactly(13), S::Frame(S::Le(101, 2) + S::Le(0, 1)));
+
+  receiver->Send(
+      S::Frame(S::Le(102, 2) + S::Le(1, 1) + S::Le(990, 8) + S::Le(100, 4) + S::Le(8192, 4)));
+  // Clamped to the file's end.
+  EXPECT_EQ(receiver->ReceiveExactly(35), S::Frame(S::Le(103, 2) + S::Le(0, 1) + S::Le(990, 8) +
+                                                   S::Le(10, 4) + content.substr(990)));
+  receiver->Send(S::Frame(S::Le(104, 2) + S::Le(0, 4)));
+  const auto hash = base::Hash(base::HashAlgorithm::kSha1, base::AsBytes(content));
+  EXPECT_EQ(receiver->ReceiveExactly(45),
+            S::Frame(S::Le(105, 2) + S::Le(0, 1) + S::Le(0, 4) + S::Le(20, 4) +
+                     std::string(hash.begin(), hash.end()) + S::Le(0, 4)));
+  // Beyond the file's end is refused, never answered as success.
+  receiver->Send(
+      S::Frame(S::Le(102, 2) + S::Le(1, 1) + S::Le(5000, 8) + S::Le(100, 4) + S::Le(8192, 4)));
+  const std::string refusal = receiver->ReceiveExactly(25);
+  ASSERT_EQ(refusal.size(), 25u);
+  EXPECT_NE(refusal[12], 0);
+}
+
 TEST_F(BothSidesTest, AReceiverThatNoTaskExpectsIsRefused) {
   skiffen_setting::instance().set_user_name("mallory");
   Fetch(OfferFile(test::RandomBytes(5000, 8), 2, "alice"), folder_ / L"stolen.bin");
