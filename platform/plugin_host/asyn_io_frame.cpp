@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/plugin_host/file_device.h"
+#include "platform/plugin_host/io_operation.h"
+#include "platform/plugin_host/tcp_connection.h"
+
 namespace ovix::plugin_host {
-namespace {
-
-HRESULT NotOffered(IUnknown** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void AsynIoFrame::DropSinks() {
   sinks_.clear();
@@ -92,16 +89,31 @@ STDMETHODIMP AsynIoFrame::SendMessage(IAsynMessageEvents* sink, ULONG id, ULONG_
   });
 }
 
-STDMETHODIMP AsynIoFrame::CreateIoOperation(IUnknown*, IUnknown** operation) {
-  return NotOffered(operation);
+STDMETHODIMP AsynIoFrame::CreateIoOperation(IUnknown* sink, IUnknown** operation) {
+  if (!operation) return E_POINTER;
+  *operation = nullptr;
+  const auto events = com::Ptr<IUnknown>(sink).As<IAsynIoOperationEvents>();
+  if (!events) return E_INVALIDARG;
+  return com::Guard([&] {
+    *operation = static_cast<IAsynIoOperation*>(com::Make<IoOperation>(thread_, events).Detach());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP AsynIoFrame::CreateTcpConnection(IUnknown** connection) {
-  return NotOffered(connection);
+  if (!connection) return E_POINTER;
+  return com::Guard([&] {
+    *connection = static_cast<IAsynTcpConnection*>(com::Make<TcpConnection>().Detach());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP AsynIoFrame::CreateFileDevice(IUnknown** device) {
-  return NotOffered(device);
+  if (!device) return E_POINTER;
+  return com::Guard([&] {
+    *device = static_cast<IAsynFileDevice*>(com::Make<FileDevice>().Detach());
+    return S_OK;
+  });
 }
 
 }  // namespace ovix::plugin_host

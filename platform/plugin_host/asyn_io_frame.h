@@ -9,8 +9,8 @@
 
 namespace ovix::plugin_host {
 
-// The frame service over the frame thread: one-shot timers and messages to registered sinks. The
-// asynchronous file and socket objects are not offered here.
+// The frame service over the frame thread: one-shot timers, messages to registered sinks, and the
+// asynchronous I/O operations, file devices and TCP connections.
 class AsynIoFrame : public com::Object<IAsynIoFrame> {
  public:
   explicit AsynIoFrame(std::shared_ptr<FrameThread> thread) : thread_(std::move(thread)) {}

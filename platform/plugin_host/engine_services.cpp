@@ -71,12 +71,4 @@ STDMETHODIMP IoMonitor::GetData(IUnknown** data) {
   return HandOut(content, data);
 }
 
-STDMETHODIMP TransferLayer::GetLocalPeerId(IStringSetter* peer_id) {
-  if (!peer_id) return E_POINTER;
-  return com::Guard([&] {
-    const std::optional<std::string> id = base::MachinePeerId();
-    return id ? peer_id->SetString(ToTag(*id)) : E_FAIL;
-  });
-}
-
 }  // namespace ovix::plugin_host

@@ -71,30 +71,4 @@ class IoMonitor : public com::Object<IIoMonitor> {
   Snapshot collected_;
 };
 
-// Only the local peer id is offered: the machine's, which every program of the suite shares.
-class TransferLayer : public com::Object<IP2pTransferLayer> {
- public:
-  STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
-  STDMETHODIMP GetLayerValue(ULONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
-  STDMETHODIMP GetListenPort(USHORT*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
-  // Fails when the machine has no id, and then a plug-in uses its own stand-in.
-  STDMETHODIMP GetLocalPeerId(IStringSetter* peer_id) override;
-  STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved13() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved14() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved15() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved16() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved17() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved18() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved19() override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved20() override { return E_NOTIMPL; }
-  STDMETHODIMP RegisterAcceptSink(IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterAcceptSink(IUnknown*) override { return E_NOTIMPL; }
-};
-
 }  // namespace ovix::plugin_host

@@ -1,12 +1,14 @@
 #include "platform/plugin_host/plugin_host.h"
 
 #include "common/base/format.h"
+#include "common/base/peer_id.h"
 #include "common/base/text.h"
 #include "platform/plugin_host/asyn_io_frame.h"
 #include "platform/plugin_host/command_sender.h"
 #include "platform/plugin_host/config_service.h"
 #include "platform/plugin_host/host_object.h"
 #include "platform/plugin_host/stat_store.h"
+#include "platform/plugin_host/transfer_layer.h"
 
 namespace ovix::plugin_host {
 namespace {
@@ -65,13 +67,16 @@ size_t PluginHost::Load() {
     frame_service_ = com::Make<AsynIoFrame>(frame_);
     command_service_ = com::Make<CommandService>(frame_);
     const SharedCounters& counters = options_.counters;
+    peer_id_ = options_.peer_id.empty() ? base::MachinePeerId().value_or("") : options_.peer_id;
+    transfer_layer_ = com::Make<TransferLayer>(peer_id_, frame_, options_.transfer_address,
+                                               options_.transfer_port);
     // The host's own services are there before any plug-in starts, so none hears of them.
     const std::pair<const IID&, com::Ptr<IUnknown>> services[] = {
         {IID_IAsynIoFrame, frame_service_},
         {IID_IConfigService, com::Make<ConfigService>(options_.settings_path)},
         {IID_IStatStore, com::Make<StatStore>(options_.store_path)},
         {IID_ICommandService, command_service_},
-        {IID_IP2pTransferLayer, com::Make<TransferLayer>()},
+        {IID_IP2pTransferLayer, static_cast<IP2pTransferLayer*>(transfer_layer_.get())},
         {IID_IEngineStat, com::Ptr<IStatObject>(com::Make<EngineStat>(counters))},
         {IID_IUploadCounter, com::Make<UploadCounter>(counters)},
         {IID_IIoMonitor, com::Make<IoMonitor>(counters)},
@@ -114,11 +119,13 @@ void PluginHost::Unload() {
     }
     // What the plug-ins left with the host goes while their code is still there.
     command_service_->CloseAll();
+    transfer_layer_->Stop();
     frame_service_->DropSinks();
     host_->DropAll();
     frame_->DropAll();
     command_service_.reset();
     frame_service_.reset();
+    transfer_layer_.reset();
   });
   for (auto& plugin : loaded_) {
     if (!CanUnload(plugin.library.get())) {

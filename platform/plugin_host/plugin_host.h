@@ -31,11 +31,17 @@ struct PluginHostOptions {
   std::wstring store_path;
   // The engine's counters, which outlive the host; the host's own when none are given.
   SharedCounters counters;
+  // The peer id the transfer layer gives; the machine's when empty.
+  std::string peer_id;
+  // Where the transfer layer listens for peers: any address and any free port when left so.
+  std::string transfer_address;
+  uint16_t transfer_port = 0;
 };
 
 class AsynIoFrame;
 class CommandService;
 class HostObject;
+class TransferLayer;
 
 // Loads the engine's plug-ins and gives them their services. The plug-ins live on a frame thread
 // of the host's own; everything they are called with runs there. A plug-in that is missing or
@@ -59,6 +65,7 @@ class PluginHost {
   void Unload();
 
   EngineCounters& counters() { return *options_.counters; }
+  const std::string& peer_id() const { return peer_id_; }
   FrameThread& frame() { return *frame_; }
   // For the engine's own use, on the frame thread.
   IPluginHost* host() const;
@@ -78,6 +85,8 @@ class PluginHost {
   com::Ptr<HostObject> host_;
   com::Ptr<AsynIoFrame> frame_service_;
   com::Ptr<CommandService> command_service_;
+  std::string peer_id_;
+  com::Ptr<TransferLayer> transfer_layer_;
   std::vector<Loaded> loaded_;
 };
 

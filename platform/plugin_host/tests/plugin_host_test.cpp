@@ -202,8 +202,6 @@ TEST(FrameThreadTest, MessagesReachRegisteredSinksOnTheFrameThread) {
                                                                            {2, 3, 4}};
     EXPECT_EQ(sink->heard, expected);
   });
-  com::Ptr<IUnknown> connection;
-  EXPECT_EQ(frame->CreateTcpConnection(connection.put()), E_NOTIMPL);
 }
 
 class Command : public com::Object<ICommand> {

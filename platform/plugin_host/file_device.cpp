@@ -1,0 +1,77 @@
+#include "platform/plugin_host/file_device.h"
+
+#include "common/base/text.h"
+#include "platform/plugin_host/io_operation.h"
+
+namespace ovix::plugin_host {
+
+FileDevice::~FileDevice() {
+  Close();
+}
+
+STDMETHODIMP FileDevice::Open(tagSTRING path, ULONG access, ULONG share, ULONG disposition,
+                              ULONG attributes) {
+  if (!path.str && path.len != 0) return E_INVALIDARG;
+  return com::Guard([&] {
+    const std::wstring name = base::ToWide(std::string_view(path.str ? path.str : "", path.len));
+    base::UniqueHandle file = base::AdoptHandle(
+        CreateFileW(name.c_str(), access, share, nullptr, disposition, attributes, nullptr));
+    if (!file) return HRESULT_FROM_WIN32(GetLastError());
+    const std::lock_guard hold(state_->lock);
+    state_->file = std::move(file);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP FileDevice::Read(IAsynIoOperation* operation) {
+  return Start(operation, false);
+}
+
+STDMETHODIMP FileDevice::Write(IAsynIoOperation* operation) {
+  return Start(operation, true);
+}
+
+HRESULT FileDevice::Start(IAsynIoOperation* operation, bool write) {
+  IoOperation* const own = IoOperation::From(operation);
+  if (!own) return E_INVALIDARG;
+  return com::Guard([&] {
+    {
+      const std::lock_guard hold(state_->lock);
+      if (!state_->file) return E_HANDLE;
+    }
+    std::optional<IoTransfer> transfer = own->Begin();
+    if (!transfer) return E_PENDING;
+    queue_.Push([state = state_, done = com::Ptr<IoOperation>(own), write,
+                 transfer = std::move(*transfer)]() mutable {
+      DWORD error = ERROR_SUCCESS;
+      DWORD moved = 0;
+      {
+        const std::lock_guard hold(state->lock);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(transfer.position);
+        at.OffsetHigh = static_cast<DWORD>(transfer.position >> 32);
+        const DWORD size = static_cast<DWORD>(transfer.bytes.size());
+        const BOOL ok = !state->file ? FALSE
+                        : write
+                            ? WriteFile(state->file.get(), transfer.bytes.data(), size, &moved, &at)
+                            : ReadFile(state->file.get(), transfer.bytes.data(), size, &moved, &at);
+        if (!state->file)
+          error = ERROR_INVALID_HANDLE;
+        else if (!ok && GetLastError() != ERROR_HANDLE_EOF)
+          error = GetLastError();
+      }
+      if (!write) transfer.bytes.resize(moved);
+      done->Finish(transfer.generation, error, moved,
+                   write ? base::Bytes{} : std::move(transfer.bytes));
+    });
+    return S_OK;
+  });
+}
+
+STDMETHODIMP FileDevice::Close() {
+  const std::lock_guard hold(state_->lock);
+  state_->file.reset();
+  return S_OK;
+}
+
+}  // namespace ovix::plugin_host

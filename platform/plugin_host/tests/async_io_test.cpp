@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "common/base/text.h"
+#include "common/com/object.h"
+#include "common/com_utility/tag_string.h"
+#include "platform/plugin_host/asyn_io_frame.h"
+#include "platform/plugin_host/frame_thread.h"
+#include "platform/plugin_host/transfer_layer.h"
+#include "tests/support/files.h"
+#include "tests/support/tcp.h"
+#include "tests/support/wait.h"
+
+namespace ovix::plugin_host {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Completion {
+  ULONG tag;
+  ULONG error;
+  ULONG bytes;
+  std::string data;
+  bool on_frame_thread;
+};
+
+// Records each completion with the window's bytes as they are then.
+class Recorder : public com::Object<IAsynIoOperationEvents> {
+ public:
+  explicit Recorder(const FrameThread& frame) : frame_(frame) {}
+
+  STDMETHODIMP OnComplete(IAsynIoOperation* operation) override {
+    Completion done{};
+    operation->GetTag(&done.tag);
+    operation->GetResult(&done.error, &done.bytes);
+    BYTE* buffer = nullptr;
+    ULONG size = 0;
+    operation->GetBuffer(&buffer, &size);
+    done.data.assign(reinterpret_cast<const char*>(buffer), std::min(size, done.bytes));
+    done.on_frame_thread = frame_.IsFrameThread();
+    const std::lock_guard hold(lock_);
+    completions_.push_back(done);
+    return S_OK;
+  }
+
+  std::vector<Completion> completions() const {
+    const std::lock_guard hold(lock_);
+    return completions_;
+  }
+
+  // The next completion, within the deadline.
+  Completion Next() {
+    const size_t seen = taken_;
+    EXPECT_TRUE(test::WaitUntil([&] { return completions().size() > seen; }));
+    const auto all = completions();
+    return all.size() > seen ? all[taken_++] : Completion{};
+  }
+
+ private:
+  const FrameThread& frame_;
+  mutable std::mutex lock_;
+  std::vector<Completion> completions_;
+  size_t taken_ = 0;
+};
+
+class AsyncIoTest : public testing::Test {
+ protected:
+  // Runs on the frame thread, where the plug-ins call.
+  template <class Body>
+  void OnFrame(Body body) {
+    ASSERT_TRUE(frame_->Run([&] { body(); }));
+  }
+
+  com::Ptr<IAsynIoOperation> NewOperation(ULONG tag, ULONG size) {
+    com::Ptr<IUnknown> made;
+    EXPECT_EQ(service_->CreateIoOperation(recorder_.get(), made.put()), S_OK);
+    auto operation = made.As<IAsynIoOperation>();
+    operation->SetTag(tag);
+    operation->SetBufferSize(size);
+    return operation;
+  }
+
+  static void Fill(IAsynIoOperation* operation, std::string_view bytes) {
+    BYTE* buffer = nullptr;
+    ULONG size = 0;
+    operation->GetBuffer(&buffer, &size);
+    std::copy(bytes.begin(), bytes.end(), buffer);
+  }
+
+  const std::shared_ptr<FrameThread> frame_ = std::make_shared<FrameThread>();
+  const com::Ptr<AsynIoFrame> service_ = com::Make<AsynIoFrame>(frame_);
+  const com::Ptr<Recorder> recorder_ = com::Make<Recorder>(*frame_);
+  const test::TemporaryFolder folder_;
+};
+
+TEST_F(AsyncIoTest, AFileIsWrittenAndReadAtEachOperationsPositionAndFreedByClose) {
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateFileDevice(made.put()), S_OK);
+  const auto device = made.As<IAsynFileDevice>();
+  const std::string path = base::ToNarrow(folder_ / L"data.bin");
+  ASSERT_EQ(device->Open(com_utility::ToTag(path), GENERIC_READ | GENERIC_WRITE, 3, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL),
+            S_OK);
+
+  const auto operation = NewOperation(7, 16);
+  OnFrame([&] {
+    Fill(operation.get(), "..hello");
+    operation->SetWindow(2, 5);
+    operation->SetPosition(0x10);
+    ASSERT_EQ(device->Write(operation.get()), S_OK);
+    // Never inside the starting call, and one transfer at a time.
+    EXPECT_TRUE(recorder_->completions().empty());
+    EXPECT_EQ(device->Write(operation.get()), E_PENDING);
+  });
+  Completion written = recorder_->Next();
+  EXPECT_EQ(written.tag, 7u);
+  EXPECT_EQ(written.error, 0u);
+  EXPECT_EQ(written.bytes, 5u);
+  EXPECT_TRUE(written.on_frame_thread);
+
+  OnFrame([&] {
+    operation->SetWindow(0, 16);
+    operation->SetPosition(0x12);
+    ASSERT_EQ(device->Read(operation.get()), S_OK);
+  });
+  const Completion read = recorder_->Next();
+  EXPECT_EQ(read.error, 0u);
+  EXPECT_EQ(read.data, "llo");
+
+  // At the end a read moves nothing and succeeds.
+  OnFrame([&] {
+    operation->SetPosition(0x100);
+    ASSERT_EQ(device->Read(operation.get()), S_OK);
+  });
+  const Completion end = recorder_->Next();
+  EXPECT_EQ(end.error, 0u);
+  EXPECT_EQ(end.bytes, 0u);
+
+  OnFrame([&] { device->Close(); });
+  EXPECT_TRUE(DeleteFileW((folder_ / L"data.bin").c_str())) << GetLastError();
+  OnFrame([&] { EXPECT_EQ(device->Read(operation.get()), E_HANDLE); });
+
+  EXPECT_EQ(
+      device->Open(com_utility::ToTag(path), GENERIC_READ, 3, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
+      HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(service_->CreateIoOperation(nullptr, made.put()), E_INVALIDARG);
+}
+
+TEST_F(AsyncIoTest, ACancelledOperationNeverCompletes) {
+  test::WriteWholeFile(folder_ / L"data.bin", "abcdef");
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateFileDevice(made.put()), S_OK);
+  const auto device = made.As<IAsynFileDevice>();
+  ASSERT_EQ(device->Open(com_utility::ToTag(base::ToNarrow(folder_ / L"data.bin")), GENERIC_READ, 3,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
+            S_OK);
+  const auto cancelled = NewOperation(1, 4);
+  const auto after = NewOperation(2, 4);
+  OnFrame([&] {
+    cancelled->SetWindow(0, 4);
+    ASSERT_EQ(device->Read(cancelled.get()), S_OK);
+    cancelled->Cancel();
+    after->SetWindow(0, 4);
+    ASSERT_EQ(device->Read(after.get()), S_OK);
+  });
+  // The device runs its transfers in order, so the later one's completion comes last.
+  EXPECT_EQ(recorder_->Next().tag, 2u);
+  test::PumpFor(100ms);
+  EXPECT_EQ(recorder_->completions().size(), 1u);
+}
+
+TEST_F(AsyncIoTest, ATcpConnectionConnectsCarriesBytesAndSeesThePeerClose) {
+  test::TcpServer server([](test::TcpConnection& peer) {
+    const std::string got = peer.ReceiveExactly(5);
+    peer.Send("re:" + got);
+  });
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
+  const auto connection = made.As<IAsynTcpConnection>();
+  const auto operation = NewOperation(3, 64);
+
+  OnFrame([&] {
+    ASSERT_EQ(
+        connection->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+        S_OK);
+  });
+  EXPECT_EQ(recorder_->Next().error, 0u);
+
+  OnFrame([&] {
+    Fill(operation.get(), "hello");
+    operation->SetWindow(0, 5);
+    ASSERT_EQ(connection->Write(operation.get()), S_OK);
+  });
+  EXPECT_EQ(recorder_->Next().bytes, 5u);
+
+  std::string received;
+  for (;;) {
+    OnFrame([&] {
+      operation->SetWindow(0, 64);
+      ASSERT_EQ(connection->Read(operation.get()), S_OK);
+    });
+    const Completion read = recorder_->Next();
+    ASSERT_EQ(read.error, 0u);
+    if (read.bytes == 0) break;  // the server closed
+    received += read.data;
+  }
+  EXPECT_EQ(received, "re:hello");
+  OnFrame([&] { connection->Close(); });
+}
+
+TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
+  const auto refused = made.As<IAsynTcpConnection>();
+  const auto operation = NewOperation(4, 8);
+  OnFrame([&] {
+    ASSERT_EQ(
+        refused->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), test::ClosedPort(), 0),
+        S_OK);
+  });
+  EXPECT_NE(recorder_->Next().error, 0u);
+
+  // A read that waits is ended by Close.
+  test::TcpServer server([](test::TcpConnection& peer) { peer.Receive(); });
+  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
+  const auto waiting = made.As<IAsynTcpConnection>();
+  OnFrame([&] {
+    ASSERT_EQ(waiting->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+              S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+  OnFrame([&] {
+    operation->SetWindow(0, 8);
+    ASSERT_EQ(waiting->Read(operation.get()), S_OK);
+  });
+  test::PumpFor(100ms);
+  OnFrame([&] { waiting->Close(); });
+  const Completion closed = recorder_->Next();
+  EXPECT_EQ(closed.bytes, 0u);
+  OnFrame([&] { EXPECT_EQ(waiting->Read(operation.get()), E_HANDLE); });
+}
+
+// Claims the streams that begin with the given bytes and keeps them.
+class Claimer : public com::Object<IP2pAcceptSink> {
+ public:
+  explicit Claimer(std::string prefix) : prefix_(std::move(prefix)) {}
+
+  STDMETHODIMP GetPriority(ULONG* priority) override {
+    *priority = 40;
+    return S_OK;
+  }
+  STDMETHODIMP Test(const BYTE* first, ULONG length) override {
+    shown.emplace_back(reinterpret_cast<const char*>(first), length);
+    return std::string_view(shown.back()).starts_with(prefix_) ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Accept(IP2pConnection* connection) override {
+    accepted.emplace_back(connection);
+    return S_OK;
+  }
+
+  // Touched on the frame thread.
+  std::vector<std::string> shown;
+  std::vector<com::Ptr<IP2pConnection>> accepted;
+
+ private:
+  std::string prefix_;
+};
+
+TEST_F(AsyncIoTest, TheTransferLayerHandsOverClaimedStreamsWithTheirFirstBytesUnread) {
+  const auto layer = com::Make<TransferLayer>("PEER", frame_, "127.0.0.1");
+  const auto claimer = com::Make<Claimer>("\xC5\x48\xB6\x32");
+  USHORT port = 0;
+  ASSERT_EQ(layer->GetListenPort(&port), S_OK);
+  OnFrame([&] { ASSERT_EQ(layer->RegisterAcceptSink(claimer.get()), S_OK); });
+
+  // The claimed stream dribbles in; the refused one is closed.
+  auto claimed = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(claimed);
+  for (const char byte : std::string("\xC5\x48\xB6\x32rest")) {
+    claimed->Send(std::string(1, byte));
+    Sleep(2);
+  }
+  auto refused = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(refused);
+  refused->Send("\x32\xB6\x48\xC5");
+  EXPECT_EQ(refused->Receive(), "");
+
+  size_t accepted = 0;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    frame_->Run([&] { accepted = claimer->accepted.size(); });
+    return accepted == 1;
+  }));
+  const auto operation = NewOperation(5, 64);
+  std::string received;
+  while (received.size() < 8) {
+    OnFrame([&] {
+      operation->SetWindow(0, 64);
+      ASSERT_EQ(claimer->accepted.front()->Read(operation.get()), S_OK);
+    });
+    const Completion read = recorder_->Next();
+    ASSERT_EQ(read.error, 0u);
+    ASSERT_NE(read.bytes, 0u);
+    received += read.data;
+  }
+  EXPECT_EQ(received, "\xC5\x48\xB6\x32rest");
+  OnFrame([&] {
+    for (const std::string& shown : claimer->shown) EXPECT_GE(shown.size(), 4u);
+    claimer->accepted.front()->Close();
+    EXPECT_EQ(layer->UnregisterAcceptSink(claimer.get()), S_OK);
+    layer->Stop();
+  });
+}
+
+TEST_F(AsyncIoTest, TheTransferLayersStreamsConnectStraightToTheAddress) {
+  test::TcpServer server([](test::TcpConnection& peer) { peer.Send("hi"); });
+  const auto layer = com::Make<TransferLayer>("PEER", frame_, "127.0.0.1");
+  com::Ptr<IP2pConnection> stream;
+  ASSERT_EQ(layer->CreateConnection({}, 0, {}, 0, {}, 0, 0, stream.put()), S_OK);
+  const auto operation = NewOperation(6, 8);
+  OnFrame([&] {
+    ASSERT_EQ(stream->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+              S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+  OnFrame([&] {
+    operation->SetWindow(0, 8);
+    ASSERT_EQ(stream->Read(operation.get()), S_OK);
+  });
+  EXPECT_EQ(recorder_->Next().data, "hi");
+  OnFrame([&] {
+    stream->Close();
+    layer->Stop();
+  });
+}
+
+}  // namespace
+}  // namespace ovix::plugin_host

@@ -1,0 +1,117 @@
+#include "plugins/skiffen/skiffen_task_msg.h"
+
+#include <memory>
+
+#include "common/com_utility/check.h"
+#include "plugins/skiffen/Asyn_io_frame/asyn_message_receiver.h"
+#include "plugins/skiffen/skiffen_recv_controller.h"
+#include "plugins/skiffen/skiffen_task_mgr.h"
+#include "plugins/skiffen/skiffen_upload_controller.h"
+#include "plugins/skiffen/skiffen_uploader.h"
+
+namespace ovix::skiffen {
+namespace {
+
+class task_msg {
+ public:
+  virtual ~task_msg() = default;
+  virtual void execute(uint32_t task_id, uintptr_t param) = 0;
+};
+
+// The receive messages act on the task's controller and do nothing for a task without one.
+template <void (skiffen_recv_controller::*Step)()>
+class recv_msg : public task_msg {
+ public:
+  void execute(uint32_t task_id, uintptr_t) override {
+    if (skiffen_recv_controller* controller = skiffen_task_mgr::instance().get_controller(task_id))
+      (controller->*Step)();
+  }
+};
+
+class init_recv_msg : public task_msg {
+ public:
+  void execute(uint32_t task_id, uintptr_t) override {
+    COM_UTILITY_CHECK(0 != task_id);
+    auto controller = std::make_unique<skiffen_recv_controller>();
+    controller->init_task(task_id);
+    skiffen_task_mgr::instance().attach_controller(task_id, controller.release());
+  }
+};
+
+// The upload messages act on the controller of the task's file, and do nothing without one.
+template <void (skiffen_upload_controller::*Step)(uint32_t)>
+class upload_msg : public task_msg {
+ public:
+  void execute(uint32_t task_id, uintptr_t) override {
+    if (skiffen_upload_controller* controller =
+            skiffen_uploader::instance().controller_for_task(task_id))
+      (controller->*Step)(task_id);
+  }
+};
+
+std::unique_ptr<task_msg> create_task_msg(uint32_t id) {
+  switch (id) {
+    case TM_INIT_RECV:
+      return std::make_unique<init_recv_msg>();
+    case TM_START_RECV:
+      return std::make_unique<recv_msg<&skiffen_recv_controller::start_direct>>();
+    case TM_PAUSE_RECV:
+      return std::make_unique<recv_msg<&skiffen_recv_controller::pause_task>>();
+    case TM_TERMINATE_RECV:
+      return std::make_unique<recv_msg<&skiffen_recv_controller::destroy_task>>();
+    case TM_RECV_RELAY:
+      return std::make_unique<recv_msg<&skiffen_recv_controller::start_relay>>();
+    case TM_UPLOAD_CONNECT:
+      return std::make_unique<upload_msg<&skiffen_upload_controller::connect_outbound>>();
+    case TM_UPLOAD_RELAY:
+      return std::make_unique<upload_msg<&skiffen_upload_controller::connect_relay>>();
+  }
+  return nullptr;
+}
+
+class skiffen_msg_sender : public asyn_message_receiver {
+ public:
+  skiffen_msg_sender() : sender_(this) {}
+
+  LONG_PTR on_message(ULONG id, ULONG_PTR task_id, ULONG_PTR param) override {
+    run_task_msg(id, static_cast<uint32_t>(task_id), param);
+    return 0;
+  }
+
+  asyn_message_sender& sender() { return sender_; }
+
+ private:
+  asyn_message_sender sender_;
+};
+
+skiffen_msg_sender* s_sender = nullptr;
+
+}  // namespace
+
+void create_msg_sender() {
+  if (!s_sender) s_sender = new skiffen_msg_sender();
+}
+
+void destroy_msg_sender_for_testing() {
+  delete std::exchange(s_sender, nullptr);
+}
+
+void send_task_msg(uint32_t id, uint32_t task_id) {
+  COM_UTILITY_CHECK(0 != s_sender);
+  s_sender->sender().send(id, task_id, 0);
+}
+
+void post_terminate_recv(uint32_t task_id) {
+  COM_UTILITY_CHECK(0 != s_sender);
+  s_sender->sender().post(TM_TERMINATE_RECV, task_id, 0);
+}
+
+void run_task_msg(uint32_t id, uint32_t task_id, uintptr_t param) {
+  // Nothing that a task raises reaches the host.
+  try {
+    if (const auto message = create_task_msg(id)) message->execute(task_id, param);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace ovix::skiffen

@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/base/bytes.h"
+#include "common/base/file.h"
+#include "common/base/hash.h"
+#include "common/base/text.h"
+#include "platform/plugin_host/plugin_host.h"
+#include "plugins/skiffen/accept_controller.h"
+#include "plugins/skiffen/block_size.h"
+#include "plugins/skiffen/comwrapper/com_instance_factory.h"
+#include "plugins/skiffen/file_utility.h"
+#include "plugins/skiffen/p2p_transfer_layer.h"
+#include "plugins/skiffen/skiffen_recv_controller.h"
+#include "plugins/skiffen/skiffen_setting.h"
+#include "plugins/skiffen/skiffen_task_mgr.h"
+#include "plugins/skiffen/skiffen_task_msg.h"
+#include "plugins/skiffen/skiffen_uploader.h"
+#include "tests/support/files.h"
+#include "tests/support/relay.h"
+#include "tests/support/tcp.h"
+#include "tests/support/wait.h"
+
+namespace ovix::skiffen {
+namespace {
+
+// The notify window's messages, as the caller of the transfer sees them.
+std::vector<std::pair<WPARAM, LPARAM>> g_notified;
+
+LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kReceiveNotifyMessage) g_notified.emplace_back(wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND NotifyWindow() {
+  static const HWND window = [] {
+    const WNDCLASSW window_class = {.lpfnWndProc = NotifyProc,
+                                    .hInstance = GetModuleHandleW(nullptr),
+                                    .lpszClassName = L"SkiffenReceiveTest"};
+    RegisterClassW(&window_class);
+    return CreateWindowW(L"SkiffenReceiveTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                         nullptr);
+  }();
+  return window;
+}
+
+// Events of the notify messages, in order.
+std::vector<uint32_t> Events() {
+  std::vector<uint32_t> events;
+  for (const auto& [task, value] : g_notified) events.push_back(static_cast<uint32_t>(value) >> 28);
+  return events;
+}
+
+bool Ended() {
+  for (const uint32_t event : Events())
+    if (event == kRecvComplete || event == kRecvFailed) return true;
+  return false;
+}
+
+// A sender written from the protocol's bytes alone: it shares nothing with Skiffen's codec.
+struct ScriptedSender {
+  enum class Fault { kNone, kWrongHash, kWrongPosition, kRefusedData, kWrongAnswer, kBadHeader };
+
+  std::string content;
+  uint8_t handshake_result = 0;
+  Fault fault = Fault::kNone;
+  // A pause before each data answer, for a transfer that takes a while.
+  DWORD delay_ms = 0;
+
+  static uint32_t U32(std::string_view bytes, size_t at) {
+    return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+  }
+  static uint64_t U64(std::string_view bytes, size_t at) {
+    return U32(bytes, at) | uint64_t{U32(bytes, at + 4)} << 32;
+  }
+  static std::string Le(uint64_t value, int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> 8 * i);
+    return bytes;
+  }
+  static std::string Frame(const std::string& body) {
+    return Le(0x32B648C5, 4) + Le(10, 2) + Le(body.size(), 4) + body;
+  }
+
+  void Serve(test::TcpConnection& peer) const {
+    for (;;) {
+      const std::string header = peer.ReceiveExactly(10);
+      if (header.size() < 10) return;
+      const std::string body = peer.ReceiveExactly(U32(header, 6));
+      const uint16_t type = static_cast<uint16_t>(uint8_t(body[0]) | uint8_t(body[1]) << 8);
+      std::string answer;
+      if (type == 100) {
+        answer = fault == Fault::kWrongAnswer ? Le(107, 2) + Le(1, 1)
+                                              : Le(101, 2) + Le(handshake_result, 1);
+      } else if (type == 102) {
+        if (fault == Fault::kBadHeader) {
+          peer.Send(Le(0x32B648C5, 4) + Le(10, 2) + Le(0, 4));
+          return;
+        }
+        if (delay_ms) Sleep(delay_ms);
+        const uint64_t position = U64(body, 3);
+        const uint32_t length = U32(body, 11);
+        answer = Le(103, 2) + Le(fault == Fault::kRefusedData ? 1 : 0, 1) +
+                 Le(position + (fault == Fault::kWrongPosition ? 1 : 0), 8) + Le(length, 4) +
+                 content.substr(position, length);
+      } else if (type == 104) {
+        const uint32_t index = U32(body, 2);
+        const uint64_t block = calc_block_size(content.size());
+        const auto hash =
+            base::Hash(base::HashAlgorithm::kSha1,
+                       base::AsBytes(std::string_view(content).substr(index * block, block)));
+        const std::string sent = fault == Fault::kWrongHash ? std::string(20, '\0')
+                                                            : std::string(hash.begin(), hash.end());
+        answer = Le(105, 2) + Le(0, 1) + Le(index, 4) + Le(20, 4) + sent + Le(0, 4);
+      } else if (type == 106) {
+        answer = Le(107, 2) + Le(1, 1);
+      } else {
+        return;
+      }
+      if (!peer.Send(Frame(answer))) return;
+    }
+  }
+};
+
+class RecvControllerTest : public testing::Test {
+ protected:
+  RecvControllerTest() {
+    g_notified.clear();
+    host_.Load();
+    OnFrame([&] {
+      ComInstanceFactory::create(host_.host());
+      create_msg_sender();
+      p2p_transfer_layer::register_sink(skiffen_accept_sink());
+    });
+  }
+  ~RecvControllerTest() override {
+    OnFrame([&] {
+      p2p_transfer_layer::unregister_sink(skiffen_accept_sink());
+      skiffen_task_mgr::instance().stop_all_tasks();
+      skiffen_uploader::instance().stop_all_uploads();
+      for (const uint32_t task : {1u, 2u}) skiffen_uploader::instance().unregister_task(task);
+      destroy_msg_sender_for_testing();
+      ComInstanceFactory::destroy_for_testing();
+    });
+  }
+
+  template <class Body>
+  void OnFrame(Body body) {
+    ASSERT_TRUE(host_.frame().Run([&] { body(); }));
+  }
+
+  uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path) {
+    recv_init_record record;
+    record.sender_ip = "127.0.0.1";
+    record.sender_port = port;
+    record.file_size = content.size();
+    record.save_path = base::ToNarrow(save_path);
+    record.notify_hwnd = HandleToULong(NotifyWindow());
+    const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+    EXPECT_NE(task, 0u);
+    OnFrame([&] {
+      run_task_msg(TM_INIT_RECV, task, 0);
+      run_task_msg(TM_START_RECV, task, 0);
+    });
+    return task;
+  }
+
+  const test::TemporaryFolder folder_;
+  plugin_host::PluginHost host_{
+      {.folder = folder_.path(), .plugins = {}, .transfer_address = "127.0.0.1"}};
+};
+
+TEST_F(RecvControllerTest, AFileArrivesWholeWithItsBlocksVerified) {
+  const ScriptedSender sender{test::RandomBytes(600000, 5)};
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"received.bin";
+  const uint32_t task = Receive(sender.content, peer.port(), save_path);
+
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(g_notified.back().first, task);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+  EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
+}
+
+TEST_F(RecvControllerTest, ARefusedHandshakeFailsOnceAndMakesNoFile) {
+  ScriptedSender sender{test::RandomBytes(1000, 6)};
+  sender.handshake_result = 1;
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"refused.bin";
+  Receive(sender.content, peer.port(), save_path);
+
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  test::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+  EXPECT_FALSE(base::FileExists(save_path));
+  EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
+}
+
+TEST_F(RecvControllerTest, EachHostileSenderGivesOneFailureAndNoFile) {
+  using Fault = ScriptedSender::Fault;
+  const Fault faults[] = {Fault::kWrongHash, Fault::kWrongPosition, Fault::kRefusedData,
+                          Fault::kWrongAnswer, Fault::kBadHeader};
+  int case_number = 0;
+  for (const Fault fault : faults) {
+    SCOPED_TRACE(++case_number);
+    g_notified.clear();
+    ScriptedSender sender{test::RandomBytes(70000, 20)};
+    sender.fault = fault;
+    test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+    const std::wstring save_path = folder_ / (L"hostile" + std::to_wstring(case_number) + L".bin");
+    Receive(sender.content, peer.port(), save_path);
+    ASSERT_TRUE(test::WaitUntil(Ended));
+    test::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+    EXPECT_FALSE(base::FileExists(save_path));
+  }
+}
+
+TEST_F(RecvControllerTest, APausedTaskResumesAndCompletes) {
+  ScriptedSender sender{test::RandomBytes(400000, 21)};
+  sender.delay_ms = 5;
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"paused.bin";
+  const uint32_t task = Receive(sender.content, peer.port(), save_path);
+  ASSERT_TRUE(test::WaitUntil([&] { return base::FileSize(save_path + L".wxq").value_or(0) > 0; }));
+  OnFrame([&] { run_task_msg(TM_PAUSE_RECV, task, 0); });
+  test::PumpFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(g_notified.empty());
+  OnFrame([&] { run_task_msg(TM_START_RECV, task, 0); });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+}
+
+TEST_F(RecvControllerTest, StoppingEverythingMidTransferEndsItQuietly) {
+  ScriptedSender sender{test::RandomBytes(400000, 22)};
+  sender.delay_ms = 10;
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"stopped.bin";
+  Receive(sender.content, peer.port(), save_path);
+  ASSERT_TRUE(test::WaitUntil([&] { return base::FileSize(save_path + L".wxq").value_or(0) > 0; }));
+  OnFrame([&] { skiffen_task_mgr::instance().stop_all_tasks(); });
+  test::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_TRUE(g_notified.empty());
+  EXPECT_FALSE(base::FileExists(save_path));
+  // Nothing of the task is left: its save path may be used again.
+  recv_init_record again;
+  again.save_path = base::ToNarrow(save_path);
+  EXPECT_NE(skiffen_task_mgr::instance().create_task(again), 0u);
+}
+
+TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
+  const ScriptedSender sender{"x"};
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  recv_init_record record;
+  record.sender_ip = "127.0.0.1";
+  record.sender_port = peer.port();
+  record.file_size = kGiB + 1;
+  record.save_path = base::ToNarrow(folder_ / L"huge.bin");
+  record.notify_hwnd = HandleToULong(NotifyWindow());
+  const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+  OnFrame([&] {
+    run_task_msg(TM_INIT_RECV, task, 0);
+    run_task_msg(TM_START_RECV, task, 0);
+  });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+  EXPECT_FALSE(base::FileExists(folder_ / L"huge.bin.wxq"));
+}
+
+// The upload side in the same process: both meet over this host's own transfer layer.
+class BothSidesTest : public RecvControllerTest {
+ protected:
+  // Registers the file under the task id for a receiver of that user name.
+  file_key OfferFile(const std::string& content, uint32_t task, const std::string& user) {
+    test::WriteWholeFile(folder_ / L"offered.bin", content);
+    file_key key;
+    EXPECT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"),
+                                                         0, task, user, key.first, key.second),
+              S_OK);
+    return key;
+  }
+
+  // Starts a receive task for the file from this host's listen port, or through the relay.
+  uint32_t Fetch(const file_key& key, const std::wstring& save_path, uint16_t relay_port = 0,
+                 uint16_t sender_port = 0) {
+    recv_init_record record;
+    OnFrame([&] { record.sender_port = p2p_transfer_layer::listen_port(); });
+    if (sender_port) record.sender_port = sender_port;
+    record.sender_ip = "127.0.0.1";
+    record.tcid = key.first;
+    record.file_size = key.second;
+    record.save_path = base::ToNarrow(save_path);
+    record.notify_hwnd = HandleToULong(NotifyWindow());
+    const uint32_t task = skiffen_task_mgr::instance().create_task(record);
+    if (relay_port)
+      skiffen_task_mgr::instance().set_relay_params(task,
+                                                    {"127.0.0.1", relay_port, "S", 1, "R", 2});
+    OnFrame([&] {
+      run_task_msg(TM_INIT_RECV, task, 0);
+      run_task_msg(relay_port ? TM_RECV_RELAY : TM_START_RECV, task, 0);
+    });
+    return task;
+  }
+};
+
+TEST_F(BothSidesTest, TheUploadSideServesAReceiverThatItExpects) {
+  const std::string content = test::RandomBytes(300000, 7);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  EXPECT_EQ(key.second, content.size());
+  Fetch(key, folder_ / L"fetched.bin");
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"fetched.bin"), content);
+}
+
+TEST_F(BothSidesTest, TwoReceiversFetchOneFileAtOnce) {
+  const std::string content = test::RandomBytes(500000, 9);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  Fetch(key, folder_ / L"first.bin");
+  Fetch(key, folder_ / L"second.bin");
+  ASSERT_TRUE(
+      test::WaitUntil([] { return std::ranges::count(Events(), uint32_t{kRecvComplete}) == 2; }));
+  EXPECT_EQ(std::ranges::count(Events(), uint32_t{kRecvFailed}), 0);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"first.bin"), content);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"second.bin"), content);
+}
+
+TEST_F(BothSidesTest, TheUploadSideAnswersAScriptedReceiverWithExactBytes) {
+  using S = ScriptedSender;
+  const std::string content = test::RandomBytes(1000, 14);
+  const file_key key = OfferFile(content, 1, "alice");
+  uint16_t port = 0;
+  OnFrame([&] { port = p2p_transfer_layer::listen_port(); });
+  auto receiver = test::TcpConnection::Connect(port);
+  ASSERT_TRUE(receiver);
+  const std::string tcid(key.first.begin(), key.first.end());
+  const std::string handshake =
+      S::Frame(S::Le(100, 2) + S::Le(2, 1) + S::Le(20, 4) + tcid + S::Le(key.second, 8) +
+               S::Le(0, 4) + S::Le(4, 4) + S::Le(0, 4) + S::Le(0, 2) + S::Le(5, 4) + "alice");
+  for (const char byte : handshake) receiver->Send(std::string(1, byte));
+  EXPECT_EQ(receiver->ReceiveExactly(13), S::Frame(S::Le(101, 2) + S::Le(0, 1)));
+
+  receiver->Send(
+      S::Frame(S::Le(102, 2) + S::Le(1, 1) + S::Le(990, 8) + S::Le(100, 4) + S::Le(8192, 4)));
+  // Clamped to the file's end.
+  EXPECT_EQ(receiver->ReceiveExactly(35), S::Frame(S::Le(103, 2) + S::Le(0, 1) + S::Le(990, 8) +
+                                                   S::Le(10, 4) + content.substr(990)));
+  receiver->Send(S::Frame(S::Le(104, 2) + S::Le(0, 4)));
+  const auto hash = base::Hash(base::HashAlgorithm::kSha1, base::AsBytes(content));
+  EXPECT_EQ(receiver->ReceiveExactly(45),
+            S::Frame(S::Le(105, 2) + S::Le(0, 1) + S::Le(0, 4) + S::Le(20, 4) +
+                     std::string(hash.begin(), hash.end()) + S::Le(0, 4)));
+  // Beyond the file's end is refused, never answered as success.
+  receiver->Send(
+      S::Frame(S::Le(102, 2) + S::Le(1, 1) + S::Le(5000, 8) + S::Le(100, 4) + S::Le(8192, 4)));
+  const std::string refusal = receiver->ReceiveExactly(25);
+  ASSERT_EQ(refusal.size(), 25u);
+  EXPECT_NE(refusal[12], 0);
+}
+
+TEST_F(BothSidesTest, AReceiverThatNoTaskExpectsIsRefused) {
+  skiffen_setting::instance().set_user_name("mallory");
+  Fetch(OfferFile(test::RandomBytes(5000, 8), 2, "alice"), folder_ / L"stolen.bin");
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
+  EXPECT_FALSE(base::FileExists(folder_ / L"stolen.bin"));
+}
+
+TEST_F(BothSidesTest, ASenderThatConnectsToTheReceiverDeliversTheFile) {
+  const std::string content = test::RandomBytes(200000, 4);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  // The receiver cannot reach the sender; the sender's own connection carries the file once the
+  // receiver's retry finds it.
+  Fetch(key, folder_ / L"reversed.bin", 0, test::ClosedPort());
+  upload_connect_record record;
+  record.receiver_ip = "127.0.0.1";
+  OnFrame([&] { record.receiver_port = p2p_transfer_layer::listen_port(); });
+  record.task_id = 1;
+  skiffen_uploader::instance().set_connect_record(record);
+  OnFrame([&] { run_task_msg(TM_UPLOAD_CONNECT, 1, 0); });
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"reversed.bin"), content);
+}
+
+TEST_F(BothSidesTest, BothSidesMeetThroughARelay) {
+  const test::Relay relay(std::chrono::seconds(5));
+  const std::string content = test::RandomBytes(300000, 3);
+  skiffen_setting::instance().set_user_name("alice");
+  const file_key key = OfferFile(content, 1, "alice");
+  skiffen_uploader::instance().set_upload_relay(1, {"127.0.0.1", relay.port(), "R", 2, "S", 1});
+  OnFrame([&] { run_task_msg(TM_UPLOAD_RELAY, 1, 0); });
+  Fetch(key, folder_ / L"relayed.bin", relay.port());
+  ASSERT_TRUE(test::WaitUntil(Ended));
+  EXPECT_EQ(relay.joined(), 1);
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(folder_ / L"relayed.bin"), content);
+}
+
+}  // namespace
+}  // namespace ovix::skiffen

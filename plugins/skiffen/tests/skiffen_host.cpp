@@ -1,0 +1,163 @@
+// A stand-in for the program that loads Skiffen: it starts the plug-in through the plug-in host
+// and offers or fetches one file, with a notify window that writes each message it hears.
+//
+//   SkiffenHost <plug-in folder> <data folder> offer <file> <user name> <task id> [<relay port>]
+//   SkiffenHost <plug-in folder> <data folder> fetch <user name> <port> <tcid> <size> <save path>
+//               [<relay port>]
+//
+// With a relay port both sides go through the relay on the loopback address: the sender as peer
+// "S" with key 1, the receiver as peer "R" with key 2.
+// Folders are given without a final backslash. An offer writes "<listen port> <tcid> <size>" to
+// offer.txt in the data folder once it is registered, and ends when a file named stop appears
+// there. A fetch ends with the task. Each message goes to events.txt as "<message> <task> <value>".
+// The exit code is 0 when the fetch completed or the offer ran, 1 otherwise.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/base/encoding.h"
+#include "common/base/file.h"
+#include "common/base/text.h"
+#include "common/com/object.h"
+#include "common/com_utility/tag_string.h"
+#include "common/interfaces/skiffen.h"
+#include "platform/plugin_host/plugin_host.h"
+
+namespace ovix::skiffen {
+namespace {
+
+using com_utility::ToTag;
+
+constexpr UINT kReceiveMessage = 2025;
+constexpr UINT kUploadMessage = 2026;
+
+std::wstring g_events;
+bool g_ended = false;
+bool g_completed = false;
+
+void Append(const std::wstring& path, const std::string& line) {
+  const auto old = base::LoadFile(path);
+  std::string all = old ? std::string(base::AsText(*old)) : "";
+  all += line;
+  (void)base::SaveFile(path, base::AsBytes(all));
+}
+
+LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kReceiveMessage || message == kUploadMessage) {
+    Append(g_events, std::to_string(message) + " " + std::to_string(wparam) + " " +
+                         std::to_string(static_cast<uint32_t>(lparam)) + "\n");
+    const uint32_t event = static_cast<uint32_t>(lparam) >> 28;
+    if (message == kReceiveMessage && (event == 0 || event == 1)) {
+      g_ended = true;
+      g_completed = event == 0;
+    }
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND MakeNotifyWindow() {
+  const WNDCLASSW window_class = {.lpfnWndProc = NotifyProc,
+                                  .hInstance = GetModuleHandleW(nullptr),
+                                  .lpszClassName = L"SkiffenHostNotify"};
+  RegisterClassW(&window_class);
+  return CreateWindowW(L"SkiffenHostNotify", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                       nullptr);
+}
+
+void Pump(DWORD milliseconds) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+// The tcid's digits as the 20 bytes of the content id.
+class DigestSetter : public com::Object<IStringSetter> {
+ public:
+  STDMETHODIMP SetString(tagSTRING s) override {
+    bytes.assign(s.str, s.len);
+    return S_OK;
+  }
+  std::string bytes;
+};
+
+int Run(int argc, wchar_t** argv) {
+  if (argc < 4) return 2;
+  const std::wstring plugins = std::wstring(argv[1]) + L"\\";
+  const std::wstring data = std::wstring(argv[2]) + L"\\";
+  const std::wstring mode = argv[3];
+  g_events = data + L"events.txt";
+
+  plugin_host::PluginHost host({.folder = plugins,
+                                .plugins = {{L"Skiffen.dll", CLSID_IMDataTransfer}},
+                                .settings_path = data + L"Dunmere.ini",
+                                .store_path = data + L"DunmereStat.dat",
+                                .transfer_address = "127.0.0.1"});
+  if (host.Load() != 1) return 2;
+  com::Ptr<IIMDataTransfer> transfer;
+  USHORT port = 0;
+  host.frame().Run([&] {
+    host.host()->QueryService(IID_IIMDataTransfer, transfer.put_void());
+    com::Ptr<IP2pTransferLayer> layer;
+    if (SUCCEEDED(host.host()->GetService(IID_IP2pTransferLayer, layer.put_void())) && layer)
+      layer->GetListenPort(&port);
+  });
+  if (!transfer) return 2;
+  const HWND window = MakeNotifyWindow();
+  const ULONG notify = HandleToULong(window);
+  int result = 1;
+
+  if (mode == L"offer" && argc >= 7) {
+    const std::string file = base::ToNarrow(argv[4]);
+    const std::string user = base::ToNarrow(argv[5]);
+    const ULONG task = static_cast<ULONG>(_wtoi(argv[6]));
+    const auto digest = com::Make<DigestSetter>();
+    ULONGLONG size = 0;
+    if (SUCCEEDED(transfer->RegisterTask({static_cast<ULONG>(file.size()), file.c_str()},
+                                         digest.get(), &size, notify, task,
+                                         {static_cast<ULONG>(user.size()), user.c_str()}))) {
+      if (argc >= 8) {
+        const USHORT relay = static_cast<USHORT>(_wtoi(argv[7]));
+        transfer->StartUploadRelay(task, ToTag("127.0.0.1"), relay, ToTag("S"), 1, ToTag("R"), 2);
+      }
+      Append(data + L"offer.txt", std::to_string(port) + " " +
+                                      base::ToHex(base::AsBytes(digest->bytes)) + " " +
+                                      std::to_string(size) + "\n");
+      while (!base::FileExists(data + L"stop")) Pump(50);
+      transfer->UnRegisterTask(task);
+      result = 0;
+    }
+  } else if (mode == L"fetch" && argc >= 9) {
+    const std::string user = base::ToNarrow(argv[4]);
+    const USHORT sender_port = static_cast<USHORT>(_wtoi(argv[5]));
+    const auto tcid = base::FromHex(base::ToNarrow(argv[6]));
+    const ULONGLONG size = _wcstoui64(argv[7], nullptr, 10);
+    const std::string save = base::ToNarrow(argv[8]);
+    transfer->SetConfig(ToTag("Common"), ToTag("username"), ToTag(user));
+    ULONG task = 0;
+    if (tcid && tcid->size() == 20 &&
+        SUCCEEDED(transfer->InitRecv(ToTag("127.0.0.1"), sender_port, {}, 0, {}, 0, {}, 0,
+                                     {20, reinterpret_cast<const char*>(tcid->data())}, size,
+                                     ToTag(save), notify, &task)) &&
+        SUCCEEDED(argc >= 10 ? transfer->StartDownloadRelay(task, ToTag("127.0.0.1"),
+                                                            static_cast<USHORT>(_wtoi(argv[9])),
+                                                            ToTag("R"), 2, ToTag("S"), 1)
+                             : transfer->StartRecv(task))) {
+      const ULONGLONG deadline = GetTickCount64() + 120000;
+      while (!g_ended && GetTickCount64() < deadline) Pump(50);
+      result = g_completed ? 0 : 1;
+    }
+  }
+  transfer.reset();
+  host.Unload();
+  DestroyWindow(window);
+  return result;
+}
+
+}  // namespace
+}  // namespace ovix::skiffen
+
+int wmain(int argc, wchar_t** argv) {
+  return ovix::skiffen::Run(argc, argv);
+}
