@@ -69,13 +69,8 @@ bool CVideoChannel::is_open() const {
 
 bool CVideoChannel::Load() {
   const std::lock_guard lock(mutex_);
-  open_ = false;
-  radio_open_ = false;
   // A package replaces the files: nothing of the old catalogue may stay open over it.
-  pubinfo_.Close();
-  radio_.Close();
-  channels_.clear();
-  known_channels_.clear();
+  CloseAll();
   if (options_.apply_package) options_.apply_package();
   if (!base::FileExists(options_.vod_folder + kPubinfoFile)) return false;
   try {
@@ -90,13 +85,17 @@ bool CVideoChannel::Load() {
 
 bool CVideoChannel::UnInit() {
   const std::lock_guard lock(mutex_);
+  CloseAll();
+  return true;
+}
+
+void CVideoChannel::CloseAll() {
   open_ = false;
   radio_open_ = false;
   pubinfo_.Close();
   radio_.Close();
   channels_.clear();
   known_channels_.clear();
-  return true;
 }
 
 SqlDatabase* CVideoChannel::GetChannelDB(int channel_id) {

@@ -58,7 +58,8 @@ class CVideoChannel {
   static constexpr size_t kSearchChannelLimit = 100;
 
  private:
-  // Both under `mutex_`.
+  // All under `mutex_`.
+  void CloseAll();
   SqlDatabase* GetChannelDB(int channel_id);
   bool ChannelFileExists(int channel_id) const;
   std::string Utf8Path(const std::wstring& name) const;
