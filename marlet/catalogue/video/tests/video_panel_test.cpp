@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "common/base/text.h"
+#include "common/ui/geometry.h"
+#include "marlet/catalogue/channel_list_ctrl.h"
+#include "marlet/catalogue/video/movie_list_ctrl.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/files.h"
+#include "tests/support/input.h"
+#include "tests/support/pixels.h"
+#include "tests/support/wait.h"
+
+namespace ovix::marlet {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::wstring ItemText(HWND tree, HTREEITEM item) {
+  wchar_t text[260] = {};
+  TVITEMW query{.mask = TVIF_TEXT, .hItem = item, .pszText = text, .cchTextMax = 260};
+  TreeView_GetItem(tree, &query);
+  return text;
+}
+
+std::vector<std::wstring> Children(HWND tree, HTREEITEM parent) {
+  std::vector<std::wstring> texts;
+  for (HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree); item;
+       item = TreeView_GetNextSibling(tree, item)) {
+    texts.push_back(ItemText(tree, item));
+  }
+  return texts;
+}
+
+HTREEITEM Nth(HWND tree, HTREEITEM parent, int index) {
+  HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree);
+  while (item && index-- > 0) item = TreeView_GetNextSibling(tree, item);
+  return item;
+}
+
+class Frame : public ui::Window {
+ public:
+  Frame() {
+    Create({.name = L"TestVideoFrame", .background = COLOR_WINDOW},
+           {.bounds = ui::RectAt(100, 100, 320, 520), .style = WS_POPUP | WS_VISIBLE});
+  }
+};
+
+struct Played {
+  std::string name, url, prop, play;
+};
+
+class VideoPanelTest : public testing::Test {
+ protected:
+  void Open(const test::CatalogueShape& shape) {
+    test::WriteCatalogue(folder_.path(), shape);
+    channels_.SetVideoCatalogue(&catalogue_);
+    ASSERT_TRUE(channels_.Create(frame_.window(), folder_ / L"playlist.cfg"));
+    channels_.SetCallback(
+        [](const ::ChannelItem* item, void* user) {
+          static_cast<VideoPanelTest*>(user)->played_.push_back(
+              {item->name, item->url, item->parameters, item->play});
+        },
+        this);
+    SetWindowPos(channels_.window(), nullptr, 0, 0, 320, 520, SWP_NOZORDER);
+    UpdateWindow(channels_.window());
+    ASSERT_TRUE(test::WaitUntil([&] { return TreeView_GetCount(tree()) > 0; }));
+  }
+  // The pointer stays where a click left it, over other tests' windows.
+  void TearDown() override { test::MoveMouse({5, 5}); }
+  CMovieListCtrl& panel() { return *channels_.video_panel(); }
+  HWND tree() { return panel().channel_tree(); }
+  HWND results() { return panel().search_tree(); }
+
+  const test::TemporaryFolder folder_;
+  CVideoChannel catalogue_{
+      VideoChannelOptions{.vod_folder = folder_.path(), .code_page = base::kCodePageGbk}};
+  Frame frame_;
+  CChannelListCtrl channels_;
+  std::vector<Played> played_;
+};
+
+TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
+  Open({.channels = 2, .movies_per_channel = 3, .subs_per_movie = 3, .types = 1});
+  EXPECT_EQ(Children(tree(), nullptr), (std::vector<std::wstring>{L"频道1", L"频道2", L"类型1"}));
+
+  const HTREEITEM channel = Nth(tree(), nullptr, 1);
+  TreeView_Expand(tree(), channel, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), channel),
+            (std::vector<std::wstring>{test::ChineseTitle(200000), test::ChineseTitle(200001),
+                                       test::ChineseTitle(200002)}));
+  TreeView_Expand(tree(), channel, TVE_COLLAPSE);
+  TreeView_Expand(tree(), channel, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), channel).size(), 3u) << "an expanded item gets no second set";
+
+  const HTREEITEM type = Nth(tree(), nullptr, 2);
+  TreeView_Expand(tree(), type, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), type), (std::vector<std::wstring>{L"分类1-1", L"分类1-2"}));
+  const HTREEITEM entry = Nth(tree(), type, 0);
+  TreeView_Expand(tree(), entry, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), entry).size(), 3u);
+
+  const HTREEITEM movie = Nth(tree(), channel, 1);
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), movie), (std::vector<std::wstring>{L"第1集", L"第2集", L"第3集"}));
+  TreeView_EnsureVisible(tree(), Nth(tree(), movie, 2));
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_tree");
+
+  panel().PlayItem(tree(), movie, true);
+  ASSERT_EQ(played_.size(), 3u);
+  const std::string title = base::ToNarrow(test::ChineseTitle(200001), CP_ACP);
+  EXPECT_EQ(played_[0].name, title + base::ToNarrow(L"（第1集）", CP_ACP));
+  EXPECT_EQ(played_[0].url, "http://127.0.0.1/200001/1.wmv");
+  EXPECT_EQ(played_[0].prop, "200001:1-0-1");
+  EXPECT_EQ(played_[0].play, "true");
+  EXPECT_EQ(played_[1].play, "false");
+  EXPECT_EQ(played_[2].prop, "200001:3-0-1");
+}
+
+TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
+}
+
+TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
+  Open({.channels = 3, .movies_per_channel = 5, .types = 1});
+  // The actor of one movie of each channel.
+  const std::wstring actor = test::ChineseName(300002);
+  SetWindowTextW(panel().search_edit().window(), actor.c_str());
+  SendMessageW(panel().search_edit().window(), WM_CHAR, VK_RETURN, 0);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  EXPECT_FALSE(IsWindowVisible(tree()));
+  const std::vector<std::wstring> found = Children(results(), nullptr);
+  ASSERT_FALSE(found.empty());
+  EXPECT_NE(std::find(found.begin(), found.end(), test::ChineseTitle(300002)), found.end());
+  EXPECT_EQ(panel().caption().CaptionText(),
+            L"搜索 \"" + actor + L"\", 共 " + std::to_wstring(found.size()) + L" 项.");
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_search");
+
+  // Results are movies, which expand into their parts and play.
+  TreeView_Expand(results(), TreeView_GetRoot(results()), TVE_EXPAND);
+  EXPECT_EQ(Children(results(), TreeView_GetRoot(results())).size(), 2u);
+
+  panel().caption().Invalidate();
+  UpdateWindow(panel().caption().window());
+  const RECT band = ui::WindowRect(panel().caption().window());
+  test::Click({band.right - 30, band.top + 12});
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tree()); }));
+  EXPECT_FALSE(panel().caption().caption_on());
+  EXPECT_EQ(TreeView_GetCount(results()), 0u);
+  EXPECT_EQ(panel().search_edit().text(), L"");
+}
+
+TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
+  Open({.channels = 1, .movies_per_channel = 5, .types = 1});
+  panel().Search(test::ChineseTitle(100001));
+  panel().LeaveVideoSearch();
+  test::PumpFor(500ms);
+  EXPECT_FALSE(IsWindowVisible(results()));
+  EXPECT_EQ(TreeView_GetCount(results()), 0u);
+  panel().Search(L"没有这部电影");
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  EXPECT_EQ(TreeView_GetCount(results()), 0u);
+  EXPECT_EQ(panel().caption().CaptionText(), L"搜索 \"没有这部电影\", 共 0 项.");
+}
+
+}  // namespace
+}  // namespace ovix::marlet
