@@ -201,6 +201,13 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
     case kWmPlaylistItemAdded:
       ShowAddedBalloon();
       return 0;
+    case kWmUpdateIniReady:
+      if (on_update_list_) on_update_list_();
+      return 0;
+    case kWmCatalogueDownloaded:
+      // The reload closes the databases before it unpacks, under the catalogue's lock.
+      if (video_panel_) video_panel_->Reload();
+      return 0;
     case kWmBalloonNoPrompt:
       balloon_enabled_ = false;
       KillTimer(window(), kMoveTimer);
