@@ -3,9 +3,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "common/base/file.h"
+#include "common/base/ini_file.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
+#include "marlet/catalogue/data/catalogue_update.h"
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
@@ -75,8 +78,11 @@ class VideoPanelTest : public testing::Test {
   HWND results() { return panel().search_tree(); }
 
   const test::TemporaryFolder folder_;
-  CVideoChannel catalogue_{
-      VideoChannelOptions{.vod_folder = folder_.path(), .code_page = base::kCodePageGbk}};
+  const CatalogueFolders folders_{folder_.path(), folder_ / L"updates\\"};
+  CVideoChannel catalogue_{VideoChannelOptions{
+      .vod_folder = folders_.vod, .code_page = base::kCodePageGbk, .apply_package = [this] {
+        ApplyWaitingPackage(folders_, nullptr, base::kCodePageGbk);
+      }}};
   Frame frame_;
   CChannelListCtrl channels_;
   std::vector<Played> played_;
@@ -166,6 +172,67 @@ TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
   ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
   EXPECT_EQ(TreeView_GetCount(results()), 0u);
   EXPECT_EQ(panel().caption().CaptionText(), L"搜索 \"没有这部电影\", 共 0 项.");
+}
+
+TEST_F(VideoPanelTest, AnArrivedPackageChangesTheTreeWithoutARestart) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  // The new catalogue: pubinfo.dat and 7.dat, built aside and shipped in a package.
+  const test::TemporaryFolder next;
+  test::WriteCatalogue(next.path(),
+                       {.channels = 1, .movies_per_channel = 1, .types = 0, .first_channel = 7});
+  test::WriteWholeFile(
+      folders_.updates + L"datalite_z.dat",
+      test::CataloguePackage({{"pubinfo.dat", test::ReadWholeFile(next / L"pubinfo.dat")},
+                              {"7.dat", test::ReadWholeFile(next / L"7.dat")}}));
+  base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
+  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return Children(tree(), nullptr) == std::vector<std::wstring>{L"频道7"}; }));
+  EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())),
+            std::vector<std::wstring>{test::ChineseTitle(700000)});
+  EXPECT_EQ(base::IniFile(folders_.vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2025");
+}
+
+TEST_F(VideoPanelTest, AHostilePackageLeavesTheOldCatalogueUsable) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  test::WriteWholeFile(folders_.updates + L"datalite_z.dat",
+                       test::CataloguePackage({{"pubinfo.dat", "damaged"}, {"..\\x.dat", "x"}}));
+  base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
+  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  ASSERT_TRUE(test::WaitUntil([&] { return !base::FileExists(folders_.vod + L"updates.ini"); }));
+  test::PumpFor(300ms);
+  const HTREEITEM channel = TreeView_GetRoot(tree());
+  EXPECT_EQ(ItemText(tree(), channel), L"频道1");
+  EXPECT_EQ(Children(tree(), channel).size(), 2u);
+  panel().Search(test::ChineseTitle(100001));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  EXPECT_EQ(TreeView_GetCount(results()), 1u);
+}
+
+TEST_F(VideoPanelTest, TheWindowMayCloseWhileTheDataThreadWorks) {
+  Open({.channels = 2, .movies_per_channel = 500, .types = 1});
+  panel().Search(L"没有");
+  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  channels_.Destroy();
+  EXPECT_FALSE(IsWindow(channels_.window()));
+  test::PumpFor(200ms);
+}
+
+TEST(ChannelRequestQueueTest, ASearchReplacesOnlyAWaitingSearchAndAnExitReplacesAll) {
+  ChannelRequestQueue queue;
+  queue.Post({ChannelRequestCode::kSearch, {L"a", 1}});
+  queue.Post({ChannelRequestCode::kReload, {}});
+  queue.Post({ChannelRequestCode::kSearch, {L"b", 2}});
+  queue.Post({ChannelRequestCode::kReload, {}});
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.Get().code, ChannelRequestCode::kReload);
+  const ChannelRequest search = queue.Get();
+  EXPECT_EQ(search.query.keyword, L"b");
+  EXPECT_EQ(search.query.generation, 2);
+  queue.Post({ChannelRequestCode::kSearch, {L"c", 3}});
+  queue.Post({ChannelRequestCode::kExit, {}});
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue.Get().code, ChannelRequestCode::kExit);
 }
 
 }  // namespace
