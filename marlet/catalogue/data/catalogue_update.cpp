@@ -132,6 +132,11 @@ void CUpdateThread::StartUpdate() {
     const std::lock_guard lock(mutex_);
     list_path_.clear();
   }
+  if (options_.default_base_url.empty()) {
+    // No update server is set: there is nothing to ask, now or on a retry.
+    Log(options_.log, kUpdateModule, L"No update server is set.");
+    return;
+  }
   const std::wstring url = options_.default_base_url + kUpdateListFile;
   fetcher_.Fetch(kUpdateListContentId, url, options_.folders.updates,
                  [this](int result, const std::wstring& local_path) {

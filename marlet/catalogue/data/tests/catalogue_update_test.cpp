@@ -181,9 +181,12 @@ TEST_F(CatalogueUpdateTest, AnUnpackFailureAfterTwoFailedListsLeavesOneAttempt) 
   fetcher.results = {2, 2, kListDownloadDone, kListDownloadDone, kListDownloadDone};
   std::atomic<int> ready = 0;
   auto retries = std::make_shared<UpdateRetries>();
-  CUpdateThread update(
-      {.folders = folders_, .retries = retries, .start_delay = 0ms, .retry_delay = 1ms}, fetcher,
-      [&] { ++ready; });
+  CUpdateThread update({.folders = folders_,
+                        .default_base_url = L"http://127.0.0.1:1/",
+                        .retries = retries,
+                        .start_delay = 0ms,
+                        .retry_delay = 1ms},
+                       fetcher, [&] { ++ready; });
   update.RetryAfterFailedUnpack();
   EXPECT_EQ(fetcher.fetches, 0) << "nothing before the first fetch";
   update.Start();
@@ -199,11 +202,14 @@ TEST_F(CatalogueUpdateTest, AnUnpackFailureAfterTwoFailedListsLeavesOneAttempt) 
 TEST_F(CatalogueUpdateTest, UnInitEndsTheLongWaitsAtOnce) {
   ScriptedFetcher fetcher;
   {
-    CUpdateThread waiting_to_start({.folders = folders_}, fetcher, nullptr);
+    CUpdateThread waiting_to_start(
+        {.folders = folders_, .default_base_url = L"http://127.0.0.1:1/"}, fetcher, nullptr);
     waiting_to_start.Start();
   }
   EXPECT_EQ(fetcher.fetches, 0);
-  CUpdateThread update({.folders = folders_, .start_delay = 0ms}, fetcher, nullptr);
+  CUpdateThread update(
+      {.folders = folders_, .default_base_url = L"http://127.0.0.1:1/", .start_delay = 0ms},
+      fetcher, nullptr);
   update.Start();
   ASSERT_TRUE(test::WaitUntil([&] { return fetcher.fetches == 1; }));
   // Now the failed fetch waits its minute before a retry.
@@ -211,6 +217,19 @@ TEST_F(CatalogueUpdateTest, UnInitEndsTheLongWaitsAtOnce) {
   update.UnInit();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   EXPECT_EQ(fetcher.fetches, 1);
+}
+
+TEST_F(CatalogueUpdateTest, WithoutAnUpdateServerNothingIsFetched) {
+  ScriptedFetcher fetcher;
+  CUpdateThread update({.folders = folders_, .log = log_sink_, .start_delay = 0ms}, fetcher,
+                       nullptr);
+  update.Start();
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::lock_guard lock(log_mutex_);
+    return !log_.empty();
+  }));
+  EXPECT_EQ(log_.back(), L"updatedb: No update server is set.");
+  EXPECT_EQ(fetcher.fetches, 0);
 }
 
 }  // namespace
