@@ -166,6 +166,63 @@ LRESULT CCustomTabCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
   }
 }
 
+// The pointer over a tree.
+
+bool MovieTreeHover::Attach(HWND tree, CVrnMovieTip& tip) {
+  tip_ = &tip;
+  return Subclass(tree);
+}
+
+HTREEITEM MovieTreeHover::ItemAt(POINT client) const {
+  TVHITTESTINFO hit{.pt = client};
+  const HTREEITEM item = TreeView_HitTest(window(), &hit);
+  return hit.flags & TVHT_ONITEM ? item : nullptr;
+}
+
+void MovieTreeHover::ShowTip(HTREEITEM item, POINT cursor) {
+  hover_ = item;
+  const TreeItemData* data = item ? DataOf(window(), item) : nullptr;
+  if (!data || !data->movie) {
+    ShowWindow(tip_->window(), SW_HIDE);
+    return;
+  }
+  const MovieInfo& movie = *data->movie;
+  // The pictures come from the picture host, which the catalogue does not reach yet.
+  tip_->SetPicture({});
+  tip_->ShowAt({movie.name(), movie.director(), movie.actors(), movie.description()}, cursor);
+}
+
+LRESULT MovieTreeHover::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_MOUSEMOVE: {
+      TRACKMOUSEEVENT track{.cbSize = sizeof(track),
+                            .dwFlags = TME_HOVER | TME_LEAVE,
+                            .hwndTrack = window(),
+                            .dwHoverTime = HOVER_DEFAULT};
+      TrackMouseEvent(&track);
+      if (ItemAt({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}) != hover_) {
+        hover_ = nullptr;
+        ShowWindow(tip_->window(), SW_HIDE);
+      }
+      break;
+    }
+    case WM_MOUSEHOVER: {
+      const POINT client{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      ShowTip(ItemAt(client), ui::ToScreen(window(), client));
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+    case WM_MOUSEWHEEL:
+    case WM_LBUTTONDOWN:
+      hover_ = nullptr;
+      ShowWindow(tip_->window(), SW_HIDE);
+      break;
+    default:
+      break;
+  }
+  return DefaultProc(message, wparam, lparam);
+}
+
 // The panel.
 
 CMovieListCtrl::CMovieListCtrl(CVideoChannel& catalogue, ItemSink sink, SearchReport report)
@@ -188,7 +245,10 @@ bool CMovieListCtrl::OnCreate() {
   caption_.SetSearchEdit(&edit_);
   channel_tree_ = CreateTree(caption_.window(), kChannelTreeId);
   search_tree_ = CreateTree(caption_.window(), kSearchTreeId);
-  if (!channel_tree_ || !search_tree_) return false;
+  if (!channel_tree_ || !search_tree_ || !tip_.Create(window()) ||
+      !channel_hover_.Attach(channel_tree_, tip_) || !search_hover_.Attach(search_tree_, tip_)) {
+    return false;
+  }
   ShowWindow(channel_tree_, SW_SHOW);
   const HWND self = window();
   // The data thread only posts; what it hands over belongs to the window once the post succeeds.

@@ -9,6 +9,7 @@
 #include "common/ui/gdi.h"
 #include "common/ui/window.h"
 #include "marlet/catalogue/video/catalogue_loader.h"
+#include "marlet/catalogue/video/movie_tip.h"
 #include "marlet/catalogue/video/tree_items.h"
 
 namespace ovix::marlet {
@@ -59,6 +60,22 @@ class CCustomTabCtrl : public ui::Window {
   RECT back_link_{};
 };
 
+// A tree's pointer: resting on a movie row shows its tip, leaving the row hides it.
+class MovieTreeHover : public ui::Window {
+ public:
+  bool Attach(HWND tree, CVrnMovieTip& tip);
+  HTREEITEM hover_item() const { return hover_; }
+  // The tip for `item`, as a rest of the pointer on it shows it.
+  void ShowTip(HTREEITEM item, POINT cursor);
+
+ private:
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  HTREEITEM ItemAt(POINT client) const;
+
+  CVrnMovieTip* tip_ = nullptr;
+  HTREEITEM hover_ = nullptr;
+};
+
 // The panel behind the video tab: the search edit, the caption band and the channel and search
 // trees. Its data thread reads the catalogue; the trees change only on the window's thread.
 class CMovieListCtrl : public ui::Window {
@@ -87,6 +104,8 @@ class CMovieListCtrl : public ui::Window {
   HWND search_tree() const { return search_tree_; }
   CCustomTabCtrl& caption() { return caption_; }
   CVrnSearchEditCtrl& search_edit() { return edit_; }
+  CVrnMovieTip& movie_tip() { return tip_; }
+  MovieTreeHover& channel_hover() { return channel_hover_; }
   // Plays the sub-items of a movie row (or a sub-item row) in tree order; the first one plays.
   void PlayItem(HWND tree, HTREEITEM item, bool play);
 
@@ -107,6 +126,9 @@ class CMovieListCtrl : public ui::Window {
   CCustomTabCtrl caption_;
   HWND channel_tree_ = nullptr;
   HWND search_tree_ = nullptr;
+  CVrnMovieTip tip_;
+  MovieTreeHover channel_hover_;
+  MovieTreeHover search_hover_;
   // The lists that the channel tree's top rows point into.
   std::unique_ptr<CatalogueTrees> trees_;
   int generation_ = 0;

@@ -218,6 +218,43 @@ TEST_F(VideoPanelTest, TheWindowMayCloseWhileTheDataThreadWorks) {
   test::PumpFor(200ms);
 }
 
+TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
+  Open({.channels = 1, .movies_per_channel = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 1);
+  RECT row{};
+  *reinterpret_cast<HTREEITEM*>(&row) = movie;
+  ASSERT_TRUE(SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
+  const POINT cursor = ui::ToScreen(tree(), {row.left + 5, row.top + 5});
+  test::MoveMouse(cursor);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(panel().movie_tip().window()); }));
+  const MovieTipInfo& info = panel().movie_tip().info();
+  EXPECT_EQ(info.name, test::ChineseTitle(100001));
+  EXPECT_EQ(info.director, test::ChineseName(100008));
+  EXPECT_EQ(info.description, test::ChineseTitle(100001) + L"的简介");
+  const RECT tip = ui::WindowRect(panel().movie_tip().window());
+  EXPECT_EQ(tip.left, cursor.x + 3);
+  EXPECT_EQ(tip.top, cursor.y + 4);
+  EXPECT_EQ(ui::Width(tip), 220);
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_movie_tip");
+
+  // A channel row shows none, and the tip of the old row goes.
+  const RECT channel = ui::WindowRect(tree());
+  test::MoveMouse({channel.left + 20, channel.top + 8});
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(panel().movie_tip().window()); }));
+  test::PumpFor(800ms);
+  EXPECT_FALSE(IsWindowVisible(panel().movie_tip().window()));
+}
+
+TEST(MovieTipTest, OpensLeftOrAboveWhereTheScreenEnds) {
+  const SIZE screen{1280, 800};
+  EXPECT_EQ(MovieTipPosition({100, 100}, screen).x, 103);
+  EXPECT_EQ(MovieTipPosition({100, 100}, screen).y, 104);
+  EXPECT_EQ(MovieTipPosition({1057, 666}, screen).x, 1060) << "exactly fits";
+  EXPECT_EQ(MovieTipPosition({1058, 667}, screen).x, 1058 - 223);
+  EXPECT_EQ(MovieTipPosition({1058, 667}, screen).y, 667 - 134);
+}
+
 TEST(ChannelRequestQueueTest, ASearchReplacesOnlyAWaitingSearchAndAnExitReplacesAll) {
   ChannelRequestQueue queue;
   queue.Post({ChannelRequestCode::kSearch, {L"a", 1}});
