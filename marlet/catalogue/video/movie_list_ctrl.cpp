@@ -9,6 +9,7 @@
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
+#include "marlet/core/widgets/skin_menu.h"
 
 namespace ovix::marlet {
 namespace {
@@ -375,6 +376,67 @@ void CMovieListCtrl::PlayItem(HWND tree, HTREEITEM item, bool play) {
   }
 }
 
+bool CMovieListCtrl::CommandEnabled(TreeItemKind kind, WORD command) {
+  switch (command) {
+    case kPlayCommand:
+      return kind == TreeItemKind::kSubItem;
+    case kPlayAllCommand:
+      return kind == TreeItemKind::kMovie;
+    case kAddCommand:
+      return kind == TreeItemKind::kMovie || kind == TreeItemKind::kSubItem;
+    default:
+      return false;
+  }
+}
+
+void CMovieListCtrl::RunCommand(HWND tree, HTREEITEM item, WORD command) {
+  const TreeItemData* data = item ? DataOf(tree, item) : nullptr;
+  if (!data) return;
+  switch (command) {
+    case kPlayCommand:
+    case kPlayAllCommand:
+      PlayItem(tree, item, true);
+      break;
+    case kAddCommand:
+      PlayItem(tree, item, false);
+      break;
+    case kPlayFromCommand:
+      for (bool play = true; item; item = TreeView_GetNextSibling(tree, item), play = false) {
+        PlayItem(tree, item, play);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CMovieListCtrl::ShowContextMenu(HWND tree) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  TVHITTESTINFO hit{.pt = cursor};
+  ScreenToClient(tree, &hit.pt);
+  const HTREEITEM item = TreeView_HitTest(tree, &hit);
+  if (!item || !(hit.flags & TVHT_ONITEM)) return;
+  Expand(tree, item);
+  SetFocus(tree);
+  TreeView_SelectItem(tree, item);
+  const TreeItemData* data = DataOf(tree, item);
+  if (!data) return;
+  CSkinMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  const auto add = [&](WORD command, const wchar_t* text) {
+    AppendMenuW(menu.menu(), MF_STRING | (CommandEnabled(data->kind, command) ? 0 : MF_GRAYED),
+                command, text);
+  };
+  add(kPlayCommand, L"播放(&P)");
+  add(kPlayAllCommand, L"全部播放(&A)");
+  AppendMenuW(menu.menu(), MF_SEPARATOR, 0, nullptr);
+  add(kAddCommand, L"添加到播放列表(&S)");
+  const auto command =
+      static_cast<WORD>(menu.TrackPopupMenu(TPM_RETURNCMD, cursor.x, cursor.y, window()));
+  if (command) RunCommand(tree, item, command);
+}
+
 LRESULT CMovieListCtrl::OnTreeNotify(const NMHDR& header) {
   switch (header.code) {
     case TVN_ITEMEXPANDINGW: {
@@ -387,6 +449,9 @@ LRESULT CMovieListCtrl::OnTreeNotify(const NMHDR& header) {
       std::unique_ptr<TreeItemData>(reinterpret_cast<TreeItemData*>(change.itemOld.lParam));
       return 0;
     }
+    case NM_RCLICK:
+      ShowContextMenu(header.hwndFrom);
+      return TRUE;
     case NM_DBLCLK: {
       const HTREEITEM item = TreeView_GetSelection(header.hwndFrom);
       const TreeItemData* data = item ? DataOf(header.hwndFrom, item) : nullptr;

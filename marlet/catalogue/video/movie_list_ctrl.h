@@ -109,6 +109,15 @@ class CMovieListCtrl : public ui::Window {
   // Plays the sub-items of a movie row (or a sub-item row) in tree order; the first one plays.
   void PlayItem(HWND tree, HTREEITEM item, bool play);
 
+  // The tree commands of the context menu.
+  static constexpr WORD kPlayCommand = 2025;
+  static constexpr WORD kPlayAllCommand = 2026;
+  static constexpr WORD kAddCommand = 2027;
+  static constexpr WORD kPlayFromCommand = 2030;
+  // Whether the context menu offers `command` on a row of `kind`.
+  static bool CommandEnabled(TreeItemKind kind, WORD command);
+  void RunCommand(HWND tree, HTREEITEM item, WORD command);
+
  private:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool OnCreate();
@@ -118,6 +127,7 @@ class CMovieListCtrl : public ui::Window {
   LRESULT OnTreeNotify(const NMHDR& header);
   void Expand(HWND tree, HTREEITEM item);
   void ShowTree(HWND tree);
+  void ShowContextMenu(HWND tree);
 
   CVideoChannel& catalogue_;
   ItemSink sink_;

@@ -126,6 +126,35 @@ TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
   EXPECT_EQ(played_[2].prop, "200001:3-0-1");
 }
 
+TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
+  Open({.channels = 1, .movies_per_channel = 1, .subs_per_movie = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  panel().RunCommand(tree(), movie, CMovieListCtrl::kAddCommand);
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  panel().RunCommand(tree(), Nth(tree(), movie, 1), CMovieListCtrl::kPlayFromCommand);
+  panel().RunCommand(tree(), Nth(tree(), movie, 0), CMovieListCtrl::kPlayCommand);
+  panel().RunCommand(tree(), TreeView_GetRoot(tree()), CMovieListCtrl::kPlayAllCommand);
+  std::vector<std::string> seen;
+  for (const Played& item : played_) seen.push_back(item.prop + " " + item.play);
+  EXPECT_EQ(seen, (std::vector<std::string>{"100000:1-0-1 false", "100000:2-0-1 false",
+                                            "100000:3-0-1 false", "100000:2-0-1 true",
+                                            "100000:3-0-1 false", "100000:1-0-1 true"}));
+
+  using Kind = TreeItemKind;
+  const struct {
+    Kind kind;
+    bool play, play_all, add;
+  } menus[] = {{Kind::kChannel, false, false, false},
+               {Kind::kMovieType, false, false, false},
+               {Kind::kMovie, false, true, true},
+               {Kind::kSubItem, true, false, true}};
+  for (const auto& m : menus) {
+    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayCommand), m.play);
+    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayAllCommand), m.play_all);
+    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kAddCommand), m.add);
+  }
+}
+
 TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
   Open({.channels = 1, .movies_per_channel = 2, .types = 0});
   EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
