@@ -63,7 +63,6 @@ class SerialListFetcher : public UpdateListFetcher {
 struct VideoCatalogue : ReleasablePart {
   explicit VideoCatalogue(const CatalogueFolders& folders)
       : channel({.vod_folder = folders.vod,
-                 .updates_folder = folders.updates,
                  .code_page = AnsiConversionCodePage(),
                  .log = LogLine,
                  .apply_package = [this, folders] {

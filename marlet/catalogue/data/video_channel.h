@@ -18,9 +18,8 @@ namespace ovix::marlet {
 using CatalogueLog = std::function<void(const wchar_t* module, const std::wstring& line)>;
 
 struct VideoChannelOptions {
-  // Both end in a backslash.
+  // Ends in a backslash.
   std::wstring vod_folder;
-  std::wstring updates_folder;
   // The code page of the databases' texts.
   UINT code_page = CP_ACP;
   CatalogueLog log;
