@@ -5,6 +5,7 @@
 #include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
+#include "marlet/catalogue/video/movie_list_ctrl.h"
 
 namespace ovix::marlet {
 namespace {
@@ -62,6 +63,12 @@ ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page) {
       .song = narrow(item.song)};
 }
 
+CChannelListCtrl::CChannelListCtrl() = default;
+
+CChannelListCtrl::~CChannelListCtrl() {
+  Destroy();
+}
+
 void* CChannelListCtrl::SetCallback(::ChannelListCallback callback, void* user) {
   callback_ = callback;
   user_ = user;
@@ -96,7 +103,14 @@ bool CChannelListCtrl::OnCreate() {
   const ui::WindowOptions page{.parent = tab_view_.window(),
                                .style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN};
   if (!video_page_.Create(page_class, page) || !music_page_.Create(page_class, page)) return false;
-  tab_view_.InsertPage(L"影 视", video_page_.window(), true);
+  HWND video_page = video_page_.window();
+  if (video_catalogue_) {
+    video_panel_ = std::make_unique<CMovieListCtrl>(
+        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, CP_ACP); }, nullptr);
+    if (!video_panel_->Create(tab_view_.window())) return false;
+    video_page = video_panel_->window();
+  }
+  tab_view_.InsertPage(L"影 视", video_page, true);
   tab_view_.InsertPage(L"音 乐", music_page_.window(), false);
   tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
   tab_view_.ShowPage(first_tab);
@@ -186,6 +200,13 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       return playlist_panel_.settings().GetInt(kPlaylistSection, L"NetworkCategory", 0);
     case kWmPlaylistItemAdded:
       ShowAddedBalloon();
+      return 0;
+    case kWmUpdateIniReady:
+      if (on_update_list_) on_update_list_();
+      return 0;
+    case kWmCatalogueDownloaded:
+      // The reload closes the databases before it unpacks, under the catalogue's lock.
+      if (video_panel_) video_panel_->Reload();
       return 0;
     case kWmBalloonNoPrompt:
       balloon_enabled_ = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,17 +46,35 @@ int StoredTab(int stored);
 
 // The window that Marlet gives the player as its channel panel: a tab view with the video, music
 // and playlist pages, and the balloon that tells of items added to the playlist.
+class CVideoChannel;
+class CMovieListCtrl;
+
 class CChannelListCtrl : public ui::Window, public PlaylistOwner {
  public:
+  CChannelListCtrl();
   static constexpr UINT kTabViewId = 2031;
+  static constexpr UINT kWmUpdateIniReady = 32771;
+  // Posted by the download service once a catalogue package is whole.
+  static constexpr UINT kWmCatalogueDownloaded = 32772;
   static constexpr wchar_t kAddedText[] = L"文件已经添加到播放列表";
 
-  ~CChannelListCtrl() override { Destroy(); }
+  ~CChannelListCtrl() override;
 
   // `settings_path` is playlist.cfg's, empty for none.
   bool Create(HWND parent, std::wstring settings_path);
 
   CVrnPlaylistCtrl& playlist_panel() { return playlist_panel_; }
+  // Before `Create`: the video tab then shows this catalogue, which outlives the window, and
+  // `report` hears of every video search.
+  void SetVideoCatalogue(CVideoChannel* catalogue,
+                         std::function<void(const std::wstring&)> report = nullptr) {
+    video_catalogue_ = catalogue;
+    video_search_report_ = std::move(report);
+  }
+  // Null without a catalogue.
+  CMovieListCtrl* video_panel() { return video_panel_.get(); }
+  // Runs on the window's thread when the update list has arrived.
+  void SetUpdateListHandler(std::function<void()> handler) { on_update_list_ = std::move(handler); }
   // Called when the window goes, before its panels do.
   void SetDestroyHandler(std::function<void()> handler) { on_destroy_ = std::move(handler); }
   // Returns `user`.
@@ -84,13 +103,17 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   CVrnTabViewCtrl tab_view_;
   CVrnBalloonTip balloon_;
   CVrnPlaylistCtrl playlist_panel_;
-  // Pages waiting for the video and music panels.
+  CVideoChannel* video_catalogue_ = nullptr;
+  std::function<void(const std::wstring&)> video_search_report_;
+  std::unique_ptr<CMovieListCtrl> video_panel_;
+  // Pages waiting for the music panel, and for the video panel's catalogue.
   ui::Window video_page_;
   ui::Window music_page_;
   bool balloon_enabled_ = true;
   POINT last_position_{};
   ::ChannelListCallback callback_ = nullptr;
   std::function<void()> on_destroy_;
+  std::function<void()> on_update_list_;
   void* user_ = nullptr;
 };
 

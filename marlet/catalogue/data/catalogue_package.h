@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/base/bytes.h"
+
+// The catalogue's update package: a mark, a fixed header and a run of named gzip entries.
+namespace ovix::marlet {
+
+inline constexpr std::string_view kPackageMark = "1.0.0.1";
+inline constexpr size_t kPackageHeaderSize = 36;
+
+struct CataloguePackageEntry {
+  std::wstring name;  // relative to the catalogue folder
+  base::ByteSpan data;
+};
+
+// Every entry of the package, or nothing when the package is not one or any entry is unsafe: a
+// length past the end, a name that is empty, absolute, has a drive, a stream, "..", a NUL or
+// any level that is not a plain name, or a destination under `folder` longer than a path may be.
+// Names are ANSI text in `code_page`.
+std::optional<std::vector<CataloguePackageEntry>> ReadCataloguePackage(base::ByteSpan package,
+                                                                       const std::wstring& folder,
+                                                                       UINT code_page = CP_ACP);
+
+// Unpacks the package file into `folder`. All entries are checked before the first is written;
+// each is inflated beside its destination and replaces it only when whole. False when the file
+// cannot be read, is no package, or any entry fails; files already replaced stay replaced.
+bool UnpackCataloguePackage(const std::wstring& package_path, const std::wstring& folder,
+                            UINT code_page = CP_ACP);
+
+}  // namespace ovix::marlet

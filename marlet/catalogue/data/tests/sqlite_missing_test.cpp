@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "marlet/catalogue/data/sql_database.h"
+#include "marlet/catalogue/data/video_channel.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/files.h"
+
+// A process of its own: once bound, the library stays for the process's life.
+namespace ovix::marlet {
+namespace {
+
+TEST(SqliteMissingTest, EveryOpenReportsTheDatabaseClosedAndTellsTheUserEachTime) {
+  int notices = 0;
+  SetSqliteLibraryOptions({.file = L"no_such_sqlite.dll", .on_failure = [&] { ++notices; }});
+  const test::TemporaryFolder folder;
+  // The files are there; only the library is missing.
+  test::WriteWholeFile(folder / L"pubinfo.dat", "");
+  test::WriteWholeFile(folder / L"1.dat", "");
+
+  SqlDatabase database;
+  EXPECT_FALSE(database.Open("x.dat"));
+  EXPECT_FALSE(database.Open("x.dat"));
+  EXPECT_EQ(notices, 2);
+  EXPECT_THROW(database.Query("SELECT 1;"), SqlException);
+
+  CVideoChannel channel({.vod_folder = folder.path()});
+  EXPECT_FALSE(channel.Load());
+  std::vector<ChannelInfo> channels;
+  EXPECT_FALSE(channel.GetChannelList(&channels));
+  EXPECT_FALSE(channel.GetMovieInfo(1, 1, nullptr));
+  EXPECT_EQ(notices, 3);
+
+  // A file that lacks the functions counts as missing: this one is no SQLite at all.
+  SetSqliteLibraryOptions({.file = L"kernel32.dll", .on_failure = [&] { ++notices; }});
+  EXPECT_FALSE(database.Open("x.dat"));
+  EXPECT_EQ(notices, 4);
+}
+
+}  // namespace
+}  // namespace ovix::marlet

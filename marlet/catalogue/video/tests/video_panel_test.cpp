@@ -1,0 +1,305 @@
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "common/base/file.h"
+#include "common/base/ini_file.h"
+#include "common/base/text.h"
+#include "common/ui/geometry.h"
+#include "marlet/catalogue/channel_list_ctrl.h"
+#include "marlet/catalogue/data/catalogue_update.h"
+#include "marlet/catalogue/video/movie_list_ctrl.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/files.h"
+#include "tests/support/input.h"
+#include "tests/support/pixels.h"
+#include "tests/support/wait.h"
+
+namespace ovix::marlet {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::wstring ItemText(HWND tree, HTREEITEM item) {
+  wchar_t text[260] = {};
+  TVITEMW query{.mask = TVIF_TEXT, .hItem = item, .pszText = text, .cchTextMax = 260};
+  TreeView_GetItem(tree, &query);
+  return text;
+}
+
+std::vector<std::wstring> Children(HWND tree, HTREEITEM parent) {
+  std::vector<std::wstring> texts;
+  for (HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree); item;
+       item = TreeView_GetNextSibling(tree, item)) {
+    texts.push_back(ItemText(tree, item));
+  }
+  return texts;
+}
+
+HTREEITEM Nth(HWND tree, HTREEITEM parent, int index) {
+  HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree);
+  while (item && index-- > 0) item = TreeView_GetNextSibling(tree, item);
+  return item;
+}
+
+class Frame : public ui::Window {
+ public:
+  Frame() {
+    Create({.name = L"TestVideoFrame", .background = COLOR_WINDOW},
+           {.bounds = ui::RectAt(100, 100, 320, 520), .style = WS_POPUP | WS_VISIBLE});
+  }
+};
+
+struct Played {
+  std::string name, url, prop, play;
+};
+
+class VideoPanelTest : public testing::Test {
+ protected:
+  void Open(const test::CatalogueShape& shape) {
+    test::WriteCatalogue(folder_.path(), shape);
+    channels_.SetVideoCatalogue(&catalogue_);
+    ASSERT_TRUE(channels_.Create(frame_.window(), folder_ / L"playlist.cfg"));
+    channels_.SetCallback(
+        [](const ::ChannelItem* item, void* user) {
+          static_cast<VideoPanelTest*>(user)->played_.push_back(
+              {item->name, item->url, item->parameters, item->play});
+        },
+        this);
+    SetWindowPos(channels_.window(), nullptr, 0, 0, 320, 520, SWP_NOZORDER);
+    UpdateWindow(channels_.window());
+    ASSERT_TRUE(test::WaitUntil([&] { return TreeView_GetCount(tree()) > 0; }));
+  }
+  // The pointer stays where a click left it, over other tests' windows.
+  void TearDown() override { test::MoveMouse({5, 5}); }
+  CMovieListCtrl& panel() { return *channels_.video_panel(); }
+  HWND tree() { return panel().channel_tree(); }
+  HWND results() { return panel().search_tree(); }
+
+  const test::TemporaryFolder folder_;
+  const CatalogueFolders folders_{folder_.path(), folder_ / L"updates\\"};
+  CVideoChannel catalogue_{VideoChannelOptions{
+      .vod_folder = folders_.vod, .code_page = base::kCodePageGbk, .apply_package = [this] {
+        ApplyWaitingPackage(folders_, nullptr, base::kCodePageGbk);
+      }}};
+  Frame frame_;
+  CChannelListCtrl channels_;
+  std::vector<Played> played_;
+};
+
+TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
+  Open({.channels = 2, .movies_per_channel = 3, .subs_per_movie = 3, .types = 1});
+  EXPECT_EQ(Children(tree(), nullptr), (std::vector<std::wstring>{L"频道1", L"频道2", L"类型1"}));
+
+  const HTREEITEM channel = Nth(tree(), nullptr, 1);
+  TreeView_Expand(tree(), channel, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), channel),
+            (std::vector<std::wstring>{test::ChineseTitle(200000), test::ChineseTitle(200001),
+                                       test::ChineseTitle(200002)}));
+  TreeView_Expand(tree(), channel, TVE_COLLAPSE);
+  TreeView_Expand(tree(), channel, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), channel).size(), 3u) << "an expanded item gets no second set";
+
+  const HTREEITEM type = Nth(tree(), nullptr, 2);
+  TreeView_Expand(tree(), type, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), type), (std::vector<std::wstring>{L"分类1-1", L"分类1-2"}));
+  const HTREEITEM entry = Nth(tree(), type, 0);
+  TreeView_Expand(tree(), entry, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), entry).size(), 3u);
+
+  const HTREEITEM movie = Nth(tree(), channel, 1);
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  EXPECT_EQ(Children(tree(), movie), (std::vector<std::wstring>{L"第1集", L"第2集", L"第3集"}));
+  TreeView_EnsureVisible(tree(), Nth(tree(), movie, 2));
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_tree");
+
+  panel().PlayItem(tree(), movie, true);
+  ASSERT_EQ(played_.size(), 3u);
+  const std::string title = base::ToNarrow(test::ChineseTitle(200001), CP_ACP);
+  EXPECT_EQ(played_[0].name, title + base::ToNarrow(L"（第1集）", CP_ACP));
+  EXPECT_EQ(played_[0].url, "http://127.0.0.1/200001/1.wmv");
+  EXPECT_EQ(played_[0].prop, "200001:1-0-1");
+  EXPECT_EQ(played_[0].play, "true");
+  EXPECT_EQ(played_[1].play, "false");
+  EXPECT_EQ(played_[2].prop, "200001:3-0-1");
+}
+
+TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
+  Open({.channels = 1, .movies_per_channel = 1, .subs_per_movie = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  panel().RunCommand(tree(), movie, CMovieListCtrl::kAddCommand);
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  panel().RunCommand(tree(), Nth(tree(), movie, 1), CMovieListCtrl::kPlayFromCommand);
+  panel().RunCommand(tree(), Nth(tree(), movie, 0), CMovieListCtrl::kPlayCommand);
+  panel().RunCommand(tree(), TreeView_GetRoot(tree()), CMovieListCtrl::kPlayAllCommand);
+  std::vector<std::string> seen;
+  for (const Played& item : played_) seen.push_back(item.prop + " " + item.play);
+  EXPECT_EQ(seen, (std::vector<std::string>{"100000:1-0-1 false", "100000:2-0-1 false",
+                                            "100000:3-0-1 false", "100000:2-0-1 true",
+                                            "100000:3-0-1 false", "100000:1-0-1 true"}));
+
+  using Kind = TreeItemKind;
+  const struct {
+    Kind kind;
+    bool play, play_all, add;
+  } menus[] = {{Kind::kChannel, false, false, false},
+               {Kind::kMovieType, false, false, false},
+               {Kind::kMovie, false, true, true},
+               {Kind::kSubItem, true, false, true}};
+  for (const auto& m : menus) {
+    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayCommand), m.play);
+    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayAllCommand), m.play_all);
+    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kAddCommand), m.add);
+  }
+}
+
+TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
+}
+
+TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
+  Open({.channels = 3, .movies_per_channel = 5, .types = 1});
+  // The actor of one movie of each channel.
+  const std::wstring actor = test::ChineseName(300002);
+  SetWindowTextW(panel().search_edit().window(), actor.c_str());
+  SendMessageW(panel().search_edit().window(), WM_CHAR, VK_RETURN, 0);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  EXPECT_FALSE(IsWindowVisible(tree()));
+  const std::vector<std::wstring> found = Children(results(), nullptr);
+  ASSERT_FALSE(found.empty());
+  EXPECT_NE(std::find(found.begin(), found.end(), test::ChineseTitle(300002)), found.end());
+  EXPECT_EQ(panel().caption().CaptionText(),
+            L"搜索 \"" + actor + L"\", 共 " + std::to_wstring(found.size()) + L" 项.");
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_search");
+
+  // Results are movies, which expand into their parts and play.
+  TreeView_Expand(results(), TreeView_GetRoot(results()), TVE_EXPAND);
+  EXPECT_EQ(Children(results(), TreeView_GetRoot(results())).size(), 2u);
+
+  panel().caption().Invalidate();
+  UpdateWindow(panel().caption().window());
+  const RECT band = ui::WindowRect(panel().caption().window());
+  test::Click({band.right - 30, band.top + 12});
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tree()); }));
+  EXPECT_FALSE(panel().caption().caption_on());
+  EXPECT_EQ(TreeView_GetCount(results()), 0u);
+  EXPECT_EQ(panel().search_edit().text(), L"");
+}
+
+TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
+  Open({.channels = 1, .movies_per_channel = 5, .types = 1});
+  panel().Search(test::ChineseTitle(100001));
+  panel().LeaveVideoSearch();
+  test::PumpFor(500ms);
+  EXPECT_FALSE(IsWindowVisible(results()));
+  EXPECT_EQ(TreeView_GetCount(results()), 0u);
+  panel().Search(L"没有这部电影");
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  EXPECT_EQ(TreeView_GetCount(results()), 0u);
+  EXPECT_EQ(panel().caption().CaptionText(), L"搜索 \"没有这部电影\", 共 0 项.");
+}
+
+TEST_F(VideoPanelTest, AnArrivedPackageChangesTheTreeWithoutARestart) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  // The new catalogue: pubinfo.dat and 7.dat, built aside and shipped in a package.
+  const test::TemporaryFolder next;
+  test::WriteCatalogue(next.path(),
+                       {.channels = 1, .movies_per_channel = 1, .types = 0, .first_channel = 7});
+  test::WriteWholeFile(
+      folders_.updates + L"datalite_z.dat",
+      test::CataloguePackage({{"pubinfo.dat", test::ReadWholeFile(next / L"pubinfo.dat")},
+                              {"7.dat", test::ReadWholeFile(next / L"7.dat")}}));
+  base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
+  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return Children(tree(), nullptr) == std::vector<std::wstring>{L"频道7"}; }));
+  EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())),
+            std::vector<std::wstring>{test::ChineseTitle(700000)});
+  EXPECT_EQ(base::IniFile(folders_.vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2025");
+}
+
+TEST_F(VideoPanelTest, AHostilePackageLeavesTheOldCatalogueUsable) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  test::WriteWholeFile(folders_.updates + L"datalite_z.dat",
+                       test::CataloguePackage({{"pubinfo.dat", "damaged"}, {"..\\x.dat", "x"}}));
+  base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
+  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  ASSERT_TRUE(test::WaitUntil([&] { return !base::FileExists(folders_.vod + L"updates.ini"); }));
+  test::PumpFor(300ms);
+  const HTREEITEM channel = TreeView_GetRoot(tree());
+  EXPECT_EQ(ItemText(tree(), channel), L"频道1");
+  EXPECT_EQ(Children(tree(), channel).size(), 2u);
+  panel().Search(test::ChineseTitle(100001));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  EXPECT_EQ(TreeView_GetCount(results()), 1u);
+}
+
+TEST_F(VideoPanelTest, TheWindowMayCloseWhileTheDataThreadWorks) {
+  Open({.channels = 2, .movies_per_channel = 500, .types = 1});
+  panel().Search(L"没有");
+  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  channels_.Destroy();
+  EXPECT_FALSE(IsWindow(channels_.window()));
+  test::PumpFor(200ms);
+}
+
+TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
+  Open({.channels = 1, .movies_per_channel = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 1);
+  RECT row{};
+  *reinterpret_cast<HTREEITEM*>(&row) = movie;
+  ASSERT_TRUE(SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
+  const POINT cursor = ui::ToScreen(tree(), {row.left + 5, row.top + 5});
+  test::MoveMouse(cursor);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(panel().movie_tip().window()); }));
+  const MovieTipInfo& info = panel().movie_tip().info();
+  EXPECT_EQ(info.name, test::ChineseTitle(100001));
+  EXPECT_EQ(info.director, test::ChineseName(100008));
+  EXPECT_EQ(info.description, test::ChineseTitle(100001) + L"的简介");
+  const RECT tip = ui::WindowRect(panel().movie_tip().window());
+  EXPECT_EQ(tip.left, cursor.x + 3);
+  EXPECT_EQ(tip.top, cursor.y + 4);
+  EXPECT_EQ(ui::Width(tip), 220);
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_movie_tip");
+
+  // A channel row shows none, and the tip of the old row goes.
+  const RECT channel = ui::WindowRect(tree());
+  test::MoveMouse({channel.left + 20, channel.top + 8});
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(panel().movie_tip().window()); }));
+  test::PumpFor(800ms);
+  EXPECT_FALSE(IsWindowVisible(panel().movie_tip().window()));
+}
+
+TEST(MovieTipTest, OpensLeftOrAboveWhereTheScreenEnds) {
+  const SIZE screen{1280, 800};
+  EXPECT_EQ(MovieTipPosition({100, 100}, screen).x, 103);
+  EXPECT_EQ(MovieTipPosition({100, 100}, screen).y, 104);
+  EXPECT_EQ(MovieTipPosition({1057, 666}, screen).x, 1060) << "exactly fits";
+  EXPECT_EQ(MovieTipPosition({1058, 667}, screen).x, 1058 - 223);
+  EXPECT_EQ(MovieTipPosition({1058, 667}, screen).y, 667 - 134);
+}
+
+TEST(ChannelRequestQueueTest, ASearchReplacesOnlyAWaitingSearchAndAnExitReplacesAll) {
+  ChannelRequestQueue queue;
+  queue.Post({ChannelRequestCode::kSearch, {L"a", 1}});
+  queue.Post({ChannelRequestCode::kReload, {}});
+  queue.Post({ChannelRequestCode::kSearch, {L"b", 2}});
+  queue.Post({ChannelRequestCode::kReload, {}});
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.Get().code, ChannelRequestCode::kReload);
+  const ChannelRequest search = queue.Get();
+  EXPECT_EQ(search.query.keyword, L"b");
+  EXPECT_EQ(search.query.generation, 2);
+  queue.Post({ChannelRequestCode::kSearch, {L"c", 3}});
+  queue.Post({ChannelRequestCode::kExit, {}});
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue.Get().code, ChannelRequestCode::kExit);
+}
+
+}  // namespace
+}  // namespace ovix::marlet

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+// Catalogue databases and update packages as the update server would send them: SQLite files whose
+// texts are GBK bytes, and packages of gzip entries.
+namespace ovix::test {
+
+// A column value; wide texts are stored as GBK bytes.
+using SqlValue = std::variant<std::nullptr_t, int, std::wstring>;
+
+// A database file written through the staged SQLite library.
+class TestDatabase {
+ public:
+  explicit TestDatabase(const std::wstring& path);
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+  ~TestDatabase();
+
+  void Execute(const std::string& sql);
+  void Insert(const std::string& table, const std::vector<SqlValue>& row);
+  // Inserts run inside one transaction between these.
+  void Begin() { Execute("BEGIN;"); }
+  void Commit() { Execute("COMMIT;"); }
+
+ private:
+  void* connection_ = nullptr;
+};
+
+// An invented Chinese title or name, the same for the same number.
+std::wstring ChineseTitle(uint32_t number);
+std::wstring ChineseName(uint32_t number);
+
+// The tables of the catalogue's files, created empty.
+void CreatePubinfo(TestDatabase& database);
+void CreateChannelTables(TestDatabase& database);
+void CreateRadioTable(TestDatabase& database);
+
+// A movie row of 19 columns: id, five numbers (the third is listed in the trees, the fourth is the
+// picture format), then name, director, actors, two texts, description and seven texts.
+std::vector<SqlValue> MovieRow(int movie_id, const std::wstring& name, const std::wstring& director,
+                               const std::wstring& actors, int listed_number = 0,
+                               int picture_format = 1);
+// A sub-item row: movie id, sub id, order, a number, name, a text, url, a text.
+std::vector<SqlValue> SubRow(int movie_id, int sub_id, int order, const std::wstring& name,
+                             const std::wstring& url);
+
+struct CatalogueShape {
+  int channels = 3;
+  int movies_per_channel = 10;
+  int subs_per_movie = 2;
+  // Each type has one entry per channel.
+  int types = 2;
+  // The first channel's number; the others follow.
+  int first_channel = 1;
+};
+
+// Writes pubinfo.dat and one database per channel into `folder` (ending in a backslash). Movie
+// ids are channel * 100000 + index, titles ChineseTitle(id), actors ChineseName(id) and
+// ChineseName(id + 1), sub-item urls "http://127.0.0.1/<id>/<sub>.wmv".
+void WriteCatalogue(const std::wstring& folder, const CatalogueShape& shape);
+
+struct PackageEntry {
+  std::string name;  // ANSI, with backslashes
+  std::string data;  // stored as a gzip stream unless `raw`
+  bool raw = false;
+};
+// A package: the mark, 29 bytes of padding and the entries.
+std::string CataloguePackage(const std::vector<PackageEntry>& entries);
+std::string Gzip(const std::string& data);
+
+}  // namespace ovix::test
