@@ -8,6 +8,7 @@
 
 #include "common/base/cipher.h"
 #include "common/base/hash.h"
+#include "common/com_utility/check.h"
 
 namespace ovix::tallo {
 namespace {
@@ -18,12 +19,16 @@ constexpr size_t kBlock = 16;
 std::mutex sequence_lock;
 uint32_t sequence = 0;
 
-void Require(bool condition, const char* expression) {
-  if (!condition) throw io_exception(std::string(expression) + " not true");
-}
+// The codec's internal checks, named by the expressions that its peers know them by.
+#define HUB_CHECK(condition, expression)                                   \
+  do {                                                                     \
+    if (!(condition)) {                                                    \
+      com_utility::ThrowCheckFailure(expression, __FILE_NAME__, __LINE__); \
+    }                                                                      \
+  } while (false)
 
 base::Bytes KeyOf(base::ByteSpan clear_head) {
-  Require(clear_head.size() >= 8, "(clear_head.size() >= 8)");
+  HUB_CHECK(clear_head.size() >= 8, "(clear_head.size() >= 8)");
   return base::Hash(base::HashAlgorithm::kMd5, clear_head.first(8));
 }
 
@@ -65,7 +70,7 @@ std::string ReadString(base::ByteReader& reader) {
 }
 
 base::Bytes Compress(base::ByteSpan body) {
-  Require(!body.empty(), "(buff_ptr != 0 && buff_len > 0)");
+  HUB_CHECK(!body.empty(), "(buff_ptr != 0 && buff_len > 0)");
   uLongf size = 2 * compressBound(static_cast<uLong>(body.size()));
   base::Bytes out(size);
   if (compress2(out.data(), &size, body.data(), static_cast<uLong>(body.size()),
@@ -77,7 +82,7 @@ base::Bytes Compress(base::ByteSpan body) {
 }
 
 base::Bytes Uncompress(base::ByteSpan compressed) {
-  Require(!compressed.empty(), "(buff_ptr != 0 && buff_len > 0)");
+  HUB_CHECK(!compressed.empty(), "(buff_ptr != 0 && buff_len > 0)");
   for (const size_t factor : {2, 4, 8, 16}) {
     uLongf size = static_cast<uLongf>((compressed.size() + 12) * factor);
     base::Bytes out(size);
@@ -104,8 +109,9 @@ base::Bytes Encrypt(base::ByteSpan clear_head, base::ByteSpan plain) {
 }
 
 base::Bytes Decrypt(base::ByteSpan clear_head, base::ByteSpan encrypted) {
-  Require(!encrypted.empty() && encrypted.size() % kBlock == 0,
-          "(encrypted_len > 0 && encrypted_len % 16 == 0)");
+  if (encrypted.empty() || encrypted.size() % kBlock != 0) {
+    throw io_exception("encrypted length is no whole number of blocks");
+  }
   base::Bytes plain;
   try {
     plain = base::AesEcb(base::CipherDirection::kDecrypt, KeyOf(clear_head), encrypted);
@@ -113,13 +119,13 @@ base::Bytes Decrypt(base::ByteSpan clear_head, base::ByteSpan encrypted) {
     throw io_exception(error.what());
   }
   const auto pad = static_cast<int8_t>(plain.back());
-  Require(pad >= 1 && pad <= 16, "(pad >= 1 && pad <= 16)");
+  if (pad < 1 || pad > 16) throw io_exception("the padding is broken");
   plain.resize(plain.size() - pad);
   return plain;
 }
 
 size_t EncodePacket(const PacketHeader& header, base::ByteSpan body, std::span<uint8_t> buffer) {
-  Require(buffer.size() >= kHeaderSize, "(0)");
+  HUB_CHECK(buffer.size() >= kHeaderSize, "(0)");
   const bool compress = header.compress == kCompressed;
   const base::Bytes stored = compress ? Compress(body) : base::ToBytes(body);
 

@@ -21,7 +21,7 @@
 // A string in a body is its u32 byte count and its bytes.
 namespace ovix::tallo {
 
-// Every failure of the codec.
+// Every failure of the codec, but for its internal checks, which throw std::logic_error.
 class io_exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -48,11 +48,12 @@ cmd_tcp_handler::cmd_tcp_handler(com::Ptr<ICommandService> service, std::string 
     : service_(std::move(service)), host_(std::move(host)), port_(port) {}
 
 cmd_tcp_handler::~cmd_tcp_handler() {
-  // Walks a copy: a sender may complete a cancelled command at once.
+  // Walks a copy: a sender may complete a cancelled command at once. The command forgets this
+  // handler first, so such a completion finds no owner half torn down.
   const auto in_flight = in_flight_;
   for (const auto& request : in_flight) {
-    if (sender_) sender_->Cancel(request.get());
     request->set_owner(nullptr);
+    if (sender_) sender_->Cancel(request.get());
   }
   in_flight_.clear();
   if (sender_ && started_) sender_->Close();

@@ -162,7 +162,25 @@ TEST(HubPacketTest, UncompressGivesUpBeyondSixteenTimesItsInput) {
   // Bytes that don't compress grow a little, well within the bound.
   const base::Bytes noise = base::ToBytes(base::AsBytes(test::RandomBytes(1000)));
   EXPECT_EQ(Uncompress(Compress(noise)), noise);
-  EXPECT_THROW(Uncompress({}), io_exception);
+}
+
+// A failed internal check is a logic error naming its expression, file and line.
+TEST(HubPacketTest, InternalChecksNameTheirExpression) {
+  const auto expect_check = [](const auto& call, const std::string& expression) {
+    try {
+      call();
+      ADD_FAILURE() << expression;
+    } catch (const std::logic_error& error) {
+      EXPECT_EQ(
+          std::string(error.what()).rfind(expression + " not true, file: hub_packet.cpp line: ", 0),
+          0u)
+          << error.what();
+    }
+  };
+  base::Bytes small(19);
+  expect_check([&] { EncodePacket({}, {}, small); }, "(0)");
+  expect_check([] { Compress({}); }, "(buff_ptr != 0 && buff_len > 0)");
+  expect_check([] { Uncompress({}); }, "(buff_ptr != 0 && buff_len > 0)");
 }
 
 TEST(HubPacketTest, CommandsKnowOnlyTheirOwnInterface) {

@@ -59,9 +59,47 @@ ULONG CountOf(IUnknown* object) {
   return object->Release();
 }
 
+// A sender that keeps what it is given and completes a command when it is cancelled, as a host's
+// sender may.
+class CompletingSender : public com::Object<ICommandSender> {
+ public:
+  STDMETHODIMP Start() override { return S_OK; }
+  STDMETHODIMP Close() override { return S_OK; }
+  STDMETHODIMP Send(ICommand* command, BOOL) override {
+    sent.emplace_back(command);
+    return S_OK;
+  }
+  STDMETHODIMP Cancel(ICommand* command) override {
+    com::Ptr<ICommandEvents> events;
+    if (SUCCEEDED(command->GetEvents(events.put())) && events) {
+      events->OnCommandComplete(E_ABORT, command, nullptr);
+    }
+    return S_OK;
+  }
+
+  std::vector<com::Ptr<ICommand>> sent;
+};
+
+class CompletingService : public com::Object<ICommandService> {
+ public:
+  STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+  STDMETHODIMP GetProtocolVersion(ULONG* version) override {
+    *version = 1;
+    return S_OK;
+  }
+  STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
+  STDMETHODIMP CreateSender(LONG, tagSTRING, USHORT, ICommandSender** sender) override {
+    return sender_.CopyTo(sender);
+  }
+
+  const com::Ptr<CompletingSender> sender_ = com::Make<CompletingSender>();
+};
+
 class StatisticServiceTest : public testing::Test {
  protected:
-  void Start(std::string_view settings) {
+  void Start(std::string_view settings, ICommandService* commands = nullptr) {
     test::WriteEngineSettings(data_.path(), hub_.port(), settings);
     host_.emplace(plugin_host::PluginHostOptions{.folder = data_.path(),
                                                  .plugins = {},
@@ -69,6 +107,7 @@ class StatisticServiceTest : public testing::Test {
                                                  .store_path = data_ / L"DunmereStat.dat"});
     host_->Load();
     Run([&] {
+      if (commands) host_->host()->RegisterService(IID_ICommandService, commands);
       plugin_ = com::Ptr<CDownloadLibPlugin>::Adopt(new CDownloadLibPlugin());
       ASSERT_EQ(plugin_->InitPlugin(host_->host()), S_OK);
       ASSERT_EQ(host_->host()->QueryService(IID_IVrnStatistics, statistics_.put_void()), S_OK);
@@ -241,6 +280,21 @@ TEST_F(StatisticServiceTest, AfterUninitPluginRemovalsEditTheListAndReportsGoNow
   test::PumpFor(300ms);
   EXPECT_TRUE(hub_.reports().empty());
   EXPECT_EQ(CountOf(object.get()), 1u);
+}
+
+TEST_F(StatisticServiceTest, ACommandCompletedAsItIsCancelledAtTheEndIsReleasedOnce) {
+  const auto commands = com::Make<CompletingService>();
+  Start("", commands.get());
+  const auto object = com::Make<Reported>("metrel");
+  Run([&] {
+    statistics_->AddStatObject(object.get());
+    EXPECT_EQ(statistics_->ReportStatObject(kReport, object.get()), S_OK);
+  });
+  ASSERT_EQ(commands->sender_->sent.size(), 1u);
+  Stop();
+  // The report ended without an answer, and only the sender still holds its command.
+  EXPECT_EQ(object->results, 0);
+  EXPECT_EQ(CountOf(commands->sender_->sent[0].get()), 1u);
 }
 
 }  // namespace
