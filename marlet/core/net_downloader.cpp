@@ -94,20 +94,22 @@ void RecordPackageId() {
 }  // namespace
 
 HRESULT NetDownloader::FinalConstruct() {
-  Init();
+  LogInfo(kModule, L"Init NetDownloader");
+  LogInfo(kModule, L"Begin call CoCreateInstance CLSID_VrnDownloadService");
+  com::Ptr<IVrnDownloadService> service;
+  const HRESULT created = CoCreateInstance(CLSID_VrnDownloadService, nullptr, CLSCTX_LOCAL_SERVER,
+                                           IID_IVrnDownloadService, service.put_void());
+  LogInfo(kModule, L"End call CoCreateInstance, result :%08x", static_cast<unsigned>(created));
+  if (FAILED(created)) service.reset();
+  Init(std::move(service));
   return S_OK;
 }
 
-void NetDownloader::Init() {
-  LogInfo(kModule, L"Init NetDownloader");
+void NetDownloader::Init(com::Ptr<IVrnDownloadService> service) {
   tasks_.clear();
   kinds_.clear();
-  LogInfo(kModule, L"Begin call CoCreateInstance CLSID_VrnDownloadService");
-  const HRESULT created = CoCreateInstance(CLSID_VrnDownloadService, nullptr, CLSCTX_LOCAL_SERVER,
-                                           IID_IVrnDownloadService, service_.put_void());
-  LogInfo(kModule, L"End call CoCreateInstance, result :%08x", static_cast<unsigned>(created));
-  if (FAILED(created) || !service_) {
-    service_.reset();
+  service_ = std::move(service);
+  if (!service_) {
     LogInfo(kModule, L"Create NetDownloader failed.");
     return;
   }

@@ -22,6 +22,8 @@ class NetDownloader : public com::Object<com::Dual<INetDownloader>, IVrnDownload
   // Starts and connects to the service. The object exists even when that fails: it then stays
   // unconnected, and every task fails to start.
   HRESULT FinalConstruct();
+  // Connects to this service and advises the events; the service may be null.
+  void Init(com::Ptr<IVrnDownloadService> service);
 
   STDMETHODIMP AddTask(BSTR url, BSTR path, long kind, long* task_id) override;
   STDMETHODIMP GetTask(long task_id, IVrnTask** task) override;
@@ -35,7 +37,6 @@ class NetDownloader : public com::Object<com::Dual<INetDownloader>, IVrnDownload
                               long* stop) override;
 
  private:
-  void Init();
   void OnCodecRecord(const TaskRecord& record);
   void OnPackageRecord(long kind);
 

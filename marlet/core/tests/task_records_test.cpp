@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ovix::marlet {
 namespace {
 
@@ -15,19 +17,22 @@ struct Fields {
 };
 
 void Append(base::ByteWriter& writer, const Fields& f) {
-  const size_t start = writer.bytes().size();
-  writer.Write<uint32_t>(f.size);
-  writer.Write<uint32_t>(f.type);
-  writer.Write<uint32_t>(f.id);
-  writer.Write<int32_t>(f.state);
-  writer.Write<uint64_t>(0);
-  writer.Write<uint64_t>(77);  // speed
-  writer.Write<uint64_t>(0);
-  writer.Write<uint64_t>(1000);  // file size
-  writer.Write<uint64_t>(f.completed);
-  for (size_t i = 56; i < 104; ++i) writer.Write<uint8_t>(0);
-  for (const wchar_t* c = f.name; *c; ++c) writer.Write<uint16_t>(*c);
-  while (writer.bytes().size() - start < f.size) writer.Write<uint8_t>(0);
+  base::ByteWriter record;
+  record.Write<uint32_t>(f.size);
+  record.Write<uint32_t>(f.type);
+  record.Write<uint32_t>(f.id);
+  record.Write<int32_t>(f.state);
+  record.Write<uint64_t>(0);
+  record.Write<uint64_t>(77);  // speed
+  record.Write<uint64_t>(0);
+  record.Write<uint64_t>(1000);  // file size
+  record.Write<uint64_t>(f.completed);
+  for (size_t i = 56; i < 104; ++i) record.Write<uint8_t>(0);
+  for (const wchar_t* c = f.name; *c; ++c) record.Write<uint16_t>(*c);
+  // A record is as long as its size says, whatever that cuts.
+  base::Bytes bytes = record.bytes();
+  bytes.resize(std::max<size_t>(f.size, 4));
+  writer.WriteBytes(bytes);
 }
 
 TEST(TaskRecordsTest, StepsByEachRecordsSizeAndStopsAtOneThatCannotBeRead) {
