@@ -150,6 +150,10 @@ HWND ChannelListCreate(HWND parent) {
   return list.window.window();
 }
 
+HWND ChannelListWindow() {
+  return Instance().window.window();
+}
+
 int ChannelListSetPosition(int x, int y, int cx, int cy) {
   const HWND window = Instance().window.window();
   return window ? SetWindowPos(window, nullptr, x, y, cx, cy, 0) : 0;

@@ -9,6 +9,8 @@ namespace ovix::marlet {
 
 // Null when it cannot be made.
 HWND ChannelListCreate(HWND parent);
+// The window, or null while there is none.
+HWND ChannelListWindow();
 // The result of SetWindowPos; 0 without a window.
 int ChannelListSetPosition(int x, int y, int cx, int cy);
 // The user pointer once stored; null without a window.

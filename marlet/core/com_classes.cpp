@@ -2,20 +2,6 @@
 
 namespace ovix::marlet {
 
-STDMETHODIMP NetDownloader::AddTask(BSTR, BSTR, long, long* task_id) {
-  if (task_id) *task_id = -1;
-  return S_FALSE;
-}
-
-STDMETHODIMP NetDownloader::GetTask(long, IUnknown** task) {
-  if (task) *task = nullptr;
-  return S_OK;
-}
-
-STDMETHODIMP NetDownloader::PreRelease() {
-  return S_OK;
-}
-
 STDMETHODIMP FakePluginManager::AddObject(REFGUID id, IUnknown* object) {
   if (id != IID_IHubrin) return S_OK;
   if (!object) return E_POINTER;

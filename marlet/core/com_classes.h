@@ -4,17 +4,9 @@
 #include "common/com/object.h"
 #include "common/interfaces/hubrin.h"
 #include "common/interfaces/marlet.h"
+#include "marlet/core/net_downloader.h"
 
 namespace ovix::marlet {
-
-// The download-service client. This build reaches no download service: it stays unconnected, so
-// every task fails to start.
-class NetDownloader : public com::Object<com::Dual<INetDownloader>> {
- public:
-  STDMETHODIMP AddTask(BSTR url, BSTR path, long kind, long* task_id) override;
-  STDMETHODIMP GetTask(long task_id, IUnknown** task) override;
-  STDMETHODIMP PreRelease() override;
-};
 
 // The plug-in manager that the data center's plug-in connects through. The one object it serves is
 // the data center, under the id of `IHubrin`. The plug-in asks for other ids from its own thread;

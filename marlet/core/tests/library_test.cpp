@@ -128,6 +128,8 @@ TEST(PlaylistExportsTest, WithoutAPanelEachAnswersItsFailureValue) {
       {"playlist_get_predownload_url", -1},
       {"playlist_get_playmode", -1},
       {"codec_get_version", -1},
+      // Requested, and failed at once: the player hears of it from the progress.
+      {"codec_create_task", 1},
   };
   for (const auto& [name, answer] : cases) {
     const auto found = expected.find(name);

@@ -1,10 +1,13 @@
-// Without the network library beside the program: every transfer fails at once.
+// Without the network library and the download service beside the program: every transfer fails
+// at once.
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "common/base/module.h"
+#include "common/com/apartment.h"
+#include "marlet/core/codec.h"
 #include "marlet/core/http_get.h"
 #include "marlet/core/net_session.h"
 #include "marlet/core/serial_download.h"
@@ -17,8 +20,12 @@ namespace {
 class OfflineTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::wstring library = base::ProgramFolder() + L"Sondrel.Dll";
-    ASSERT_TRUE(MoveFileW(library.c_str(), (library + L".away").c_str()));
+    for (const wchar_t* name : {L"Sondrel.Dll", L"Haulder.exe"}) {
+      const std::wstring file = base::ProgramFolder() + name;
+      ASSERT_TRUE(MoveFileW(file.c_str(), (file + L".away").c_str())) << name;
+    }
+    test::WriteWholeFile(base::ProgramFolder() + L"Services.ini",
+                         "[Services]\r\nCodecHost=127.0.0.1:1\r\n");
   }
 };
 
@@ -47,6 +54,16 @@ TEST_F(OfflineTest, TheGetterDoesNotStart) {
   EXPECT_EQ(getter.Start(), 0);
   EXPECT_EQ(getter.InternetDownload(L"http://127.0.0.1:1/vcodec.ini", folder / L"vcodec.ini"),
             kDownloadNoSession);
+}
+
+TEST_F(OfflineTest, ACodecDownloadWithoutTheServiceFailsAtOnce) {
+  const com::Apartment apartment;
+  EXPECT_EQ(CodecGetVersion(L"real"), -1);
+  EXPECT_EQ(CodecCreateTask(L"real"), 1);
+  int progress = 0;
+  EXPECT_EQ(CodecGetProgress(&progress), -1);
+  EXPECT_EQ(progress, -1);
+  EXPECT_EQ(CodecCancelTask(), 0) << "no task was made";
 }
 
 }  // namespace
