@@ -12,7 +12,7 @@ PlaylistPlayUrls::PlaylistPlayUrls(CVrnPlaylistCtrl& panel) : panel_(panel) {
   panel_.SetPlayUrlSource(this);
 }
 
-// The panel's window may outlive this, and asks its source to stop when it goes.
+// The panel may live on, and would ask a gone source to fetch, or to stop when its window goes.
 PlaylistPlayUrls::~PlaylistPlayUrls() {
   panel_.SetPlayUrlSource(nullptr);
 }
