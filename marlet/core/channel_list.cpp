@@ -140,7 +140,6 @@ HWND ChannelListCreate(HWND parent) {
   CVrnPlaylistCtrl& panel = list.window.playlist_panel();
   panel.SetLogSink([](const std::wstring& line) { LogInfo(L"playlist", L"%ls", line.c_str()); });
   list.play_urls = std::make_unique<PlaylistPlayUrls>(panel);
-  panel.SetPlayUrlSource(list.play_urls.get());
   list.playlist = std::make_unique<PlaylistApi>(panel, AnsiConversionCodePage());
   SetPlaylistCtrl(list.playlist.get());
   list.update = std::make_unique<UpdatePart>(list.folders, list.window.window());

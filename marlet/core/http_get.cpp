@@ -124,10 +124,13 @@ struct HttpGet::Shared {
   // The owner thread's alone: the window whose messages are watched, while it is.
   HWND hooked = nullptr;
 
-  void Push(Request request) {
+  // With `abort_current` the fetch in progress ends: under the lock, so that the worker cannot
+  // take that fetch after the abort and then clear it.
+  void Push(Request request, bool abort_current) {
     {
       const std::lock_guard lock(mutex);
       requests.push_back(std::move(request));
+      if (abort_current) abort.Set();
     }
     ReleaseSemaphore(semaphore.get(), 1, nullptr);
   }
@@ -139,6 +142,8 @@ struct HttpGet::Shared {
       if (requests.empty()) continue;
       Request request = std::move(requests.front());
       requests.pop_front();
+      abort.Reset();
+      if (stopped) abort.Set();
       return request;
     }
   }
@@ -271,8 +276,6 @@ struct HttpGet::Shared {
       if (request->code == kRequestQuit) break;
       if (FetchOf(request->code) == Fetch::kNone) continue;
       LogInfo(L"HTTPGET", L"download thread messsage queue size: %d", static_cast<int>(Queued()));
-      abort.Reset();
-      if (stopped) abort.Set();
       Answer answer = FetchAnswer(*request);
       result = answer.result;
       Deliver(request->owner, std::move(answer));
@@ -353,7 +356,7 @@ void HttpGet::Stop() {
   for (const Request& request : shared_->DropAll()) {
     if (dropped_) dropped_(request.kind, request.cookie);
   }
-  shared_->Push({.code = kRequestQuit});
+  shared_->Push({.code = kRequestQuit}, false);
 }
 
 void HttpGet::SetRequest(const std::wstring& url, AnswerHolder holder) {
@@ -365,13 +368,13 @@ int HttpGet::PostRequest(int code, LPARAM cookie) {
   for (const Request& request : shared_->DropAll()) {
     if (dropped_) dropped_(request.kind, request.cookie);
   }
-  shared_->abort.Set();
   shared_->Push({.code = code,
                  .kind = request_kind_,
                  .cookie = cookie,
                  .url = url_,
                  .holder = holder_,
-                 .owner = owner_window()});
+                 .owner = owner_window()},
+                true);
   return 1;
 }
 

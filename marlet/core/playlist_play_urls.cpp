@@ -9,6 +9,12 @@ namespace ovix::marlet {
 PlaylistPlayUrls::PlaylistPlayUrls(CVrnPlaylistCtrl& panel) : panel_(panel) {
   search_.SetOwnerWindow(panel.window());
   search_.SetDroppedHandler([this](int, LPARAM cookie) { cookies_.erase(cookie); });
+  panel_.SetPlayUrlSource(this);
+}
+
+// The panel may live on, and would ask a gone source to fetch, or to stop when its window goes.
+PlaylistPlayUrls::~PlaylistPlayUrls() {
+  panel_.SetPlayUrlSource(nullptr);
 }
 
 bool PlaylistPlayUrls::RequestPlayUrl(int32_t item_id, const PlayItemProp& prop,

@@ -8,10 +8,15 @@
 namespace ovix::marlet {
 
 // The playlist panel's requests for the play URLs of catalogue items, through its own
-// `CSearchMusic` with the panel as owner window.
+// `CSearchMusic` with the panel as owner window. It is the panel's source from its construction
+// to its end, and the panel must outlive it.
 class PlaylistPlayUrls : public PlayUrlSource {
  public:
   explicit PlaylistPlayUrls(CVrnPlaylistCtrl& panel);
+  ~PlaylistPlayUrls();
+
+  PlaylistPlayUrls(const PlaylistPlayUrls&) = delete;
+  PlaylistPlayUrls& operator=(const PlaylistPlayUrls&) = delete;
 
   bool RequestPlayUrl(int32_t item_id, const PlayItemProp& prop, bool pre_download) override;
   void OnResult(WPARAM wparam, LPARAM lparam) override;
@@ -24,11 +29,12 @@ class PlaylistPlayUrls : public PlayUrlSource {
   };
 
   CVrnPlaylistCtrl& panel_;
-  CSearchMusic search_;
   bool started_ = false;
   // By the number that travels as the request's cookie.
   std::map<LPARAM, Cookie> cookies_;
   LPARAM last_cookie_ = 0;
+  // Last: its end hands the cookies of what it drops back to `cookies_`.
+  CSearchMusic search_;
 };
 
 }  // namespace ovix::marlet

@@ -165,7 +165,9 @@ TEST_F(HttpGetTest, ANewerRequestEndsAStalledOneAndEachResultKeepsItsOwnAnswer) 
 
   ASSERT_TRUE(test::WaitUntil([&] { return window_.results.size() == 2; }));
   EXPECT_EQ(window_.results[0].cookie, 1);
-  EXPECT_EQ(window_.results[0].code, kDownloadReadFailed);
+  // The server has the request, but on a busy machine its answer's head may still be on the way.
+  const int stalled = window_.results[0].code;
+  EXPECT_TRUE(stalled == kDownloadReadFailed || stalled == kDownloadOpenFailed) << stalled;
   EXPECT_EQ(window_.results[1].cookie, 2);
   EXPECT_EQ(window_.results[1].code, kDownloadSucceeded);
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"|second", L"|quick"}));

@@ -266,7 +266,8 @@ TEST(FoldersTest, TheDataRootIsThePathValuesFolder) {
   for (const auto& [value, root] : cases) EXPECT_EQ(RootOfPathValue(value), root) << value;
   EXPECT_EQ(RootOfPathValue(L"C:\\" + std::wstring(258, L'x')), std::nullopt);
 
-  const test::TemporaryFolder folder;
+  // The process reads the value once, so a repeated run must find the same folder.
+  static const test::TemporaryFolder folder;
   const base::RegistryKey key =
       base::RegistryKey::Create(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey);
   ASSERT_TRUE(key.WriteString(L"Path", folder / L"Ovix.exe"));
@@ -334,6 +335,11 @@ TEST(LogTest, WritesToTheLogLibraryOnlyWhenItsSettingsAreBesideTheProgram) {
             log.npos)
       << log;
   EXPECT_EQ(log.find("before"), log.npos);
+
+  // The later tests, and this one when it runs again, start in the debugger mode.
+  EXPECT_TRUE(DeleteFileW((folder + L"vrnlog.ini").c_str()));
+  InitLogMode();
+  EXPECT_EQ(CurrentLogMode(), LogMode::kDebugger);
 }
 
 }  // namespace
