@@ -1,0 +1,138 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/base/module.h"
+#include "tests/support/files.h"
+#include "tests/support/input.h"
+#include "tests/support/pixels.h"
+#include "tests/support/process.h"
+#include "tests/support/sound.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using ovix::test::Capture;
+using ovix::test::FixturePath;
+using ovix::test::PumpFor;
+using ovix::test::WaitUntil;
+
+constexpr wchar_t kMainClass[] = L"OvixWindowClass";
+constexpr wchar_t kVideoClass[] = L"OvixVideoWindow";
+
+std::wstring Quoted(const std::wstring& text) {
+  return L"\"" + text + L"\"";
+}
+
+// The player, started as a user starts it, with its main window found.
+class Player {
+ public:
+  explicit Player(const std::wstring& arguments)
+      : process_(ovix::base::ProgramFolder() + L"Ovix.exe", arguments) {
+    found_ = WaitUntil([&] {
+      main_ = FindWindowW(kMainClass, L"Morvane Lumo");
+      return main_ && IsWindowVisible(main_);
+    });
+    if (found_) video_ = FindWindowExW(main_, nullptr, kVideoClass, nullptr);
+  }
+
+  bool found() const { return found_ && video_; }
+  HWND main() const { return main_; }
+  const ovix::test::Process& process() const { return process_; }
+
+  // The share of the video window's pixels near `colour`, from 0 to 1.
+  double ShareOf(COLORREF colour) const {
+    const ovix::test::Pixels pixels = Capture(video_);
+    int matching = 0;
+    int all = 0;
+    for (int y = 0; y < pixels.height(); y += 4) {
+      for (int x = 0; x < pixels.width(); x += 4) {
+        const COLORREF pixel = pixels.At(x, y);
+        ++all;
+        if (std::abs(GetRValue(pixel) - GetRValue(colour)) < 40 &&
+            std::abs(GetGValue(pixel) - GetGValue(colour)) < 40 &&
+            std::abs(GetBValue(pixel) - GetBValue(colour)) < 40)
+          ++matching;
+      }
+    }
+    return all ? double(matching) / all : 0;
+  }
+
+  // Whether the picture changes within a second.
+  bool PictureMoves() const {
+    const ovix::test::Pixels before = Capture(video_);
+    PumpFor(std::chrono::milliseconds(1000));
+    return !(Capture(video_) == before);
+  }
+
+ private:
+  ovix::test::Process process_;
+  bool found_ = false;
+  HWND main_ = nullptr;
+  HWND video_ = nullptr;
+};
+
+bool Shows(const Player& player, COLORREF colour) {
+  return WaitUntil([&] { return player.ShareOf(colour) > 0.5; });
+}
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+TEST(PlayerProgramTest, PlaysPictureAndSoundOfTheItemOnItsCommandLine) {
+  const Player player(FixturePath(L"clip.avi"));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+  PumpFor(std::chrono::milliseconds(2000));
+  const ovix::test::Sound sound = ovix::test::RecordedSound();
+  EXPECT_GT(sound.rms, 500);
+  EXPECT_NEAR(sound.crossings_per_second, 880, 200) << "rms " << sound.rms;
+}
+
+TEST(PlayerProgramTest, PlaysTwoItemsOneAfterTheOther) {
+  const Player player(Quoted(FixturePath(L"blue.avi")) + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kBlue));
+  EXPECT_TRUE(Shows(player, kRed));
+}
+
+TEST(PlayerProgramTest, SecondStartHandsItsItemOverAndEnds) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")) + L" display:{Red film}");
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed));
+  EXPECT_TRUE(player.process().running());
+  EXPECT_EQ(FindWindowExW(nullptr, player.main(), kMainClass, nullptr), nullptr);
+}
+
+TEST(PlayerProgramTest, SpacePausesAndResumes) {
+  const Player player(Quoted(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+
+  SetForegroundWindow(player.main());
+  ovix::test::PressKeys({VK_SPACE});
+  EXPECT_TRUE(WaitUntil([&] { return !player.PictureMoves(); }));
+  ovix::test::PressKeys({VK_SPACE});
+  EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+}
+
+TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
+  const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
+    return dialog != nullptr;
+  }));
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Shows(player, kRed));
+}
+
+}  // namespace
