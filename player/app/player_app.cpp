@@ -30,8 +30,8 @@ constexpr UINT kTickPeriodMs = 200;
 constexpr int kDefaultWidth = 735;
 constexpr int kDefaultHeight = 420;
 constexpr int kPanelWidth = 250;
-constexpr int kMinimumWidth = 480;
-constexpr int kMinimumHeight = 240;
+constexpr int kMinimumWidth = 560;
+constexpr int kMinimumHeight = 300;
 constexpr int kFrame = 5;
 constexpr int kCaptionHeight = 21;
 
@@ -895,6 +895,15 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       Layout();
       Invalidate();
       return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // Without a sizing frame the system keeps no minimum, so a program's resize is held here.
+      auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
+      if (!(position->flags & SWP_NOSIZE) && !IsIconic(window())) {
+        position->cx = std::max(position->cx, kMinimumWidth);
+        position->cy = std::max(position->cy, kMinimumHeight);
+      }
+      break;
+    }
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
       limits->ptMinTrackSize = POINT{kMinimumWidth, kMinimumHeight};

@@ -30,7 +30,7 @@ bool Inside(const RECT& inner, const RECT& outer) {
 }
 
 TEST(MainLayoutTest, NothingOverlapsAndEverythingStaysInTheWindow) {
-  for (const SIZE size : {SIZE{735, 420}, SIZE{480, 240}, SIZE{1280, 800}}) {
+  for (const SIZE size : {SIZE{735, 420}, SIZE{560, 300}, SIZE{1280, 800}}) {
     for (const int panel : {0, 250}) {
       SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " panel " << panel);
       const MainLayout l = LayOutMain(size.cx, size.cy, SkinMetrics(panel));

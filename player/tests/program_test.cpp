@@ -135,4 +135,35 @@ TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
   EXPECT_TRUE(Shows(player, kRed));
 }
 
+// The video window's size in the main window, after the main window has taken `show`.
+SIZE VideoSize(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetClientRect(video, &rect);
+  return SIZE{rect.right, rect.bottom};
+}
+
+TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const SIZE normal = VideoSize(player);
+
+  ShowWindow(player.main(), SW_MAXIMIZE);
+  EXPECT_TRUE(WaitUntil([&] { return VideoSize(player).cx > normal.cx; }));
+  EXPECT_TRUE(Shows(player, kBlue));
+  ovix::test::SaveScreenshot(L"player_maximised");
+
+  ShowWindow(player.main(), SW_RESTORE);
+  SetWindowPos(player.main(), nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(WaitUntil([&] {
+    RECT window{};
+    GetWindowRect(player.main(), &window);
+    return window.right - window.left > 1 && VideoSize(player).cx < normal.cx;
+  }));
+  EXPECT_GT(VideoSize(player).cx, 0);
+  EXPECT_GT(VideoSize(player).cy, 0);
+  ovix::test::SaveScreenshot(L"player_smallest");
+}
+
 }  // namespace
