@@ -74,9 +74,13 @@ class Player {
   HWND video_ = nullptr;
 };
 
-bool Shows(const Player& player, COLORREF colour) {
-  return WaitUntil([&] { return player.ShareOf(colour) > 0.5; });
+bool Shows(const Player& player, COLORREF colour,
+           std::chrono::milliseconds deadline = ovix::test::kDeadline) {
+  return WaitUntil([&] { return player.ShareOf(colour) > 0.5; }, deadline);
 }
+
+// Well within the time that playing on by itself would take to change the picture.
+constexpr std::chrono::seconds kPrompt{10};
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
@@ -164,6 +168,53 @@ TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
   EXPECT_GT(VideoSize(player).cx, 0);
   EXPECT_GT(VideoSize(player).cy, 0);
   ovix::test::SaveScreenshot(L"player_smallest");
+}
+
+// A point of the main window's client area, on the screen.
+POINT OnScreen(const Player& player, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(player.main(), &point);
+  return point;
+}
+
+RECT VideoRect(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetWindowRect(video, &rect);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
+  const Player player(Quoted(FixturePath(L"blue_then_red.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const RECT video = VideoRect(player);
+  // The seek bar runs under the video, left of the mute button and the volume bar.
+  const int seek_width = video.right - video.left - 120;
+  const int bar_y = video.bottom + 7 + 6;
+  SetForegroundWindow(player.main());
+  ovix::test::Click(OnScreen(player, video.left + 7 + seek_width * 8 / 10, bar_y));
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+
+  ovix::test::PressKeys({VK_SPACE});
+  PumpFor(std::chrono::milliseconds(500));
+  ovix::test::Click(OnScreen(player, video.left + 7 + seek_width / 10, bar_y));
+  EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+}
+
+TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")) + L" " +
+                      Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  const RECT video = VideoRect(player);
+  // Play (40), stop (24), a gap of 3, previous (24), then next.
+  const POINT next = OnScreen(player, video.left + 5 + 40 + 24 + 3 + 24 + 12, client.bottom - 26);
+  ovix::test::Click(next);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
 }
 
 }  // namespace
