@@ -17,6 +17,7 @@
 #include "common/interfaces/marlet_exports.h"
 #include "common/ui/control_host.h"
 #include "common/ui/paint.h"
+#include "player/app/window_position.h"
 
 namespace ovix::player {
 namespace {
@@ -328,7 +329,12 @@ bool PlayerApp::InitApplication(const char* command_line) {
   panel_ = std::make_unique<ChannelPanel>(*this);
   panel_->Create(window());
   marlet_ = std::make_unique<MarletExports>(panel_->ready_flag());
-  command_line_ = std::make_unique<CommandLine>(*marlet_, CommandLine::Sources{});
+  command_line_ =
+      std::make_unique<CommandLine>(*marlet_, CommandLine::Sources{.saved_play_index = [this] {
+        return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
+      }});
+  settings_path_ = folder + L"Ovix.cfg";
+  LoadSettings();
 
   if (!CreatePlayers()) {
     DebugLog("OVIX: create playes failed.");
@@ -336,10 +342,12 @@ bool PlayerApp::InitApplication(const char* command_line) {
   }
   state_ = PlayState::kReady;
   volume_bar_.maximum = 100;
-  ChangeVolume(volume_);
+  const bool silent = settings_.GetInt("Player", "Silent", 0) != 0;
+  ChangeVolume(std::clamp(settings_.GetInt("Player", "Volume", 70), 0, 100));
+  if (silent) ToggleMute();
   Layout();
   UpdatePlayButton();
-  ShowWindow(window(), SW_SHOW);
+  ShowWindow(window(), settings_.GetInt("Player", "Maximize", 0) ? SW_SHOWMAXIMIZED : SW_SHOW);
   SetFocus(window());
   return true;
 }
@@ -753,6 +761,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
     OpenFailed(code);
     return false;
   }
+  recent_files_.Add(current_);
   const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
   info_text_ = L"正在打开: " + (name.empty() ? base::ToWide(url) : name);
   Invalidate();
@@ -874,8 +883,39 @@ void PlayerApp::OnTimer() {
   }
 }
 
+void PlayerApp::LoadSettings() {
+  DebugLog("OVIX: Load settings");
+  settings_.Load(settings_path_);
+  recent_files_.Load(settings_);
+  const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const auto stored = ParsePosition(settings_.GetString("Player", "Position"));
+  const RECT place = stored ? ClampMainPosition(*stored, screen, {kMinimumWidth, kMinimumHeight})
+                            : DefaultMainPosition(screen);
+  SetWindowPos(window(), nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlayerApp::SaveSettings() {
+  WINDOWPLACEMENT placement{.length = sizeof placement};
+  GetWindowPlacement(window(), &placement);
+  settings_.SetString("Player", "Maximize", IsZoomed(window()) ? "1" : "0");
+  settings_.SetString("Player", "Position", FormatPosition(placement.rcNormalPosition));
+  settings_.SetString("Player", "Silent", muted_ ? "1" : "0");
+  settings_.SetString("Player", "Volume", std::to_string(volume_));
+  recent_files_.Write(settings_);
+  int row = -1;
+  int item_id = 0;
+  if (panel_->ready() && playlist_get_current_playitem(&row, &item_id) == 0) row = -1;
+  DebugLog("OVIX: Write PlayItemIndex = %d", row);
+  settings_.SetString("ChannelList", "PlayItemIndex", std::to_string(row));
+  if (!settings_.Save(settings_path_)) DebugLog("OVIX: Save settings failed.");
+}
+
 void PlayerApp::ExitApplication() {
   ShowWindow(window(), SW_HIDE);
+  const DWORD start = GetTickCount();
+  SaveSettings();
+  DebugLog("OVIX: Save settings waste time = %d", int(GetTickCount() - start));
   if (panel_->ready()) playlist_save();
   CloseMedia();
   exit_requested_ = true;

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "common/base/settings_store.h"
 #include "common/com/ptr.h"
 #include "common/interfaces/tembrox.h"
 #include "common/ui/window.h"
 #include "player/app/command_line.h"
+#include "player/app/recent_files.h"
 #include "player/playback/play_item.h"
 #include "player/skin/main_layout.h"
 #include "player/skin/skin_image.h"
@@ -90,6 +92,8 @@ class PlayerApp : public ui::Window {
   void UpdatePlayButton();
   void ShowTimeText(LONG position);
   void ExitApplication();
+  void LoadSettings();
+  void SaveSettings();
 
   std::unique_ptr<MarletBridge> marlet_;
   std::unique_ptr<CommandLine> command_line_;
@@ -103,6 +107,9 @@ class PlayerApp : public ui::Window {
   HWND player_window_ = nullptr;
 
   std::wstring skin_folder_;
+  std::wstring settings_path_;
+  base::SettingsFile settings_;
+  RecentFiles recent_files_;
   std::string saved_command_line_;
   bool marlet_started_ = false;
   bool command_line_posted_ = false;

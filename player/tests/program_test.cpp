@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/base/module.h"
+#include "common/base/settings_store.h"
 #include "tests/support/files.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
@@ -215,6 +216,37 @@ TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {
   const POINT next = OnScreen(player, video.left + 5 + 40 + 24 + 3 + 24 + 12, client.bottom - 26);
   ovix::test::Click(next);
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
+}
+
+TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
+  {
+    const Player player(Quoted(FixturePath(L"long_blue.avi")));
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(Shows(player, kBlue));
+    SetWindowPos(player.main(), nullptr, 100, 50, 800, 450, SWP_NOZORDER);
+    ASSERT_TRUE(WaitUntil([&] { return VideoSize(player).cx > 0; }));
+    const RECT video = VideoRect(player);
+    // The volume bar's left end, right of the mute button.
+    SetForegroundWindow(player.main());
+    ovix::test::Click(OnScreen(player, video.right - 2 - 70 - 5 + 1, video.bottom + 7 + 6));
+    PumpFor(std::chrono::milliseconds(500));
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.process().WaitForExit(), 0u);
+  }
+  ovix::base::SettingsFile settings;
+  ASSERT_TRUE(settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg"));
+  EXPECT_EQ(settings.GetString("Player", "Position"), "100,50,800,450");
+  EXPECT_LE(settings.GetInt("Player", "Volume", -1), 5);
+  EXPECT_EQ(settings.GetInt("ChannelList", "PlayItemIndex", -2), 0);
+
+  const Player again(L"");
+  ASSERT_TRUE(again.found());
+  RECT place{};
+  GetWindowRect(again.main(), &place);
+  EXPECT_EQ(place.left, 100);
+  EXPECT_EQ(place.top, 50);
+  EXPECT_EQ(place.right - place.left, 800);
+  EXPECT_EQ(place.bottom - place.top, 450);
 }
 
 }  // namespace
