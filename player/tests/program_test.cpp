@@ -111,7 +111,7 @@ TEST(PlayerProgramTest, SecondStartHandsItsItemOverAndEnds) {
   const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
                                    Quoted(FixturePath(L"red.avi")) + L" display:{Red film}");
   EXPECT_EQ(second.WaitForExit(), 0u);
-  EXPECT_TRUE(Shows(player, kRed));
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
   EXPECT_TRUE(player.process().running());
   EXPECT_EQ(FindWindowExW(nullptr, player.main(), kMainClass, nullptr), nullptr);
 }
@@ -247,6 +247,20 @@ TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
   EXPECT_EQ(place.top, 50);
   EXPECT_EQ(place.right - place.left, 800);
   EXPECT_EQ(place.bottom - place.top, 450);
+}
+
+TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
+  // Fields too long for an item are dropped, not cut into the fields that follow.
+  const std::wstring padding = L" display:{" + std::wstring(3000, L'x') + L"}";
+  const Player player(Quoted(FixturePath(L"long_blue.avi")) + padding);
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue, kPrompt));
+
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")) + padding);
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  EXPECT_TRUE(player.process().running());
 }
 
 }  // namespace
