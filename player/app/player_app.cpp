@@ -13,8 +13,10 @@
 #include "common/base/module.h"
 #include "common/base/text.h"
 #include "common/com/bstr.h"
+#include "common/com/create.h"
 #include "common/com/object.h"
 #include "common/interfaces/marlet_exports.h"
+#include "common/interfaces/tessarn.h"
 #include "common/ui/control_host.h"
 #include "common/ui/paint.h"
 #include "player/app/window_position.h"
@@ -106,6 +108,40 @@ void ReadDebugFlag() {
       size == sizeof value)
     g_debug_log = value != 0;
   RegCloseKey(key);
+}
+
+// The program file's version, "0.0.0.0" without a version block.
+std::optional<std::wstring> ProgramVersion(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return std::nullopt;
+  std::string block(size, '\0');
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return std::nullopt;
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
+    return std::nullopt;
+  return base::Format(L"%d.%d.%d.%d", int(HIWORD(info->dwFileVersionMS)),
+                      int(LOWORD(info->dwFileVersionMS)), int(HIWORD(info->dwFileVersionLS)),
+                      int(LOWORD(info->dwFileVersionLS)));
+}
+
+// Starts the crash reporter. Its module stays loaded for the life of the process.
+bool InitializeBugReport(const char* command_line) {
+  HMODULE module = LoadLibraryW(L"Tessarn.dll");
+  if (!module) return false;
+  decltype(&InitBugReport) init = nullptr;
+  decltype(&SetBugShowMode) show_mode = nullptr;
+  if (!base::BindExport(module, "InitBugReport", init) ||
+      !base::BindExport(module, "SetBugShowMode", show_mode))
+    return false;
+  const std::wstring path = base::ModulePath(nullptr);
+  const auto version = ProgramVersion(path);
+  if (!version) return false;
+  const std::wstring line = base::ToWide(command_line ? command_line : "");
+  if (!init(L"OVIX", version->c_str(), path.c_str(), line.c_str())) return false;
+  show_mode(0);
+  return true;
 }
 
 std::wstring FormatTime(int seconds) {
@@ -295,6 +331,17 @@ bool PlayerApp::InitApplication(const char* command_line) {
   const std::wstring folder = base::ProgramFolder();
   SetCurrentDirectoryW(folder.c_str());
   saved_command_line_ = command_line ? command_line : "";
+
+  DebugLog("OVIX: Create Fennick.");
+  fennick_ = com::CreateObjectFromDll<IFennick>(folder + L"Taldrop\\Fennick.dll", CLSID_Fennick);
+  if (!fennick_) {
+    DebugLog("OVIX: LoadLibrary \"Fennick.dll\" failed.");
+    DebugLog("OVIX: Create live update component failed.");
+    return false;
+  }
+  DebugLog("OVIX: Initialize Fennick.");
+  LONG status = 0;
+  fennick_->Initialize(L"OVIX", base::ModulePath(nullptr).c_str(), &status);
 
   DebugLog("OVIX: marlet_init start.");
   marlet_init();
@@ -856,6 +903,11 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
 }
 
 void PlayerApp::OnTimer() {
+  if (!silent_update_done_) {
+    silent_update_done_ = true;
+    DebugLog("OVIX: Do silent update.");
+    if (fennick_) fennick_->SilentUpdate();
+  }
   if (!command_line_posted_) {
     command_line_posted_ = true;
     PostMessageW(window(), kProcessCommandLine, 0, 0);
@@ -1093,6 +1145,7 @@ int RunPlayer() {
     mutex.reset(CreateMutexW(nullptr, TRUE, L"OvixInitialize"));
     if (!mutex.get()) return 0;
   }
+  if (!InitializeBugReport(CommandLineArguments())) DebugLog("OVIX: InitializeBugReport failed!");
   OleInitialize(nullptr);
   {
     PlayerApp app;

@@ -8,6 +8,7 @@
 
 #include "common/base/settings_store.h"
 #include "common/com/ptr.h"
+#include "common/interfaces/fennick.h"
 #include "common/interfaces/tembrox.h"
 #include "common/ui/window.h"
 #include "player/app/command_line.h"
@@ -99,6 +100,8 @@ class PlayerApp : public ui::Window {
   std::unique_ptr<CommandLine> command_line_;
   std::unique_ptr<VideoWindow> video_;
   std::unique_ptr<ChannelPanel> panel_;
+  com::Ptr<IFennick> fennick_;
+  bool silent_update_done_ = false;
   com::Ptr<PlayerEvents> events_;
   com::Ptr<IOvix> player_;
   com::Ptr<IOvix2> player2_;

@@ -263,4 +263,14 @@ TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
   EXPECT_TRUE(player.process().running());
 }
 
+TEST(PlayerProgramTest, EndsWithoutAWindowWhenItsLiveUpdateControlIsMissing) {
+  const std::wstring fennick = ovix::base::ProgramFolder() + L"Taldrop\\Fennick.dll";
+  ASSERT_TRUE(MoveFileW(fennick.c_str(), (fennick + L".away").c_str()));
+  const ovix::test::Process player(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")));
+  EXPECT_EQ(player.WaitForExit(), 0u);
+  EXPECT_EQ(FindWindowW(kMainClass, nullptr), nullptr);
+  EXPECT_TRUE(MoveFileW((fennick + L".away").c_str(), fennick.c_str()));
+}
+
 }  // namespace
