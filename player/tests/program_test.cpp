@@ -8,6 +8,7 @@
 #include "common/base/settings_store.h"
 #include "player/tests/running_player.h"
 #include "tests/support/files.h"
+#include "tests/support/http_server.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/support/process.h"
@@ -207,6 +208,16 @@ TEST(PlayerProgramTest, EndsWithoutAWindowWhenItsLiveUpdateControlIsMissing) {
   EXPECT_EQ(player.WaitForExit(), 0u);
   EXPECT_EQ(FindWindowW(kMainClass, nullptr), nullptr);
   EXPECT_TRUE(MoveFileW((fennick + L".away").c_str(), fennick.c_str()));
+}
+
+TEST(PlayerProgramTest, PlaysAFileFromASlowServer) {
+  ovix::test::HttpServer server;
+  // The file takes several seconds to arrive; the picture's index stands at its end.
+  server.Route("/red.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
+                            .bytes_per_second = 4'000'000});
+  const Player player(server.Url(L"/red.avi"));
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
 }
 
 }  // namespace
