@@ -789,6 +789,7 @@ void PlayerApp::ShowTimeText(LONG position) {
 bool PlayerApp::OpenMedia(const PlayItem& item) {
   CloseMedia();
   state_ = PlayState::kOpening;
+  ++open_serial_;
   current_ = item;
   std::string url(base::FieldText(current_.url));
   const auto first = url.find_first_not_of(" \t\r\n");
@@ -828,10 +829,13 @@ void PlayerApp::CloseMedia() {
 void PlayerApp::OpenFailed(int code) {
   state_ = PlayState::kReady;
   DebugLog("OVIX: Open failed, code = %d", code);
-  if (panel_->ready()) set_play_item_failedT(current_.item_id, PlayErrorText(code));
-  MessageBoxW(window(), PlayErrorText(code), kTitle, MB_OK | MB_ICONWARNING);
+  if (player_) player_->Stop();
   UpdatePlayButton();
-  if (panel_->ready()) playlist_next(0);
+  // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
+  if (panel_->ready()) set_play_item_failedT(current_.item_id, PlayErrorText(code));
+  const int serial = open_serial_;
+  MessageBoxW(window(), PlayErrorText(code), kTitle, MB_OK | MB_ICONWARNING);
+  if (serial == open_serial_ && panel_->ready()) playlist_next(0);
 }
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
@@ -965,11 +969,25 @@ void PlayerApp::SaveSettings() {
 
 void PlayerApp::ExitApplication() {
   ShowWindow(window(), SW_HIDE);
-  const DWORD start = GetTickCount();
+  if (panel_->window()) ShowWindow(panel_->window(), SW_HIDE);
+  DWORD start = GetTickCount();
   SaveSettings();
   DebugLog("OVIX: Save settings waste time = %d", int(GetTickCount() - start));
+  start = GetTickCount();
   if (panel_->ready()) playlist_save();
+  DebugLog("OVIX: Save play list waste time = %d", int(GetTickCount() - start));
+  // An open that is still under way may not return for a long time: once the settings and the
+  // playlist are saved, the process ends at once. The state is read before the close resets it.
+  const bool opening =
+      state_ == PlayState::kOpening &&
+      std::string_view(base::FieldText(current_.url)).find(".rm") == std::string_view::npos;
+  start = GetTickCount();
   CloseMedia();
+  DebugLog("OVIX: Close media waste time = %d", int(GetTickCount() - start));
+  if (opening) {
+    DebugLog("OVIX: Opening busy, Force exit process!");
+    ExitProcess(0);
+  }
   exit_requested_ = true;
   PostQuitMessage(0);
 }

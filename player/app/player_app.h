@@ -122,6 +122,8 @@ class PlayerApp : public ui::Window {
   PlayItem current_{};
   PlayItem queued_{};
   bool open_queued_ = false;
+  // Counts opens, so that a failure dialog knows whether another item opened while it was shown.
+  int open_serial_ = 0;
   int volume_ = 80;
   bool muted_ = false;
 

@@ -220,4 +220,20 @@ TEST(PlayerProgramTest, PlaysAFileFromASlowServer) {
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
 }
 
+TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {
+  ovix::test::HttpServer server;
+  server.Route("/stalled.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
+                                .bytes_per_second = 100});
+  const std::wstring settings_path = ovix::base::ProgramFolder() + L"Ovix.cfg";
+  DeleteFileW(settings_path.c_str());
+  const Player player(server.Url(L"/stalled.avi"));
+  ASSERT_TRUE(player.found());
+  PumpFor(std::chrono::milliseconds(1000));
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(std::chrono::seconds(10)), 0u);
+  ovix::base::SettingsFile settings;
+  EXPECT_TRUE(settings.Load(settings_path));
+  EXPECT_EQ(settings.GetInt("Player", "Volume", -1), 70);
+}
+
 }  // namespace
