@@ -1,5 +1,6 @@
 #include "player/app/player_app.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <ocidl.h>
 
@@ -388,6 +389,17 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   state_ = PlayState::kReady;
+  if (!lyric_window_.Create(video_->window())) {
+    DebugLog("OVIX: Create lyric component failed.");
+    return false;
+  }
+  if (!content_query_.Create()) {
+    DebugLog("OVIX: Create seekra component failed.");
+    return false;
+  }
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window(),
+                             nullptr, nullptr, nullptr);
   volume_bar_.maximum = 100;
   const bool silent = settings_.GetInt("Player", "Silent", 0) != 0;
   ChangeVolume(std::clamp(settings_.GetInt("Player", "Volume", 70), 0, 100));
@@ -400,6 +412,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
 }
 
 void PlayerApp::UninitApplication() {
+  content_query_.Uninit();
   CloseMedia();
   ReleasePlayers();
   if (panel_) panel_->Destroy();
@@ -585,10 +598,27 @@ void PlayerApp::Layout() {
       Element{kMuteButton, &sound, layout_.mute, true, L"静音"},
       Element{kVolumeBar, nullptr, layout_.volume, true, L"音量调节"},
   };
+  UpdateTooltips();
   if (player_window_) {
     RECT inside;
     GetClientRect(video_->window(), &inside);
     MoveWindow(player_window_, 0, 0, inside.right, inside.bottom, TRUE);
+  }
+}
+
+void PlayerApp::UpdateTooltips() {
+  if (!tooltip_) return;
+  // One tool for each element with a tip, keyed by its id, following the layout.
+  for (const auto& element : elements_) {
+    if (!*element.tip) continue;
+    TTTOOLINFOW tool{.cbSize = sizeof tool,
+                     .uFlags = TTF_SUBCLASS,
+                     .hwnd = window(),
+                     .uId = UINT_PTR(element.id),
+                     .rect = element.rect,
+                     .lpszText = const_cast<wchar_t*>(element.tip)};
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "common/interfaces/tembrox.h"
 #include "common/ui/window.h"
 #include "player/app/command_line.h"
+#include "player/app/placeholders.h"
 #include "player/app/recent_files.h"
 #include "player/playback/play_item.h"
 #include "player/skin/main_layout.h"
@@ -77,6 +78,7 @@ class PlayerApp : public ui::Window {
   bool CreatePlayers();
   void ReleasePlayers();
   void Layout();
+  void UpdateTooltips();
   void Paint(HDC dc, const RECT& dirty);
   void PaintBar(HDC dc, const RECT& rect, const Bar& bar);
   Element* ElementAt(POINT point);
@@ -101,6 +103,9 @@ class PlayerApp : public ui::Window {
   std::unique_ptr<VideoWindow> video_;
   std::unique_ptr<ChannelPanel> panel_;
   com::Ptr<IFennick> fennick_;
+  LyricWindow lyric_window_;
+  ContentQuery content_query_;
+  HWND tooltip_ = nullptr;
   bool silent_update_done_ = false;
   com::Ptr<PlayerEvents> events_;
   com::Ptr<IOvix> player_;
