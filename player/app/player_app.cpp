@@ -787,6 +787,25 @@ void PlayerApp::PlayPause() {
   UpdatePlayButton();
 }
 
+void PlayerApp::OnMainKeyDown(WPARAM key) {
+  switch (key) {
+    case VK_SPACE:
+      PlayPause();
+      break;
+    case VK_UP:
+      ChangeVolume(volume_ + 5);
+      break;
+    case VK_DOWN:
+      ChangeVolume(volume_ - 5);
+      break;
+    case 'M':
+      if (GetKeyState(VK_CONTROL) < 0) ToggleMute();
+      break;
+    default:
+      break;
+  }
+}
+
 void PlayerApp::ChangeVolume(int volume) {
   volume_ = std::clamp(volume, 0, 100);
   if (!volume_bar_.dragging) volume_bar_.position = volume_;
@@ -898,8 +917,10 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       break;
     }
     case kPlayerMessage:
-      if (count >= 2 && arguments[1] == WM_KEYDOWN && count >= 3 && arguments[2] == VK_SPACE)
-        PlayPause();
+      // Input on the picture: (id, message, wparam, lparam).
+      if (count < 3) break;
+      if (arguments[1] == WM_KEYDOWN) OnMainKeyDown(WPARAM(arguments[2]));
+      if (arguments[1] == WM_LBUTTONDOWN) SetFocus(window());
       break;
     default:
       break;
@@ -1123,9 +1144,7 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_KEYDOWN:
-      if (wparam == VK_SPACE) PlayPause();
-      if (wparam == VK_UP) ChangeVolume(volume_ + 5);
-      if (wparam == VK_DOWN) ChangeVolume(volume_ - 5);
+      OnMainKeyDown(wparam);
       return 0;
     case WM_TIMER:
       if (wparam == kTickTimer) OnTimer();

@@ -90,6 +90,7 @@ class PlayerApp : public ui::Window {
   void CloseMedia();
   void OpenFailed(int code);
   void PlayPause();
+  void OnMainKeyDown(WPARAM key);
   void ChangeVolume(int volume);
   void ToggleMute();
   void UpdatePlayButton();

@@ -23,6 +23,21 @@ using ovix::test::FixturePath;
 using ovix::test::PumpFor;
 using ovix::test::WaitUntil;
 
+// A point of the main window's client area, on the screen.
+POINT OnScreen(const Player& player, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(player.main(), &point);
+  return point;
+}
+
+RECT VideoRect(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetWindowRect(video, &rect);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
 TEST(PlayerProgramTest, PlaysPictureAndSoundOfTheItemOnItsCommandLine) {
   const Player player(FixturePath(L"clip.avi"));
   ASSERT_TRUE(player.found());
@@ -58,7 +73,12 @@ TEST(PlayerProgramTest, SpacePausesAndResumes) {
   ASSERT_TRUE(player.found());
   ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
 
+  // A click on the picture gives the keys to the main window.
   SetForegroundWindow(player.main());
+  const RECT video = VideoRect(player);
+  ovix::test::Click(
+      OnScreen(player, (video.left + video.right) / 2, (video.top + video.bottom) / 2));
+  PumpFor(std::chrono::milliseconds(300));
   ovix::test::PressKeys({VK_SPACE});
   EXPECT_TRUE(WaitUntil([&] { return !player.PictureMoves(); }));
   ovix::test::PressKeys({VK_SPACE});
@@ -106,21 +126,6 @@ TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
   EXPECT_GT(VideoSize(player).cx, 0);
   EXPECT_GT(VideoSize(player).cy, 0);
   ovix::test::SaveScreenshot(L"player_smallest");
-}
-
-// A point of the main window's client area, on the screen.
-POINT OnScreen(const Player& player, int x, int y) {
-  POINT point{x, y};
-  ClientToScreen(player.main(), &point);
-  return point;
-}
-
-RECT VideoRect(const Player& player) {
-  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
-  RECT rect{};
-  GetWindowRect(video, &rect);
-  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
 }
 
 TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
