@@ -34,6 +34,7 @@ enum ControlId {
   kSeekBar,
   kMuteButton,
   kVolumeBar,
+  kMenuButton = 15,
   kMinimizeButton = 100,
   kMaximizeButton,
   kCloseButton,
@@ -139,11 +140,11 @@ class PlayerApp : public ui::Window {
   SkinImage control_left_, control_mid_, control_right_, info_left_, info_mid_, info_right_;
   SkinImage seek_bg_left_, seek_bg_mid_, seek_bg_right_, bar_left_, bar_right_, size_area_;
   SkinImage top_, left_top_, right_top_, left_, right_, bottom_, left_bottom_, right_bottom_;
-  SkinImage minimize_, maximize_, restore_, close_, separator_;
+  SkinImage minimize_, maximize_, restore_, close_, separator_, menu_;
 
   MainMetrics metrics_;
   MainLayout layout_;
-  std::array<Element, 14> elements_{};
+  std::array<Element, 15> elements_{};
   Bar seek_{}, volume_bar_{};
   int hot_ = 0;
   int pressed_ = 0;
