@@ -9,6 +9,7 @@
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/pixels.h"
+#include "tests/support/sound.h"
 #include "tests/support/wait.h"
 
 namespace ovix::tembrox::test {
@@ -19,35 +20,8 @@ using ovix::test::FixturePath;
 using ovix::test::PumpFor;
 using ovix::test::WaitUntil;
 
-// The loudness and pitch of what the sound device has played so far.
-struct Sound {
-  double rms = 0;
-  double crossings_per_second = 0;
-};
-
-Sound RecordedSound() {
-  const std::string raw = ovix::test::ReadWholeFile(L"C:\\sound.raw");
-  const size_t count = raw.size() / 2;
-  Sound sound;
-  if (count == 0) return sound;
-  std::vector<int16_t> samples(count);
-  memcpy(samples.data(), raw.data(), count * 2);
-  // The recording runs before and after the item: only the loud stretch counts.
-  const auto loud = [](int16_t sample) { return std::abs(sample) > 1000; };
-  const auto first = std::find_if(samples.begin(), samples.end(), loud);
-  const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
-  if (first >= last) return sound;
-  double sum = 0;
-  int crossings = 0;
-  for (auto sample = first; sample != last; ++sample) {
-    sum += static_cast<double>(*sample) * *sample;
-    if (sample != first && (*sample >= 0) != (sample[-1] >= 0)) ++crossings;
-  }
-  const double seconds = (last - first) / 8000.0;
-  sound.rms = std::sqrt(sum / (last - first));
-  sound.crossings_per_second = crossings / seconds;
-  return sound;
-}
+using ovix::test::RecordedSound;
+using ovix::test::Sound;
 
 TEST(TembroxTest, PlaysPictureAndSoundToTheEndAndStaysRunning) {
   HostedPlayer player;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <windows.h>
+
+// Where the main window puts its video window, panel and controls, from its size and the sizes of
+// its pictures. No window is needed, so the layout can be checked on its own.
+namespace ovix::player {
+
+struct MainMetrics {
+  int top_height = 21;     // the frame's caption
+  int bottom_height = 74;  // the control area
+  SIZE play{};
+  SIZE stop{};
+  SIZE prev{};
+  SIZE next{};
+  SIZE open{};
+  SIZE config{};
+  SIZE mini{};
+  SIZE screen{};
+  SIZE mute{};
+  SIZE cap{};  // the end caps of a bar
+  int info_height = 0;
+  int volume_width = 70;
+  int bar_height = 0;
+  int panel_width = 0;  // 0: no panel shown
+};
+
+struct MainLayout {
+  RECT video{};
+  RECT panel{};  // empty when not shown
+  RECT split{};
+  RECT play{}, stop{}, prev{}, next{}, open{}, config{}, mini{}, screen{};
+  RECT seek{}, mute{}, volume{};
+  RECT info{};
+};
+
+// The panel stands right of the video; it is narrowed so that the video keeps 380 pixels less the
+// frame.
+MainLayout LayOutMain(int width, int height, const MainMetrics& metrics);
+
+}  // namespace ovix::player

@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ui/window.h"
+#include "player/tests/running_player.h"
+#include "tests/support/files.h"
+
+// The player under an English locale: what it shows in Chinese stays readable.
+namespace {
+
+using namespace ovix::player::test;
+using ovix::test::FixturePath;
+
+TEST(PlayerEnglishTest, ShowsItsChineseTextsAndPlays) {
+  ASSERT_EQ(GetACP(), 1252u);
+  const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  const HWND panel = FindWindowExW(player.main(), nullptr, L"OvixChannelPanel", nullptr);
+  EXPECT_EQ(ovix::ui::WindowText(panel), L"在线播放");
+
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
+    return dialog != nullptr;
+  }));
+  wchar_t text[256] = {};
+  GetDlgItemTextW(dialog, 0xFFFF, text, 256);
+  EXPECT_EQ(std::wstring(text), L"该文件不存在，请确保文件路径正确或是否已被删除。");
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Shows(player, RGB(255, 0, 0)));
+}
+
+}  // namespace

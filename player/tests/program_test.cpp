@@ -1,0 +1,244 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/base/module.h"
+#include "common/base/settings_store.h"
+#include "player/tests/running_player.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/input.h"
+#include "tests/support/pixels.h"
+#include "tests/support/process.h"
+#include "tests/support/sound.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace ovix::player::test;
+using ovix::test::Capture;
+using ovix::test::FixturePath;
+using ovix::test::PumpFor;
+using ovix::test::WaitUntil;
+
+// A point of the main window's client area, on the screen.
+POINT OnScreen(const Player& player, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(player.main(), &point);
+  return point;
+}
+
+RECT VideoRect(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetWindowRect(video, &rect);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+TEST(PlayerProgramTest, PlaysPictureAndSoundOfTheItemOnItsCommandLine) {
+  const Player player(FixturePath(L"clip.avi"));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+  PumpFor(std::chrono::milliseconds(2000));
+  const ovix::test::Sound sound = ovix::test::RecordedSound();
+  EXPECT_GT(sound.rms, 500);
+  EXPECT_NEAR(sound.crossings_per_second, 880, 200) << "rms " << sound.rms;
+}
+
+TEST(PlayerProgramTest, PlaysTwoItemsOneAfterTheOther) {
+  const Player player(Quoted(FixturePath(L"blue.avi")) + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kBlue));
+  EXPECT_TRUE(Shows(player, kRed));
+}
+
+TEST(PlayerProgramTest, SecondStartHandsItsItemOverAndEnds) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")) + L" display:{Red film}");
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  EXPECT_TRUE(player.process().running());
+  EXPECT_EQ(FindWindowExW(nullptr, player.main(), kMainClass, nullptr), nullptr);
+}
+
+TEST(PlayerProgramTest, SpacePausesAndResumes) {
+  const Player player(Quoted(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+
+  // A click on the picture gives the keys to the main window.
+  SetForegroundWindow(player.main());
+  const RECT video = VideoRect(player);
+  ovix::test::Click(
+      OnScreen(player, (video.left + video.right) / 2, (video.top + video.bottom) / 2));
+  PumpFor(std::chrono::milliseconds(300));
+  ovix::test::PressKeys({VK_SPACE});
+  EXPECT_TRUE(WaitUntil([&] { return !player.PictureMoves(); }));
+  ovix::test::PressKeys({VK_SPACE});
+  EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+}
+
+TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
+  const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
+    return dialog != nullptr;
+  }));
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Shows(player, kRed));
+}
+
+// The video window's size in the main window, after the main window has taken `show`.
+SIZE VideoSize(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetClientRect(video, &rect);
+  return SIZE{rect.right, rect.bottom};
+}
+
+TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const SIZE normal = VideoSize(player);
+
+  ShowWindow(player.main(), SW_MAXIMIZE);
+  EXPECT_TRUE(WaitUntil([&] { return VideoSize(player).cx > normal.cx; }));
+  EXPECT_TRUE(Shows(player, kBlue));
+  ovix::test::SaveScreenshot(L"player_maximised");
+
+  ShowWindow(player.main(), SW_RESTORE);
+  SetWindowPos(player.main(), nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(WaitUntil([&] {
+    RECT window{};
+    GetWindowRect(player.main(), &window);
+    return window.right - window.left > 1 && VideoSize(player).cx < normal.cx;
+  }));
+  EXPECT_GT(VideoSize(player).cx, 0);
+  EXPECT_GT(VideoSize(player).cy, 0);
+  ovix::test::SaveScreenshot(L"player_smallest");
+}
+
+TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
+  const Player player(Quoted(FixturePath(L"blue_then_red.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const RECT video = VideoRect(player);
+  // The seek bar runs under the video, left of the mute button and the volume bar.
+  const int seek_width = video.right - video.left - 120;
+  const int bar_y = video.bottom + 7 + 6;
+  SetForegroundWindow(player.main());
+  ovix::test::Click(OnScreen(player, video.left + 7 + seek_width * 8 / 10, bar_y));
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+
+  ovix::test::PressKeys({VK_SPACE});
+  PumpFor(std::chrono::milliseconds(500));
+  ovix::test::Click(OnScreen(player, video.left + 7 + seek_width / 10, bar_y));
+  EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+}
+
+TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")) + L" " +
+                      Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  const RECT video = VideoRect(player);
+  // Play (40), stop (24), a gap of 3, previous (24), then next.
+  const POINT next = OnScreen(player, video.left + 5 + 40 + 24 + 3 + 24 + 12, client.bottom - 26);
+  ovix::test::Click(next);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+}
+
+TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
+  {
+    const Player player(Quoted(FixturePath(L"long_blue.avi")));
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(Shows(player, kBlue));
+    SetWindowPos(player.main(), nullptr, 100, 50, 800, 450, SWP_NOZORDER);
+    ASSERT_TRUE(WaitUntil([&] { return VideoSize(player).cx > 0; }));
+    const RECT video = VideoRect(player);
+    // The volume bar's left end, right of the mute button.
+    SetForegroundWindow(player.main());
+    ovix::test::Click(OnScreen(player, video.right - 2 - 70 - 5 + 1, video.bottom + 7 + 6));
+    PumpFor(std::chrono::milliseconds(500));
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.process().WaitForExit(), 0u);
+  }
+  ovix::base::SettingsFile settings;
+  ASSERT_TRUE(settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg"));
+  EXPECT_EQ(settings.GetString("Player", "Position"), "100,50,800,450");
+  EXPECT_LE(settings.GetInt("Player", "Volume", -1), 5);
+  EXPECT_EQ(settings.GetInt("ChannelList", "PlayItemIndex", -2), 0);
+
+  const Player again(L"");
+  ASSERT_TRUE(again.found());
+  RECT place{};
+  GetWindowRect(again.main(), &place);
+  EXPECT_EQ(place.left, 100);
+  EXPECT_EQ(place.top, 50);
+  EXPECT_EQ(place.right - place.left, 800);
+  EXPECT_EQ(place.bottom - place.top, 450);
+}
+
+TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
+  // Fields too long for an item are dropped, not cut into the fields that follow.
+  const std::wstring padding = L" display:{" + std::wstring(3000, L'x') + L"}";
+  const Player player(Quoted(FixturePath(L"long_blue.avi")) + padding);
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue, kPrompt));
+
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")) + padding);
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  EXPECT_TRUE(player.process().running());
+}
+
+TEST(PlayerProgramTest, EndsWithoutAWindowWhenItsLiveUpdateControlIsMissing) {
+  const std::wstring fennick = ovix::base::ProgramFolder() + L"Taldrop\\Fennick.dll";
+  ASSERT_TRUE(MoveFileW(fennick.c_str(), (fennick + L".away").c_str()));
+  const ovix::test::Process player(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")));
+  EXPECT_EQ(player.WaitForExit(), 0u);
+  EXPECT_EQ(FindWindowW(kMainClass, nullptr), nullptr);
+  EXPECT_TRUE(MoveFileW((fennick + L".away").c_str(), fennick.c_str()));
+}
+
+TEST(PlayerProgramTest, PlaysAFileFromASlowServer) {
+  ovix::test::HttpServer server;
+  // The file takes several seconds to arrive; the picture's index stands at its end.
+  server.Route("/red.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
+                            .bytes_per_second = 4'000'000});
+  const Player player(server.Url(L"/red.avi"));
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+}
+
+TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {
+  ovix::test::HttpServer server;
+  server.Route("/stalled.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
+                                .bytes_per_second = 100});
+  const std::wstring settings_path = ovix::base::ProgramFolder() + L"Ovix.cfg";
+  DeleteFileW(settings_path.c_str());
+  const Player player(server.Url(L"/stalled.avi"));
+  ASSERT_TRUE(player.found());
+  PumpFor(std::chrono::milliseconds(1000));
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(std::chrono::seconds(10)), 0u);
+  ovix::base::SettingsFile settings;
+  EXPECT_TRUE(settings.Load(settings_path));
+  EXPECT_EQ(settings.GetInt("Player", "Volume", -1), 70);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+// What a sandbox with a sound device has recorded of the sound played so far.
+namespace ovix::test {
+
+// The loudness and pitch of the loud stretch of the recording.
+struct Sound {
+  double rms = 0;
+  double crossings_per_second = 0;
+};
+
+Sound RecordedSound();
+
+}  // namespace ovix::test
