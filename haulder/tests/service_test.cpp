@@ -167,6 +167,30 @@ TEST_F(ServiceTest, AClientMayStartAndStopTasksInsideAnEvent) {
   EXPECT_TRUE(base::FileExists(folder_ / L"a.wxq"));
 }
 
+TEST_F(ServiceTest, AStartInsideTheStopsOwnReportKeepsTheTaskRunning) {
+  server_.Route("/c", {.body = content_, .bytes_per_second = 300'000});
+  Client client;
+  const auto task = client.CreateTask(server_.Url(L"/c"), folder_.path());
+  bool stopping = false;
+  bool restarted = false;
+  client.sink->on_records = [&](const std::vector<TaskRecord>&) {
+    if (!stopping || restarted) return;
+    // The record that the stop sends before it ends the engine task.
+    restarted = true;
+    EXPECT_EQ(task->Start(), S_OK);
+  };
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::any_of(client.sink->records,
+                               [](const TaskRecord& r) { return r.completed > 100'000; });
+  }));
+  stopping = true;
+  ASSERT_EQ(task->Stop(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return restarted; }));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_EQ(ovix::test::ReadWholeFile(folder_ / L"c"), content_);
+}
+
 TEST_F(ServiceTest, StopsTasksOfTheSameSecondTogetherAndKeepsTheirState) {
   server_.Route("/*", {.body = content_, .ranges = true, .bytes_per_second = 200'000});
   Client client;
