@@ -229,7 +229,7 @@ void CVrnDownloadManager::CollectTaskChanges() {
 }
 
 void CVrnDownloadManager::BatchStop() {
-  const std::vector<com::Ptr<CVrnTask>> queued = stop_queue_;
+  std::vector<com::Ptr<CVrnTask>> queued = stop_queue_;
   const size_t n = queued.size();
   if (n == 0) return;
   if (n == 1) {
@@ -246,8 +246,14 @@ void CVrnDownloadManager::BatchStop() {
       com::Variant records;
       GiveByteArray(*records.put(), requested.records.bytes());
       FireTasksChanges(requested.count, records.get());
+      // A task that the client started again inside that event keeps running.
+      std::erase_if(queued, [&](const com::Ptr<CVrnTask>& task) {
+        return !Contains(stop_queue_, task.get());
+      });
+      handles.clear();
+      for (const auto& task : queued) handles.push_back(task->engine_handle());
     }
-    if (engine_)
+    if (engine_ && !handles.empty())
       OVIX_ENGINE(*engine_, stop_batch_task)(handles.data(), static_cast<int32_t>(handles.size()));
     ChangeBatch finals;
     for (const auto& task : queued) finals.Add(*task, true);

@@ -224,7 +224,11 @@ bool CDownloadTask::StartUpload() {
 bool CDownloadTask::Stop() {
   if (!engine_handle_) return true;
   CollectFinalInfo();
-  if (owner_.stop_requested()) owner_.ReportTaskNow(false);
+  if (owner_.stop_requested()) {
+    owner_.ReportTaskNow(false);
+    // A client that started the task again inside that report keeps it running.
+    if (!owner_.stop_requested()) return true;
+  }
   if (OVIX_ENGINE(engine(), stop_task)(engine_handle_) != 0) return false;
   owner_.ReportTaskNow(true);
   if (OVIX_ENGINE(engine(), delete_task)(engine_handle_) != 0) return false;

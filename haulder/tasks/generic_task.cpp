@@ -212,7 +212,8 @@ bool CGenericTask::Start() {
 
 bool CGenericTask::Stop() {
   if (!CDownloadTask::Stop()) return false;
-  predownload_ = 0;
+  // A task started again during its stop keeps its handle and stays what it was.
+  if (!engine_handle_) predownload_ = 0;
   return true;
 }
 

@@ -167,6 +167,44 @@ TEST_F(ServiceTest, AClientMayStartAndStopTasksInsideAnEvent) {
   EXPECT_TRUE(base::FileExists(folder_ / L"a.wxq"));
 }
 
+TEST_F(ServiceTest, AStartInsideTheStopsOwnReportKeepsTheTaskRunning) {
+  server_.Route("/*", {.body = content_, .bytes_per_second = 300'000});
+  // Alone, the task goes through its own stop; with a second one, through the batch stop.
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch stop" : "own stop");
+    Client client;
+    const std::wstring name = batch ? L"kept2" : L"kept1";
+    const auto task = client.CreateTask(server_.Url(L"/" + name), folder_.path());
+    const auto other = client.CreateTask(server_.Url(L"/other"), folder_.path());
+    bool stopping = false;
+    bool restarted = false;
+    client.sink->on_records = [&](const std::vector<TaskRecord>&) {
+      if (!stopping || restarted) return;
+      // The records that the stop sends before it ends the engine tasks.
+      restarted = true;
+      EXPECT_EQ(task->Start(), S_OK);
+    };
+    ASSERT_EQ(task->Start(), S_OK);
+    if (batch) {
+      ASSERT_EQ(other->Start(), S_OK);
+    }
+    ASSERT_TRUE(ovix::test::WaitUntil([&] {
+      return std::ranges::count_if(client.sink->records, [](const TaskRecord& r) {
+               return r.completed > 100'000;
+             }) >= (batch ? 2 : 1);
+    }));
+    stopping = true;
+    ASSERT_EQ(task->Stop(), S_OK);
+    if (batch) {
+      ASSERT_EQ(other->Stop(), S_OK);
+    }
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return restarted; }));
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+    EXPECT_EQ(ovix::test::ReadWholeFile(folder_ / name), content_);
+    EXPECT_FALSE(base::FileExists(folder_ / L"other"));
+  }
+}
+
 TEST_F(ServiceTest, StopsTasksOfTheSameSecondTogetherAndKeepsTheirState) {
   server_.Route("/*", {.body = content_, .ranges = true, .bytes_per_second = 200'000});
   Client client;

@@ -95,6 +95,8 @@ int CodecCreateTask(const wchar_t* word) {
                                             com::Bstr(folder).get(), kCodecTask, &id);
   if (FAILED(added)) {
     DebugPrint(L"◆◆ codec_create_task addtask failed.");
+    // No task runs, so no event will ever end the wait.
+    codec.Fail();
     return 0;
   }
   codec.SetLastTask(id);
