@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "common/base/bytes.h"
 #include "common/base/file.h"
@@ -68,6 +71,12 @@ struct ScriptedSender {
   Fault fault = Fault::kNone;
   // A pause before each data answer, for a transfer that takes a while.
   DWORD delay_ms = 0;
+  // Each answer goes out one byte at a time.
+  bool dribble = false;
+  // Sees each frame that arrives, whole.
+  std::function<void(const std::string&)> on_frame;
+  // Asked before each data answer with the count served so far; true resets the connection.
+  std::function<bool(int)> reset_before;
 
   static uint32_t U32(std::string_view bytes, size_t at) {
     return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
@@ -85,11 +94,18 @@ struct ScriptedSender {
     return Le(0x32B648C5, 4) + Le(10, 2) + Le(body.size(), 4) + body;
   }
 
+  // A handshake of this file as a sender that connects to the receiver.
+  static std::string SenderHandshake(const std::string& tcid, uint64_t size) {
+    return Frame(Le(100, 2) + Le(1, 1) + Le(20, 4) + tcid + Le(size, 8) + Le(0, 4) + Le(4, 4) +
+                 Le(0, 4) + Le(0, 2) + Le(0, 4));
+  }
+
   void Serve(test::TcpConnection& peer) const {
-    for (;;) {
+    for (int served = 0;;) {
       const std::string header = peer.ReceiveExactly(10);
       if (header.size() < 10) return;
       const std::string body = peer.ReceiveExactly(U32(header, 6));
+      if (on_frame) on_frame(header + body);
       const uint16_t type = static_cast<uint16_t>(uint8_t(body[0]) | uint8_t(body[1]) << 8);
       std::string answer;
       if (type == 100) {
@@ -101,6 +117,11 @@ struct ScriptedSender {
           return;
         }
         if (delay_ms) Sleep(delay_ms);
+        if (reset_before && reset_before(served)) {
+          peer.ResetOnClose();
+          return;
+        }
+        ++served;
         const uint64_t position = U64(body, 3);
         const uint32_t length = U32(body, 11);
         answer = Le(103, 2) + Le(fault == Fault::kRefusedData ? 1 : 0, 1) +
@@ -120,7 +141,13 @@ struct ScriptedSender {
       } else {
         return;
       }
-      if (!peer.Send(Frame(answer))) return;
+      const std::string frame = Frame(answer);
+      if (!dribble) {
+        if (!peer.Send(frame)) return;
+        continue;
+      }
+      for (const char byte : frame)
+        if (!peer.Send(std::string(1, byte))) return;
     }
   }
 };
@@ -152,8 +179,10 @@ class RecvControllerTest : public testing::Test {
     ASSERT_TRUE(host_.frame().Run([&] { body(); }));
   }
 
-  uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path) {
+  uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path,
+                   const std::string& tcid = std::string(20, 'k')) {
     recv_init_record record;
+    std::copy(tcid.begin(), tcid.end(), record.tcid.begin());
     record.sender_ip = "127.0.0.1";
     record.sender_port = port;
     record.file_size = content.size();
@@ -184,6 +213,78 @@ TEST_F(RecvControllerTest, AFileArrivesWholeWithItsBlocksVerified) {
   EXPECT_EQ(g_notified.back().first, task);
   EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
   EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
+}
+
+TEST_F(RecvControllerTest, TheReceiverSpeaksExactBytesToASenderThatDribbles) {
+  using S = ScriptedSender;
+  skiffen_setting::instance().set_user_name("carol");
+  std::mutex lock;
+  std::vector<std::string> frames;
+  ScriptedSender sender{test::RandomBytes(20000, 15)};
+  sender.dribble = true;
+  sender.on_frame = [&](const std::string& frame) {
+    const std::lock_guard hold(lock);
+    frames.push_back(frame);
+  };
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"dribbled.bin";
+  const std::string tcid = test::RandomBytes(20, 16);
+  Receive(sender.content, peer.port(), save_path, tcid);
+  ASSERT_TRUE(test::WaitUntil(Ended, std::chrono::minutes(2)));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+
+  std::string peer_id;
+  OnFrame([&] { peer_id = p2p_transfer_layer::local_peer_id(); });
+  const std::lock_guard hold(lock);
+  ASSERT_GE(frames.size(), 3u);
+  // The receiving side sends its peer id and no listen port.
+  EXPECT_EQ(frames[0],
+            S::Frame(S::Le(100, 2) + S::Le(2, 1) + S::Le(20, 4) + tcid +
+                     S::Le(sender.content.size(), 8) + S::Le(peer_id.size(), 4) + peer_id +
+                     S::Le(4, 4) + S::Le(0, 4) + S::Le(0, 2) + S::Le(5, 4) + "carol"));
+  const auto request = [](uint64_t position) {
+    return S::Frame(S::Le(102, 2) + S::Le(1, 1) + S::Le(position, 8) + S::Le(8192, 4) +
+                    S::Le(8192, 4));
+  };
+  EXPECT_EQ(frames[1], request(0));
+  EXPECT_EQ(frames[2], request(8192));
+  // The first block's hash is asked for once it is written through.
+  const auto query = std::ranges::find(frames, S::Frame(S::Le(104, 2) + S::Le(0, 4)));
+  EXPECT_NE(query, frames.end());
+}
+
+TEST_F(RecvControllerTest, WhenOneOfTwoConnectionsResetsTheOtherFinishesTheFile) {
+  std::atomic<bool> both_open = false;
+  std::atomic<bool> reset = false;
+  ScriptedSender direct{test::RandomBytes(400000, 17)};
+  direct.delay_ms = 5;
+  direct.reset_before = [&](int served) { return reset = both_open && served >= 2; };
+  test::TcpServer peer([&](test::TcpConnection& connection) { direct.Serve(connection); });
+  const std::wstring save_path = folder_ / L"failover.bin";
+  const std::string tcid = test::RandomBytes(20, 18);
+  Receive(direct.content, peer.port(), save_path, tcid);
+
+  // The sender's own connection to the receiver, which carries on alone.
+  uint16_t listen_port = 0;
+  OnFrame([&] { listen_port = p2p_transfer_layer::listen_port(); });
+  auto reverse = test::TcpConnection::Connect(listen_port);
+  ASSERT_TRUE(reverse);
+  ASSERT_TRUE(reverse->Send(ScriptedSender::SenderHandshake(tcid, direct.content.size())));
+  ASSERT_EQ(reverse->ReceiveExactly(13),
+            ScriptedSender::Frame(ScriptedSender::Le(101, 2) + ScriptedSender::Le(0, 1)));
+  both_open = true;
+  ScriptedSender other{direct.content};
+  other.delay_ms = 5;
+  std::thread serving([&] { other.Serve(*reverse); });
+  const bool ended = test::WaitUntil(Ended, std::chrono::minutes(2));
+  reverse->Interrupt();
+  serving.join();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(std::ranges::count(Events(), uint32_t{kRecvFailed}), 0);
+  EXPECT_EQ(test::ReadWholeFile(save_path), direct.content);
 }
 
 TEST_F(RecvControllerTest, ARefusedHandshakeFailsOnceAndMakesNoFile) {
