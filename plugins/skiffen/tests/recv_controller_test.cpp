@@ -20,6 +20,7 @@
 #include "plugins/skiffen/skiffen_setting.h"
 #include "plugins/skiffen/skiffen_task_mgr.h"
 #include "plugins/skiffen/skiffen_task_msg.h"
+#include "plugins/skiffen/skiffen_upload_controller.h"
 #include "plugins/skiffen/skiffen_uploader.h"
 #include "plugins/skiffen/tests/scripted_sender.h"
 #include "tests/support/files.h"
@@ -32,9 +33,11 @@ namespace {
 
 // The notify window's messages, as the caller of the transfer sees them.
 std::vector<std::pair<WPARAM, LPARAM>> g_notified;
+int g_upload_notified = 0;
 
 LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kReceiveNotifyMessage) g_notified.emplace_back(wparam, lparam);
+  if (message == kUploadNotifyMessage) ++g_upload_notified;
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -401,6 +404,52 @@ TEST_F(BothSidesTest, ASenderThatConnectsToTheReceiverDeliversTheFile) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events().back(), kRecvComplete);
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"reversed.bin"), content);
+}
+
+TEST_F(BothSidesTest, AnOutboundConnectThatFailsGivesUpSilentlyAndMayBeMadeAgain) {
+  const std::string content = test::RandomBytes(3000, 2);
+  test::WriteWholeFile(folder_ / L"offered.bin", content);
+  file_key key;
+  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"),
+                                                       HandleToULong(NotifyWindow()), 1, "alice",
+                                                       key.first, key.second),
+            S_OK);
+  g_upload_notified = 0;
+  upload_connect_record record;
+  record.receiver_ip = "127.0.0.1";
+  record.receiver_port = test::ClosedPort();
+  record.task_id = 1;
+  skiffen_uploader::instance().set_connect_record(record);
+  OnFrame([&] { run_task_msg(TM_UPLOAD_CONNECT, 1, 0); });
+  test::PumpFor(std::chrono::seconds(2));
+  EXPECT_EQ(g_upload_notified, 0);
+
+  // Once it has given up, a new Connect reaches the receiver with a handshake of the file.
+  std::mutex lock;
+  std::vector<std::string> frames;
+  ScriptedSender listener{};
+  listener.on_frame = [&](const std::string& frame) {
+    const std::lock_guard hold(lock);
+    frames.push_back(frame);
+  };
+  test::TcpServer receiver([&](test::TcpConnection& connection) { listener.Serve(connection); });
+  record.receiver_port = receiver.port();
+  skiffen_uploader::instance().set_connect_record(record);
+  // The three attempts are over: nothing tries again on its own.
+  test::PumpFor(std::chrono::milliseconds(500));
+  {
+    const std::lock_guard hold(lock);
+    EXPECT_TRUE(frames.empty());
+  }
+  OnFrame([&] { run_task_msg(TM_UPLOAD_CONNECT, 1, 0); });
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::lock_guard hold(lock);
+    return !frames.empty();
+  }));
+  const std::lock_guard hold(lock);
+  const std::string tcid(key.first.begin(), key.first.end());
+  EXPECT_EQ(frames[0].substr(10, 3), ScriptedSender::Le(100, 2) + ScriptedSender::Le(1, 1));
+  EXPECT_EQ(frames[0].substr(17, 20), tcid);
 }
 
 TEST_F(BothSidesTest, BothSidesMeetThroughARelay) {
