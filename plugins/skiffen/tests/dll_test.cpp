@@ -30,8 +30,14 @@ TEST_F(SkiffenDllTest, RegistersOnlyItsAppIdAndTypeLibrary) {
             kAppId);
   com::Ptr<ITypeLib> type_library;
   ASSERT_EQ(LoadRegTypeLib(LIBID_SkiffenLib, 1, 0, 0, type_library.put()), S_OK);
-  com::Ptr<ITypeInfo> info;
-  EXPECT_EQ(type_library->GetTypeInfoOfGuid(IID_IIMDataTransfer, info.put()), S_OK);
+  for (const GUID& guid : {IID_IIMDataTransfer, IID_IStringSetter, CLSID_IMDataTransfer}) {
+    com::Ptr<ITypeInfo> info;
+    EXPECT_EQ(type_library->GetTypeInfoOfGuid(guid, info.put()), S_OK);
+  }
+  wchar_t record[] = L"tagSTRING";
+  BOOL found = FALSE;
+  EXPECT_EQ(type_library->IsName(record, 0, &found), S_OK);
+  EXPECT_TRUE(found);
   BSTR doc = nullptr;
   ASSERT_EQ(type_library->GetDocumentation(-1, &doc, nullptr, nullptr, nullptr), S_OK);
   EXPECT_STREQ(doc, L"SkiffenLib");
