@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "common/base/bytes.h"
 #include "common/base/file.h"
@@ -17,7 +20,9 @@
 #include "plugins/skiffen/skiffen_setting.h"
 #include "plugins/skiffen/skiffen_task_mgr.h"
 #include "plugins/skiffen/skiffen_task_msg.h"
+#include "plugins/skiffen/skiffen_upload_controller.h"
 #include "plugins/skiffen/skiffen_uploader.h"
+#include "plugins/skiffen/tests/scripted_sender.h"
 #include "tests/support/files.h"
 #include "tests/support/relay.h"
 #include "tests/support/tcp.h"
@@ -28,9 +33,11 @@ namespace {
 
 // The notify window's messages, as the caller of the transfer sees them.
 std::vector<std::pair<WPARAM, LPARAM>> g_notified;
+int g_upload_notified = 0;
 
 LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kReceiveNotifyMessage) g_notified.emplace_back(wparam, lparam);
+  if (message == kUploadNotifyMessage) ++g_upload_notified;
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -59,72 +66,6 @@ bool Ended() {
   return false;
 }
 
-// A sender written from the protocol's bytes alone: it shares nothing with Skiffen's codec.
-struct ScriptedSender {
-  enum class Fault { kNone, kWrongHash, kWrongPosition, kRefusedData, kWrongAnswer, kBadHeader };
-
-  std::string content;
-  uint8_t handshake_result = 0;
-  Fault fault = Fault::kNone;
-  // A pause before each data answer, for a transfer that takes a while.
-  DWORD delay_ms = 0;
-
-  static uint32_t U32(std::string_view bytes, size_t at) {
-    return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
-           uint32_t(uint8_t(bytes[at + 3])) << 24;
-  }
-  static uint64_t U64(std::string_view bytes, size_t at) {
-    return U32(bytes, at) | uint64_t{U32(bytes, at + 4)} << 32;
-  }
-  static std::string Le(uint64_t value, int width) {
-    std::string bytes;
-    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> 8 * i);
-    return bytes;
-  }
-  static std::string Frame(const std::string& body) {
-    return Le(0x32B648C5, 4) + Le(10, 2) + Le(body.size(), 4) + body;
-  }
-
-  void Serve(test::TcpConnection& peer) const {
-    for (;;) {
-      const std::string header = peer.ReceiveExactly(10);
-      if (header.size() < 10) return;
-      const std::string body = peer.ReceiveExactly(U32(header, 6));
-      const uint16_t type = static_cast<uint16_t>(uint8_t(body[0]) | uint8_t(body[1]) << 8);
-      std::string answer;
-      if (type == 100) {
-        answer = fault == Fault::kWrongAnswer ? Le(107, 2) + Le(1, 1)
-                                              : Le(101, 2) + Le(handshake_result, 1);
-      } else if (type == 102) {
-        if (fault == Fault::kBadHeader) {
-          peer.Send(Le(0x32B648C5, 4) + Le(10, 2) + Le(0, 4));
-          return;
-        }
-        if (delay_ms) Sleep(delay_ms);
-        const uint64_t position = U64(body, 3);
-        const uint32_t length = U32(body, 11);
-        answer = Le(103, 2) + Le(fault == Fault::kRefusedData ? 1 : 0, 1) +
-                 Le(position + (fault == Fault::kWrongPosition ? 1 : 0), 8) + Le(length, 4) +
-                 content.substr(position, length);
-      } else if (type == 104) {
-        const uint32_t index = U32(body, 2);
-        const uint64_t block = calc_block_size(content.size());
-        const auto hash =
-            base::Hash(base::HashAlgorithm::kSha1,
-                       base::AsBytes(std::string_view(content).substr(index * block, block)));
-        const std::string sent = fault == Fault::kWrongHash ? std::string(20, '\0')
-                                                            : std::string(hash.begin(), hash.end());
-        answer = Le(105, 2) + Le(0, 1) + Le(index, 4) + Le(20, 4) + sent + Le(0, 4);
-      } else if (type == 106) {
-        answer = Le(107, 2) + Le(1, 1);
-      } else {
-        return;
-      }
-      if (!peer.Send(Frame(answer))) return;
-    }
-  }
-};
-
 class RecvControllerTest : public testing::Test {
  protected:
   RecvControllerTest() {
@@ -152,8 +93,10 @@ class RecvControllerTest : public testing::Test {
     ASSERT_TRUE(host_.frame().Run([&] { body(); }));
   }
 
-  uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path) {
+  uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path,
+                   const std::string& tcid = std::string(20, 'k')) {
     recv_init_record record;
+    std::copy(tcid.begin(), tcid.end(), record.tcid.begin());
     record.sender_ip = "127.0.0.1";
     record.sender_port = port;
     record.file_size = content.size();
@@ -184,6 +127,78 @@ TEST_F(RecvControllerTest, AFileArrivesWholeWithItsBlocksVerified) {
   EXPECT_EQ(g_notified.back().first, task);
   EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
   EXPECT_FALSE(base::FileExists(save_path + L".wxq"));
+}
+
+TEST_F(RecvControllerTest, TheReceiverSpeaksExactBytesToASenderThatDribbles) {
+  using S = ScriptedSender;
+  skiffen_setting::instance().set_user_name("carol");
+  std::mutex lock;
+  std::vector<std::string> frames;
+  ScriptedSender sender{test::RandomBytes(20000, 15)};
+  sender.dribble = true;
+  sender.on_frame = [&](const std::string& frame) {
+    const std::lock_guard hold(lock);
+    frames.push_back(frame);
+  };
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  const std::wstring save_path = folder_ / L"dribbled.bin";
+  const std::string tcid = test::RandomBytes(20, 16);
+  Receive(sender.content, peer.port(), save_path, tcid);
+  ASSERT_TRUE(test::WaitUntil(Ended, std::chrono::minutes(2)));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+
+  std::string peer_id;
+  OnFrame([&] { peer_id = p2p_transfer_layer::local_peer_id(); });
+  const std::lock_guard hold(lock);
+  ASSERT_GE(frames.size(), 3u);
+  // The receiving side sends its peer id and no listen port.
+  EXPECT_EQ(frames[0],
+            S::Frame(S::Le(100, 2) + S::Le(2, 1) + S::Le(20, 4) + tcid +
+                     S::Le(sender.content.size(), 8) + S::Le(peer_id.size(), 4) + peer_id +
+                     S::Le(4, 4) + S::Le(0, 4) + S::Le(0, 2) + S::Le(5, 4) + "carol"));
+  const auto request = [](uint64_t position) {
+    return S::Frame(S::Le(102, 2) + S::Le(1, 1) + S::Le(position, 8) + S::Le(8192, 4) +
+                    S::Le(8192, 4));
+  };
+  EXPECT_EQ(frames[1], request(0));
+  EXPECT_EQ(frames[2], request(8192));
+  // The first block's hash is asked for once it is written through.
+  const auto query = std::ranges::find(frames, S::Frame(S::Le(104, 2) + S::Le(0, 4)));
+  EXPECT_NE(query, frames.end());
+}
+
+TEST_F(RecvControllerTest, WhenOneOfTwoConnectionsResetsTheOtherFinishesTheFile) {
+  std::atomic<bool> both_open = false;
+  std::atomic<bool> reset = false;
+  ScriptedSender direct{test::RandomBytes(400000, 17)};
+  direct.delay_ms = 5;
+  direct.reset_before = [&](int served) { return reset = both_open && served >= 2; };
+  test::TcpServer peer([&](test::TcpConnection& connection) { direct.Serve(connection); });
+  const std::wstring save_path = folder_ / L"failover.bin";
+  const std::string tcid = test::RandomBytes(20, 18);
+  Receive(direct.content, peer.port(), save_path, tcid);
+
+  // The sender's own connection to the receiver, which carries on alone.
+  uint16_t listen_port = 0;
+  OnFrame([&] { listen_port = p2p_transfer_layer::listen_port(); });
+  auto reverse = test::TcpConnection::Connect(listen_port);
+  ASSERT_TRUE(reverse);
+  ASSERT_TRUE(reverse->Send(ScriptedSender::SenderHandshake(tcid, direct.content.size())));
+  ASSERT_EQ(reverse->ReceiveExactly(13),
+            ScriptedSender::Frame(ScriptedSender::Le(101, 2) + ScriptedSender::Le(0, 1)));
+  both_open = true;
+  ScriptedSender other{direct.content};
+  other.delay_ms = 5;
+  std::thread serving([&] { other.Serve(*reverse); });
+  const bool ended = test::WaitUntil(Ended, std::chrono::minutes(2));
+  reverse->Interrupt();
+  serving.join();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(std::ranges::count(Events(), uint32_t{kRecvFailed}), 0);
+  EXPECT_EQ(test::ReadWholeFile(save_path), direct.content);
 }
 
 TEST_F(RecvControllerTest, ARefusedHandshakeFailsOnceAndMakesNoFile) {
@@ -389,6 +404,52 @@ TEST_F(BothSidesTest, ASenderThatConnectsToTheReceiverDeliversTheFile) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events().back(), kRecvComplete);
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"reversed.bin"), content);
+}
+
+TEST_F(BothSidesTest, AnOutboundConnectThatFailsGivesUpSilentlyAndMayBeMadeAgain) {
+  const std::string content = test::RandomBytes(3000, 2);
+  test::WriteWholeFile(folder_ / L"offered.bin", content);
+  file_key key;
+  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"),
+                                                       HandleToULong(NotifyWindow()), 1, "alice",
+                                                       key.first, key.second),
+            S_OK);
+  g_upload_notified = 0;
+  upload_connect_record record;
+  record.receiver_ip = "127.0.0.1";
+  record.receiver_port = test::ClosedPort();
+  record.task_id = 1;
+  skiffen_uploader::instance().set_connect_record(record);
+  OnFrame([&] { run_task_msg(TM_UPLOAD_CONNECT, 1, 0); });
+  test::PumpFor(std::chrono::seconds(2));
+  EXPECT_EQ(g_upload_notified, 0);
+
+  // Once it has given up, a new Connect reaches the receiver with a handshake of the file.
+  std::mutex lock;
+  std::vector<std::string> frames;
+  ScriptedSender listener{};
+  listener.on_frame = [&](const std::string& frame) {
+    const std::lock_guard hold(lock);
+    frames.push_back(frame);
+  };
+  test::TcpServer receiver([&](test::TcpConnection& connection) { listener.Serve(connection); });
+  record.receiver_port = receiver.port();
+  skiffen_uploader::instance().set_connect_record(record);
+  // The three attempts are over: nothing tries again on its own.
+  test::PumpFor(std::chrono::milliseconds(500));
+  {
+    const std::lock_guard hold(lock);
+    EXPECT_TRUE(frames.empty());
+  }
+  OnFrame([&] { run_task_msg(TM_UPLOAD_CONNECT, 1, 0); });
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::lock_guard hold(lock);
+    return !frames.empty();
+  }));
+  const std::lock_guard hold(lock);
+  const std::string tcid(key.first.begin(), key.first.end());
+  EXPECT_EQ(frames[0].substr(10, 3), ScriptedSender::Le(100, 2) + ScriptedSender::Le(1, 1));
+  EXPECT_EQ(frames[0].substr(17, 20), tcid);
 }
 
 TEST_F(BothSidesTest, BothSidesMeetThroughARelay) {

@@ -10,9 +10,12 @@
 // Folders are given without a final backslash. An offer writes "<listen port> <tcid> <size>" to
 // offer.txt in the data folder once it is registered, and ends when a file named stop appears
 // there. A fetch ends with the task. Each message goes to events.txt as "<message> <task> <value>".
+// At its end each writes its peak working set in bytes to peak.txt there.
 // The exit code is 0 when the fetch completed or the offer ran, 1 otherwise.
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -152,6 +155,9 @@ int Run(int argc, wchar_t** argv) {
   transfer.reset();
   host.Unload();
   DestroyWindow(window);
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  Append(data + L"peak.txt", std::to_string(counters.PeakWorkingSetSize));
   return result;
 }
 

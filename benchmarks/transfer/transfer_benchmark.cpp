@@ -1,0 +1,172 @@
+// Skiffen between two host processes over loopback against a bare request-and-answer loop that
+// moves the same file with the same 8 KiB requests, two of them outstanding, and a SHA-1 of each
+// block on both sides; and the receiver's peak memory for a large and a small file.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "benchmarks/measure.h"
+#include "common/base/file.h"
+#include "common/base/hash.h"
+#include "common/base/module.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/tcp.h"
+#include "tests/support/wait.h"
+
+namespace ovix::benchmark {
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kLarge = 256 * kMiB;
+constexpr uint64_t kSmall = 1 * kMiB;
+constexpr uint32_t kRequest = 8192;
+constexpr int kWindow = 2;
+// The receiver's block for a file of 256 MiB.
+constexpr uint64_t kBlock = 512 * 1024;
+
+std::wstring Quoted(std::wstring text) {
+  while (text.ends_with(L'\\')) text.pop_back();
+  return L"\"" + text + L"\" ";
+}
+
+std::wstring Wide(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+void MakeFile(const std::wstring& path, uint64_t size) {
+  base::File file = base::File::Create(path);
+  const std::string chunk = test::RandomBytes(kMiB, 5);
+  for (uint64_t written = 0; written < size; written += kMiB) {
+    if (!file.Write(base::AsBytes(chunk))) throw std::runtime_error("cannot write the file");
+  }
+}
+
+struct Run {
+  double milliseconds = 0;
+  double peak_mebibytes = 0;
+};
+
+// One fetch by a fresh receiving process from a fresh offering one.
+Run TransferWithSkiffen(const std::wstring& file, uint64_t size) {
+  const test::TemporaryFolder sender;
+  const test::TemporaryFolder receiver;
+  const std::wstring host = test::FixturePath(L"SkiffenHost.exe");
+  const test::Process offer(host, Quoted(base::ProgramFolder()) + Quoted(sender.path()) +
+                                      L"offer " + Quoted(file) + L"bob 7");
+  if (!test::WaitUntil([&] { return base::FileExists(sender / L"offer.txt"); },
+                       std::chrono::minutes(2)))
+    throw std::runtime_error("the offer did not start");
+  std::istringstream line(test::ReadWholeFile(sender / L"offer.txt"));
+  std::string port, tcid, offered;
+  line >> port >> tcid >> offered;
+  if (offered != std::to_string(size)) throw std::runtime_error("the offer has the wrong size");
+
+  Run run;
+  run.milliseconds = Milliseconds([&] {
+    const test::Process fetch(host, Quoted(base::ProgramFolder()) + Quoted(receiver.path()) +
+                                        L"fetch bob " + Wide(port) + L" " + Wide(tcid) + L" " +
+                                        Wide(offered) + L" " + Quoted(receiver / L"copy.bin"));
+    if (fetch.WaitForExit(std::chrono::minutes(5)) != 0u)
+      throw std::runtime_error("the transfer failed");
+  });
+  run.peak_mebibytes = std::stod(test::ReadWholeFile(receiver / L"peak.txt")) / kMiB;
+  test::WriteWholeFile(sender / L"stop", "");
+  offer.WaitForExit();
+  return run;
+}
+
+// The same exchange with nothing in between: a request is a u64 position and a u32 length, an
+// answer its bytes.
+double TransferBare(const std::wstring& file, const std::wstring& copy, uint64_t size) {
+  test::TcpServer server([&](test::TcpConnection& connection) {
+    base::File source = base::File::OpenForReading(file);
+    std::string data(kRequest, '\0');
+    std::string block_data;
+    for (;;) {
+      const std::string request = connection.ReceiveExactly(12);
+      if (request.size() < 12) return;
+      uint64_t position = 0;
+      uint32_t length = 0;
+      std::memcpy(&position, request.data(), 8);
+      std::memcpy(&length, request.data() + 8, 4);
+      data.resize(length);
+      if (!source.ReadAt(position,
+                         std::span<uint8_t>(reinterpret_cast<uint8_t*>(data.data()), data.size())))
+        return;
+      // The sender hashes each block for the receiver's hash query.
+      block_data += data;
+      if (block_data.size() == kBlock || position + length == size) {
+        base::Hash(base::HashAlgorithm::kSha1, base::AsBytes(block_data));
+        block_data.clear();
+      }
+      if (!connection.Send(data)) return;
+    }
+  });
+  return Milliseconds([&] {
+    const auto connection = test::TcpConnection::Connect(server.port());
+    base::File target = base::File::Create(copy);
+    uint64_t asked = 0;
+    const auto ask = [&] {
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kRequest, size - asked));
+      char request[12];
+      std::memcpy(request, &asked, 8);
+      std::memcpy(request + 8, &length, 4);
+      connection->Send({request, sizeof request});
+      asked += length;
+    };
+    for (int i = 0; i < kWindow && asked < size; ++i) ask();
+    std::string block_data;
+    for (uint64_t received = 0; received < size;) {
+      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kRequest, size - received));
+      const std::string data = connection->ReceiveExactly(length);
+      if (data.size() != length || !target.Write(base::AsBytes(data)))
+        throw std::runtime_error("the bare transfer failed");
+      received += length;
+      if (asked < size) ask();
+      block_data += data;
+      if (block_data.size() == kBlock || received == size) {
+        base::Hash(base::HashAlgorithm::kSha1, base::AsBytes(block_data));
+        block_data.clear();
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace ovix::benchmark
+
+int main() try {
+  using namespace ovix;
+  using namespace ovix::benchmark;
+  const test::TemporaryFolder folder;
+  const std::wstring large = folder / L"large.bin";
+  const std::wstring small = folder / L"small.bin";
+  MakeFile(large, kLarge);
+  MakeFile(small, kSmall);
+
+  constexpr int kRuns = 3;
+  const double bare =
+      Median(kRuns, [&] { return TransferBare(large, folder / L"bare.bin", kLarge); });
+  Run skiffen;
+  skiffen.milliseconds = Median(kRuns, [&] {
+    const Run run = TransferWithSkiffen(large, kLarge);
+    skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
+    return run.milliseconds;
+  });
+  const Run little = TransferWithSkiffen(small, kSmall);
+  const double mebibytes = static_cast<double>(kLarge / kMiB);
+  Report("Skiffen, 256 MiB over loopback (MiB/s)", mebibytes * 1000 / skiffen.milliseconds,
+         mebibytes * 1000 / bare, "MiB/s", RatioAtLeast(0.7));
+  Report("Receiver's peak memory, 256 MiB against 1 MiB", skiffen.peak_mebibytes,
+         little.peak_mebibytes, "MiB", ExcessAtMost(16));
+  return 0;
+} catch (const std::exception& error) {
+  std::printf("The benchmark could not run: %s\n", error.what());
+  return 1;
+}
