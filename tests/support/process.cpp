@@ -11,9 +11,20 @@ Process::Process(const std::wstring& program, const std::wstring& arguments) {
   std::wstring command_line = base::Format(L"\"%s\" %s", program, arguments);
   STARTUPINFOW startup = {.cb = sizeof startup};
   PROCESS_INFORMATION started;
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &started)) {
-    throw std::runtime_error("cannot start " + base::ToUtf8(program));
+  // Wine gives up starting a program now and then when the machine is very busy; that is not what
+  // a test is about, so a start is tried a few times.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &started)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kAttempts) {
+      throw std::runtime_error(
+          base::Format("cannot start %s (error %lu)", base::ToUtf8(program), error));
+    }
+    Sleep(500);
   }
   const base::UniqueHandle thread(started.hThread);
   process_.reset(started.hProcess);
