@@ -234,7 +234,8 @@ TEST_F(HubrinTest, ASecondConnectionInOneProcessReportsTheFirst) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].substr(19), "\0\0\x0E\0\0\0\x01\0\0\0\0\0\x06\0\0\0\x41\x1F\x09\0\0\0"s);
   EXPECT_EQ(LastStaticFile(), Path(kSecondFile));
-  EXPECT_TRUE(base::FileExists(Path(L"error.dat")));
+  // The thread's id, under its class name.
+  EXPECT_NE(GetPrivateProfileIntW(L"crt", L"CDataCenterThread", 0, Path(L"error.dat").c_str()), 0u);
 }
 
 }  // namespace
