@@ -56,10 +56,10 @@ STDMETHODIMP CDataCenter::SetValue(ULONG key, VARIANT value) {
         return S_OK;
       }
       default:
-        // The saved-values file holds integers and texts only.
+        // The saved-values file holds integers and texts only; the caller is told nothing else.
         Log(kLogWarning, "[WARN]CDataCenter::SetValue, key name is %d, the type %d is not kept",
             static_cast<int>(short_key), static_cast<int>(value.vt));
-        return E_INVALIDARG;
+        return S_OK;
     }
     integers_.emplace(short_key, integer);
     Log(kLogInfo, "[INFO]CDataCenter::SetValue, set integer key name is %d, val is %u",

@@ -90,7 +90,8 @@ std::optional<std::string> PeerIdText() {
   if (!GetIVrnPeerId(peer_id)) return std::nullopt;
   char buffer[kPeerIdBufferSize] = {};
   LONG length = kPeerIdBufferSize;
-  if (FAILED(peer_id->GetPeerId(kPeerIdProduct, buffer, &length)) || length < 0 ||
+  // Only 0 means that the buffer holds the id.
+  if (peer_id->GetPeerId(kPeerIdProduct, buffer, &length) != S_OK || length < 0 ||
       length > kPeerIdBufferSize) {
     return std::nullopt;
   }

@@ -4,10 +4,10 @@
 //   hubrin_host <Hubrin.dll> [--log FILE] [--log-level N] [--peer-id ID] [--runs N] [VALUE...]
 //
 // A VALUE is KEY=i:N (VT_I4), KEY=u:N (VT_UI4), KEY=h:N (VT_I2), KEY=w:N (VT_UI2), KEY=s:TEXT
-// (VT_BSTR, with percent escapes) or KEY=a:N (`AddValue`). Each run reports all of them.
-// With --log the manager hands out a log sink that appends "level|module|file|text" lines to FILE.
-// With --peer-id it hands out a task manager that answers that peer id. The exit code is 0 when
-// every run connected and was given its data center, and says which step failed otherwise.
+// (VT_BSTR, with percent escapes), KEY=r:N (VT_R8) or KEY=a:N (`AddValue`). Each run reports all of
+// them. With --log the manager hands out a log sink that appends "level|module|file|text" lines to
+// FILE. With --peer-id it hands out a task manager that answers that peer id. The exit code is 0
+// when every run connected and was given its data center, and says which step failed otherwise.
 
 #include <algorithm>
 #include <map>
@@ -163,6 +163,12 @@ bool Report(IHubrin* data_center, const Value& value) {
     case L's':
       return data_center->SetValue(value.key, com::Variant::Text(Unescaped(value.text)).get()) ==
              S_OK;
+    case L'r': {
+      VARIANT real{};
+      real.vt = VT_R8;
+      real.dblVal = static_cast<double>(number.value_or(0));
+      return number && data_center->SetValue(value.key, real) == S_OK;
+    }
     case L'a':
       return number && data_center->AddValue(value.key, static_cast<LONG>(*number)) == S_OK;
     case L'i':

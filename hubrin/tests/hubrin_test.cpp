@@ -107,8 +107,9 @@ TEST_F(HubrinTest, EachStartReportsTheRunBeforeInTheHubsFormat) {
 TEST_F(HubrinTest, RepeatedKeysNumbersAndHostileStringsArriveAsTheyWereGiven) {
   test::RecordingServer hub;
   SetHub(L"127.0.0.1", hub.port());
+  // A type that the file cannot hold is accepted and dropped.
   ASSERT_EQ(RunHost(L"8001=i:1 8001=i:2 8002=i:-5 8003=u:3000000000 8004=h:-2 8005=w:65535 "
-                    L"8701=s:a<b>c%1Ad "
+                    L"8006=r:2 8701=s:a<b>c%1Ad "
                     L"\"8702=s:x>%0D%0A<8009> <ULONG> <VT_UI4> <99\" 73537=i:4"),
             0u);
   EXPECT_EQ(test::ReadWholeFile(Path(kFirstFile)),
@@ -233,7 +234,8 @@ TEST_F(HubrinTest, ASecondConnectionInOneProcessReportsTheFirst) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].substr(19), "\0\0\x0E\0\0\0\x01\0\0\0\0\0\x06\0\0\0\x41\x1F\x09\0\0\0"s);
   EXPECT_EQ(LastStaticFile(), Path(kSecondFile));
-  EXPECT_TRUE(base::FileExists(Path(L"error.dat")));
+  // The thread's id, under its class name.
+  EXPECT_NE(GetPrivateProfileIntW(L"crt", L"CDataCenterThread", 0, Path(L"error.dat").c_str()), 0u);
 }
 
 }  // namespace
