@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "common/base/format.h"
@@ -29,6 +30,7 @@ constexpr wchar_t kMainClass[] = L"OvixWindowClass";
 constexpr wchar_t kTitle[] = L"Morvane Lumo";
 constexpr wchar_t kMiniTitle[] = L"Morvane Lumo (迷你模式)";
 constexpr wchar_t kPlayerProgId[] = L"Tembrox.OVIX";
+constexpr wchar_t kProductKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickPeriodMs = 200;
 constexpr int kDefaultWidth = 735;
@@ -98,9 +100,7 @@ void DebugLog(const char* format, ...) {
 
 void ReadDebugFlag() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Network\\Ovix", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
   DWORD value = 0;
   DWORD size = sizeof value;
   DWORD type = 0;
@@ -149,33 +149,45 @@ std::wstring FormatTime(int seconds) {
   return base::Format(L"%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
+// The last number of the program's file version; 0 without a version block.
+int ProgramBuild(const std::wstring& path) {
+  const auto version = ProgramVersion(path);
+  if (!version) return 0;
+  return _wtoi(version->c_str() + version->rfind(L'.') + 1);
+}
+
 // Marlet's exports, with the panel guard: the playlist answers only once the channel list exists.
 class MarletExports : public MarletBridge {
  public:
-  explicit MarletExports(const bool& panel_ready) : panel_ready_(panel_ready) {}
+  explicit MarletExports(std::function<bool()> panel_ready)
+      : panel_ready_(std::move(panel_ready)) {}
 
   void Log(std::string_view line) override { DebugLog("%.*s", int(line.size()), line.data()); }
   void ClearPlaylist() override {
-    if (panel_ready_) playlist_clear();
+    if (panel_ready_()) playlist_clear();
   }
   int AddPlaylistItem(std::string_view url, std::string_view prop) override {
-    return panel_ready_ ? playlist_add_item(std::string(url).c_str(), std::string(prop).c_str())
-                        : -1;
+    return panel_ready_() ? playlist_add_item(std::string(url).c_str(), std::string(prop).c_str())
+                          : -1;
   }
   int AddPlaylistItemByName(std::string_view name, std::string_view url,
                             std::string_view prop) override {
-    return panel_ready_
+    return panel_ready_()
                ? playlist_add_item_byname(std::string(name).c_str(), std::string(url).c_str(),
                                           std::string(prop).c_str())
                : -1;
   }
   void PlayPlaylistItem(int row) override {
-    if (panel_ready_) playlist_play_item(row);
+    if (panel_ready_()) playlist_play_item(row);
   }
-  int PlaylistRowCount() override { return panel_ready_ ? playlist_get_item_count() : 0; }
+  int PlaylistRowCount() override { return panel_ready_() ? playlist_get_item_count() : 0; }
+  void SetStatInteger(int key, int value) override { datacenter_setinteger(key, value); }
+  void SetStatText(int key, std::string_view text) override {
+    datacenter_setstring(key, std::string(text).c_str());
+  }
 
  private:
-  const bool& panel_ready_;
+  std::function<bool()> panel_ready_;
 };
 
 // Copies pictures of a window's background into place: three pieces, the middle one stretched.
@@ -255,7 +267,6 @@ class ChannelPanel : public ui::Window {
         {.parent = parent, .style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, .text = L"在线播放"});
   }
   bool ready() const { return list_ != nullptr; }
-  const bool& ready_flag() const { return ready_; }
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
@@ -348,6 +359,11 @@ bool PlayerApp::InitApplication(const char* command_line) {
   marlet_init();
   DebugLog("OVIX: marlet_init completed.");
   marlet_started_ = true;
+  marlet_ = std::make_unique<MarletExports>([this] { return panel_ && panel_->ready(); });
+  statistics_ = std::make_unique<Statistics>(*marlet_);
+  statistics_->Start(ProgramBuild(base::ModulePath(nullptr)),
+                     command_line && *command_line ? 2 : 1);
+  ReportInstallSource();
 
   skin_folder_ = folder + L"Skin\\";
   if (!LoadSkin(skin_folder_)) {
@@ -376,7 +392,6 @@ bool PlayerApp::InitApplication(const char* command_line) {
   }
   panel_ = std::make_unique<ChannelPanel>(*this);
   panel_->Create(window());
-  marlet_ = std::make_unique<MarletExports>(panel_->ready_flag());
   command_line_ =
       std::make_unique<CommandLine>(*marlet_, CommandLine::Sources{.saved_play_index = [this] {
         return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
@@ -411,12 +426,30 @@ bool PlayerApp::InitApplication(const char* command_line) {
   return true;
 }
 
+// An installer leaves its origin here once; it is reported at the first start and then removed.
+void PlayerApp::ReportInstallSource() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS)
+    return;
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegQueryValueExW(key, L"InstallFrom", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                       &size) == ERROR_SUCCESS &&
+      size == sizeof(value)) {
+    statistics_->InstallFrom(int(value));
+    RegDeleteValueW(key, L"InstallFrom");
+  }
+  RegCloseKey(key);
+}
+
 void PlayerApp::UninitApplication() {
   content_query_.Uninit();
   CloseMedia();
   ReleasePlayers();
   if (panel_) panel_->Destroy();
   if (marlet_started_) {
+    statistics_->Exit();
     marlet_release();
     marlet_started_ = false;
   }
@@ -852,6 +885,8 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
   url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
   DebugLog("OVIX: Open meida, name=%s, size=%d, cid=%s, from=%d", current_.display_name,
            int(current_.file_size), current_.content_id, int(current_.media_from));
+  statistics_->Play(current_);
+  statistics_->OpenFrom(command_line_->TakeOpenFrom());
   if (url.empty()) {
     OpenFailed(10001);
     return false;

@@ -14,6 +14,7 @@
 #include "player/app/command_line.h"
 #include "player/app/placeholders.h"
 #include "player/app/recent_files.h"
+#include "player/app/statistics.h"
 #include "player/playback/play_item.h"
 #include "player/skin/main_layout.h"
 #include "player/skin/skin_image.h"
@@ -99,8 +100,10 @@ class PlayerApp : public ui::Window {
   void ExitApplication();
   void LoadSettings();
   void SaveSettings();
+  void ReportInstallSource();
 
   std::unique_ptr<MarletBridge> marlet_;
+  std::unique_ptr<Statistics> statistics_;
   std::unique_ptr<CommandLine> command_line_;
   std::unique_ptr<VideoWindow> video_;
   std::unique_ptr<ChannelPanel> panel_;

@@ -29,6 +29,8 @@ class FakeMarlet : public MarletBridge {
   }
   void PlayPlaylistItem(int row) override { calls.push_back("play " + std::to_string(row)); }
   int PlaylistRowCount() override { return rows; }
+  void SetStatInteger(int, int) override {}
+  void SetStatText(int, std::string_view) override {}
 
   std::vector<std::string> calls;
   std::vector<std::string> log;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "common/base/module.h"
 #include "common/base/settings_store.h"
+#include "common/base/text.h"
 #include "player/tests/running_player.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
@@ -239,6 +242,73 @@ TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {
   ovix::base::SettingsFile settings;
   EXPECT_TRUE(settings.Load(settings_path));
   EXPECT_EQ(settings.GetInt("Player", "Volume", -1), 70);
+}
+
+// The fourth field of the last record for `key` in the data center's saved values, or nothing.
+std::optional<std::string> SavedValue(const std::string& text, int key) {
+  const std::string head = "<" + std::to_string(key) + "> ";
+  std::optional<std::string> found;
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    if (at != 0 && text[at - 1] != '\n') continue;
+    const size_t end = text.find("\r\r\n", at);
+    const size_t open = text.rfind(" <", end);
+    found = text.substr(open + 2, end - open - 3);
+  }
+  return found;
+}
+
+// The values file the data center wrote last: it alternates between two names.
+std::string LatestSavedValues() {
+  std::wstring latest;
+  FILETIME newest{};
+  for (const wchar_t* name : {L"LastStatic0.txt", L"LastStatic1.txt"}) {
+    const std::wstring path = ovix::base::ProgramFolder() + name;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) continue;
+    if (latest.empty() || CompareFileTime(&data.ftLastWriteTime, &newest) > 0) {
+      latest = path;
+      newest = data.ftLastWriteTime;
+    }
+  }
+  return latest.empty() ? std::string() : ovix::test::ReadWholeFile(latest);
+}
+
+TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
+  constexpr wchar_t kKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD install_from = 5;
+  RegSetValueExW(key, L"InstallFrom", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&install_from),
+                 sizeof(install_from));
+  const auto started = std::time(nullptr);
+  {
+    const std::wstring clip = FixturePath(L"long_blue.avi");
+    const Player player(Quoted(clip) + L" cid:C0FFEE display:{Blue film} openfrom:3");
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(Shows(player, kBlue));
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(player.process().WaitForExit(), 0u);
+
+    const std::string saved = LatestSavedValues();
+    EXPECT_TRUE(SavedValue(saved, 8001)) << saved;
+    EXPECT_EQ(SavedValue(saved, 8002), "2") << saved;
+    EXPECT_TRUE(SavedValue(saved, 8003)) << saved;
+    const auto exit_time = SavedValue(saved, 8007);
+    ASSERT_TRUE(exit_time) << saved;
+    EXPECT_GE(std::stoll(*exit_time), started);
+    EXPECT_EQ(SavedValue(saved, 8008), "0") << saved;
+    EXPECT_EQ(SavedValue(saved, 8010), "3") << saved;
+    EXPECT_EQ(SavedValue(saved, 8011), "5") << saved;
+    EXPECT_EQ(SavedValue(saved, 8700), ovix::base::ToNarrow(clip)) << saved;
+    EXPECT_EQ(SavedValue(saved, 8701), "C0FFEE") << saved;
+    EXPECT_EQ(SavedValue(saved, 8705), "Blue film") << saved;
+  }
+  // The install origin is reported once.
+  EXPECT_EQ(RegQueryValueExW(key, L"InstallFrom", nullptr, nullptr, nullptr, nullptr),
+            ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
 }
 
 }  // namespace

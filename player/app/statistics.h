@@ -1,0 +1,36 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "player/app/marlet_bridge.h"
+#include "player/playback/play_item.h"
+
+namespace ovix::player {
+
+// The usage values the player hands to Marlet's data center, each logged as it goes. Durations are
+// whole seconds of the tick count.
+class Statistics {
+ public:
+  explicit Statistics(MarletBridge& marlet) : marlet_(marlet) {}
+
+  // `version` is the last number of the program's file version; `origin` 2 with a command line,
+  // 1 without.
+  void Start(int version, int origin);
+  void Exit();
+  void Play(const PlayItem& item);
+  void OpenFrom(int open_from);
+  void InstallFrom(int install_from);
+
+ private:
+  void Integer(int key, const char* name, int value);
+  void Text(int key, const char* name, std::string_view text);
+  static int SecondsSince(DWORD tick) { return int((GetTickCount() - tick) / 1000); }
+
+  MarletBridge& marlet_;
+  DWORD start_tick_ = GetTickCount();
+  DWORD play_tick_ = GetTickCount();
+};
+
+}  // namespace ovix::player
