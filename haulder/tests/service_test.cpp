@@ -6,6 +6,7 @@
 
 #include "common/base/content_id.h"
 #include "common/base/file.h"
+#include "common/base/format.h"
 #include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/path.h"
@@ -315,27 +316,21 @@ TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
   WaitForServiceEnd();
 }
 
-// Run by the test below in a process of its own, and killed there.
-TEST_F(ServiceTest, DISABLED_ClientThatIsKilled) {
-  server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
-  Client client;
-  const auto task = client.CreateTask(server_.Url(L"/slow"), folder_.path());
-  task->Start();
-  ovix::test::WriteWholeFile(base::ProgramFolder() + L"client_started", "");
-  ovix::test::PumpFor(seconds(120));
-}
-
 TEST_F(ServiceTest, AKilledClientDoesNotDisturbAnother) {
   server_.Route("/mine", {.body = content_, .bytes_per_second = 250'000});
   Client client;
   const auto task = client.CreateTask(server_.Url(L"/mine"), folder_.path());
   ASSERT_EQ(task->Start(), S_OK);
+  server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
   {
-    ovix::test::Process other(base::ModulePath(nullptr),
-                              L"--gtest_also_run_disabled_tests "
-                              L"--gtest_filter=ServiceTest.DISABLED_ClientThatIsKilled");
-    ASSERT_TRUE(ovix::test::WaitUntil(
-        [] { return base::FileExists(base::ProgramFolder() + L"client_started"); }));
+    const std::wstring started = folder_ / L"client_started";
+    // A backslash before the closing quote would escape it.
+    std::wstring folder = folder_.path();
+    if (folder.ends_with(L'\\')) folder += L'\\';
+    ovix::test::Process other(
+        ovix::test::FixturePath(L"haulder_killed_client.exe"),
+        base::Format(L"\"%s\" \"%s\" \"%s\"", server_.Url(L"/slow"), folder, started));
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return base::FileExists(started); }));
     other.Kill();
   }
   ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
