@@ -14,6 +14,7 @@ X86_PACKAGES=(
   gstreamer1.0-plugins-good:i386
 )
 TEST_PACKAGES=(xvfb openbox pulseaudio pulseaudio-utils ffmpeg)
+FUZZ_PACKAGES=(cmake ninja-build clang libclang-rt-14-dev zlib1g-dev)
 
 as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
