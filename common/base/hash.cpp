@@ -1,5 +1,9 @@
 #include "common/base/hash.h"
 
+#include <windows.h>
+
+#include <bcrypt.h>
+
 #include <stdexcept>
 
 #include "common/base/file.h"
@@ -32,6 +36,10 @@ const Provider& ProviderOf(HashAlgorithm algorithm) {
 }
 
 }  // namespace
+
+void DestroyHashHandle(void* hash) {
+  BCryptDestroyHash(hash);
+}
 
 Hasher::Hasher(HashAlgorithm algorithm) : digest_size_(ProviderOf(algorithm).digest_size) {
   Check(

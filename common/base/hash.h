@@ -1,9 +1,5 @@
 #pragma once
 
-#include <windows.h>
-
-#include <bcrypt.h>
-
 #include <optional>
 #include <string>
 
@@ -11,6 +7,9 @@
 #include "common/base/unique_resource.h"
 
 namespace ovix::base {
+
+// Frees a hash object of the system's provider.
+void DestroyHashHandle(void* hash);
 
 enum class HashAlgorithm { kMd5, kSha1, kSha256 };
 
@@ -26,7 +25,7 @@ class Hasher {
 
  private:
   size_t digest_size_;
-  UniqueResource<BCRYPT_HASH_HANDLE, &BCryptDestroyHash> hash_;
+  UniqueResource<void*, &DestroyHashHandle> hash_;
 };
 
 Bytes Hash(HashAlgorithm algorithm, ByteSpan bytes);
