@@ -160,7 +160,7 @@ int main() try {
     return run.milliseconds;
   });
   const Run little = TransferWithSkiffen(small, kSmall);
-  const double mebibytes = static_cast<double>(kLarge / kMiB);
+  const double mebibytes = static_cast<double>(kLarge) / kMiB;
   Report("Skiffen, 256 MiB over loopback (MiB/s)", mebibytes * 1000 / skiffen.milliseconds,
          mebibytes * 1000 / bare, "MiB/s", RatioAtLeast(0.7));
   Report("Receiver's peak memory, 256 MiB against 1 MiB", skiffen.peak_mebibytes,

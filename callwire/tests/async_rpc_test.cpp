@@ -15,7 +15,6 @@
 namespace ovix::callwire {
 namespace {
 
-using com::Bstr;
 using com::Ptr;
 
 // A request of fixed bytes, whose memory the receiver frees.

@@ -53,7 +53,7 @@ bool StopToken::WaitFor(HANDLE object) const {
 bool Worker::Start(Body body) {
   Stop();
   stop_ = std::make_shared<Event>();
-  auto launch = std::make_unique<Launch>(std::move(body), StopToken(stop_));
+  auto launch = std::make_unique<Launch>(Launch{std::move(body), StopToken(stop_), {}});
   if (!stop_->get() ||
       !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<const wchar_t*>(ThisModule()), launch->module.put())) {

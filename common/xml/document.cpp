@@ -76,7 +76,7 @@ std::vector<Node> Node::Children() const {
   com::Ptr<IXMLDOMNode> child;
   if (node_) node_->get_firstChild(child.put());
   while (child) {
-    children.emplace_back(std::move(child));
+    children.emplace_back(child);
     children.back().node_->get_nextSibling(child.put());
   }
   return children;

@@ -60,7 +60,7 @@ class SerialListFetcher : public UpdateListFetcher {
 };
 
 // The catalogue and its update as parts that marlet_release stops.
-struct VideoCatalogue : ReleasablePart {
+struct VideoCatalogue final : ReleasablePart {
   explicit VideoCatalogue(const CatalogueFolders& folders)
       : channel({.vod_folder = folders.vod,
                  .code_page = AnsiConversionCodePage(),
@@ -79,7 +79,7 @@ struct VideoCatalogue : ReleasablePart {
   CUpdateThread* update = nullptr;
 };
 
-struct UpdatePart : ReleasablePart {
+struct UpdatePart final : ReleasablePart {
   UpdatePart(const CatalogueFolders& folders, HWND window)
       : update({.folders = folders,
                 .default_base_url = base::Services().Url(base::Service::kUpdate, kReleasePath),

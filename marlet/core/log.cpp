@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <exception>
+#include <functional>
 
 #include "common/base/file.h"
 #include "common/base/format.h"
@@ -87,12 +88,13 @@ bool VrnLogWrapperCapi::InitDll(const std::wstring& library_path) {
       OutputDebugStringW(L"VrnLogWrapperCapi::InitDll 加载vrnlog.dll失败\r\n");
       return false;
     }
-    const bool bound = base::BindExport(library_, "VrnL_GetVrnLog", get_log_) &
-                       base::BindExport(library_, "VrnL_Log", log_) &
-                       base::BindExport(library_, "VrnL_LoadIniFile", load_ini_file_) &
-                       base::BindExport(library_, "VrnL_GetVrnLogFactroy", get_factory_) &
-                       base::BindExport(library_, "VrnL_GetIsLoadIniOk", get_is_load_ini_ok_);
-    if (!bound) {
+    // Every export is looked up, whether or not another one is missing.
+    const bool bound[] = {base::BindExport(library_, "VrnL_GetVrnLog", get_log_),
+                          base::BindExport(library_, "VrnL_Log", log_),
+                          base::BindExport(library_, "VrnL_LoadIniFile", load_ini_file_),
+                          base::BindExport(library_, "VrnL_GetVrnLogFactroy", get_factory_),
+                          base::BindExport(library_, "VrnL_GetIsLoadIniOk", get_is_load_ini_ok_)};
+    if (!std::ranges::all_of(bound, std::identity{})) {
       OutputDebugStringW(L"VrnLogWrapperCapi::InitDll 加载vrnlog.dll失败\r\n");
       return false;
     }

@@ -10,7 +10,7 @@ namespace ovix::marlet {
 // The playlist panel's requests for the play URLs of catalogue items, through its own
 // `CSearchMusic` with the panel as owner window. It is the panel's source from its construction
 // to its end, and the panel must outlive it.
-class PlaylistPlayUrls : public PlayUrlSource {
+class PlaylistPlayUrls final : public PlayUrlSource {
  public:
   explicit PlaylistPlayUrls(CVrnPlaylistCtrl& panel);
   ~PlaylistPlayUrls();

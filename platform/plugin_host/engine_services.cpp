@@ -7,7 +7,6 @@
 namespace ovix::plugin_host {
 
 using com_utility::ToTag;
-using com_utility::ViewOf;
 namespace {
 
 HRESULT HandOut(const DataNodeContent& content, IUnknown** data) {

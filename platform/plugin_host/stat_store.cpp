@@ -7,7 +7,6 @@
 
 namespace ovix::plugin_host {
 
-using com_utility::ToTag;
 using com_utility::ViewOf;
 StatStore::StatStore(std::wstring path) : path_(std::move(path)) {
   values_.Load(path_);

@@ -21,7 +21,6 @@
 namespace {
 
 using namespace ovix::player::test;
-using ovix::test::Capture;
 using ovix::test::FixturePath;
 using ovix::test::PumpFor;
 using ovix::test::WaitUntil;

@@ -137,10 +137,10 @@ HttpServer::HttpServer() : tcp_([this](TcpConnection& connection) { Serve(connec
 
 void HttpServer::Route(const std::string& path, HttpResponse response) {
   const auto shared = std::make_shared<const HttpResponse>(std::move(response));
-  Route(path, [shared](const HttpRequest&) { return *shared; });
+  RouteHandler(path, [shared](const HttpRequest&) { return *shared; });
 }
 
-void HttpServer::Route(const std::string& path, Handler handler) {
+void HttpServer::RouteHandler(const std::string& path, Handler handler) {
   const std::lock_guard lock(mutex_);
   routes_[path] = std::move(handler);
 }

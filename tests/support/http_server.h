@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,7 +65,11 @@ class HttpServer {
 
   // A path ending in '*' matches every path that starts so. A later route replaces an earlier one.
   void Route(const std::string& path, HttpResponse response);
-  void Route(const std::string& path, Handler handler);
+  // A template, so that a braced answer such as `{.body = text}` can only mean the one above.
+  template <std::invocable<const HttpRequest&> Function>
+  void Route(const std::string& path, Function handler) {
+    RouteHandler(path, Handler(std::move(handler)));
+  }
 
   uint16_t port() const { return tcp_.port(); }
   // "127.0.0.1:port".
@@ -75,6 +80,7 @@ class HttpServer {
   std::vector<HttpRequest> requests() const;
 
  private:
+  void RouteHandler(const std::string& path, Handler handler);
   void Serve(TcpConnection& connection);
   Handler Record(const HttpRequest& request);
 

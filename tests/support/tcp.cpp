@@ -172,7 +172,8 @@ SilentListener::SilentListener() : listener_(NewSocket()) {
     const SOCKET socket = NewSocket();
     u_long on = 1;
     ioctlsocket(socket, FIONBIO, &on);
-    connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // A non-blocking connect answers at once; the select below tells how it went.
+    static_cast<void>(connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
     fd_set writable = {.fd_count = 1, .fd_array = {socket}};
     // Long enough that a busy machine answering late is not taken for a full queue.
     timeval moment = {.tv_sec = 2};

@@ -14,7 +14,7 @@ inline constexpr size_t kDisplayNameBytes = 1024;
 
 // What the playlist exports do, behind the interface that Marlet's export frame calls: the
 // panel's playlist, and the narrow copies of code 0.
-class PlaylistApi : public PlaylistPanel {
+class PlaylistApi final : public PlaylistPanel {
  public:
   // `code_page` converts the texts that are not in the system code page.
   PlaylistApi(CVrnPlaylistCtrl& panel, UINT code_page);

@@ -11,8 +11,6 @@
 namespace ovix::marlet {
 namespace {
 
-constexpr UINT_PTR kTipTool = 1;
-
 bool IsMouseMessage(UINT message) {
   return message >= WM_MOUSEFIRST && message <= WM_MOUSEWHEEL;
 }

@@ -27,7 +27,7 @@ TEST(DataNodeTextTest, EveryNodeRoundTrips) {
   DataNodeContent root{.name = "a{b}=\"c\";\\"};
   root.Set("n", int64_t{-9223372036854775807 - 1});
   root.Set("big", int64_t{9223372036854775807});
-  root.Set("text", std::string("x\"y\\z;{}=#\0\x01\xff", 14));
+  root.Set("text", std::string("x\"y\\z;{}=#\0\x01\xff", 13));
   root.Set("", std::string());
   auto child = std::make_shared<DataNodeContent>();
   child->name = "child";
@@ -45,7 +45,7 @@ TEST(DataNodeTextTest, EveryNodeRoundTrips) {
   EXPECT_EQ(parsed->entries.front().key, "n");
   EXPECT_EQ(std::get<int64_t>(*parsed->Find("n")), 5);
   EXPECT_EQ(std::get<std::string>(*parsed->Find("text")),
-            std::string("x\"y\\z;{}=#\0\x01\xff", 14));
+            std::string("x\"y\\z;{}=#\0\x01\xff", 13));
   EXPECT_EQ(SerializeDataNode(DataNodeContent{}), "{}");
   EXPECT_EQ(SerializeDataNode(*ParseDataNode("a{n=#-1;s=\"x\\\"\";c=b{};}")),
             "a{n=#-1;s=\"x\\\"\";c=b{};}");

@@ -10,7 +10,6 @@ namespace ovix::marlet {
 namespace {
 
 using namespace std::string_literals;
-using test::PackageEntry;
 
 class CataloguePackageTest : public testing::Test {
  protected:
