@@ -22,10 +22,19 @@ class Statistics {
   void Play(const PlayItem& item);
   void OpenFrom(int open_from);
   void InstallFrom(int install_from);
+  // The events of one item after its play event; each counts from that event.
+  void Close();
+  void PlaybackStarted();
+  void LyricShown();
+  // `error` is the text shown for the failure.
+  void PlayFailed(std::string_view error);
+  // `kind` as the missing-codec event gives it.
+  void MissingCodec(int kind);
 
  private:
   void Integer(int key, const char* name, int value);
-  void Text(int key, const char* name, std::string_view text);
+  // Cut to `limit` bytes, by whole characters.
+  void Text(int key, const char* name, std::string_view text, size_t limit);
   static int SecondsSince(DWORD tick) { return int((GetTickCount() - tick) / 1000); }
 
   MarletBridge& marlet_;

@@ -10,6 +10,7 @@
 #include "common/base/settings_store.h"
 #include "common/base/text.h"
 #include "player/tests/running_player.h"
+#include "player/tests/saved_statistics.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/input.h"
@@ -244,35 +245,6 @@ TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {
   EXPECT_EQ(settings.GetInt("Player", "Volume", -1), 70);
 }
 
-// The fourth field of the last record for `key` in the data center's saved values, or nothing.
-std::optional<std::string> SavedValue(const std::string& text, int key) {
-  const std::string head = "<" + std::to_string(key) + "> ";
-  std::optional<std::string> found;
-  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
-    if (at != 0 && text[at - 1] != '\n') continue;
-    const size_t end = text.find("\r\r\n", at);
-    const size_t open = text.rfind(" <", end);
-    found = text.substr(open + 2, end - open - 3);
-  }
-  return found;
-}
-
-// The values file the data center wrote last: it alternates between two names.
-std::string LatestSavedValues() {
-  std::wstring latest;
-  FILETIME newest{};
-  for (const wchar_t* name : {L"LastStatic0.txt", L"LastStatic1.txt"}) {
-    const std::wstring path = ovix::base::ProgramFolder() + name;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) continue;
-    if (latest.empty() || CompareFileTime(&data.ftLastWriteTime, &newest) > 0) {
-      latest = path;
-      newest = data.ftLastWriteTime;
-    }
-  }
-  return latest.empty() ? std::string() : ovix::test::ReadWholeFile(latest);
-}
-
 TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   constexpr wchar_t kKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
   HKEY key = nullptr;
@@ -288,16 +260,27 @@ TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
     const Player player(Quoted(clip) + L" cid:C0FFEE display:{Blue film} openfrom:3");
     ASSERT_TRUE(player.found());
     ASSERT_TRUE(Shows(player, kBlue));
+    PumpFor(std::chrono::milliseconds(2000));
     PostMessageW(player.main(), WM_CLOSE, 0, 0);
     ASSERT_EQ(player.process().WaitForExit(), 0u);
 
     const std::string saved = LatestSavedValues();
+    // Playback started within seconds of the play event, and played on until the close at exit.
+    const auto open_time = SavedValue(saved, 8009);
+    ASSERT_TRUE(open_time) << saved;
+    EXPECT_LE(std::stoi(*open_time), 10);
+    const auto play_time = SavedValue(saved, 8004);
+    ASSERT_TRUE(play_time) << saved;
+    EXPECT_GE(std::stoi(*play_time), 2);
+    const auto close_time = SavedValue(saved, 8006);
+    ASSERT_TRUE(close_time) << saved;
+    EXPECT_GE(std::stoll(*close_time), started);
     EXPECT_TRUE(SavedValue(saved, 8001)) << saved;
     EXPECT_EQ(SavedValue(saved, 8002), "2") << saved;
     EXPECT_TRUE(SavedValue(saved, 8003)) << saved;
     const auto exit_time = SavedValue(saved, 8007);
     ASSERT_TRUE(exit_time) << saved;
-    EXPECT_GE(std::stoll(*exit_time), started);
+    EXPECT_GE(std::stoll(*exit_time), std::stoll(*close_time));
     EXPECT_EQ(SavedValue(saved, 8008), "0") << saved;
     EXPECT_EQ(SavedValue(saved, 8010), "3") << saved;
     EXPECT_EQ(SavedValue(saved, 8011), "5") << saved;
