@@ -17,7 +17,7 @@ constexpr size_t kLongestFailure = 255;
 }  // namespace
 
 void Statistics::Start(int version, int origin) {
-  start_tick_ = GetTickCount();
+  start_tick_ = ticks_();
   Integer(8001, "PSKEY_VERSION", version);
   Integer(8002, "PSKEY_STARTFROM", origin);
 }
@@ -28,7 +28,7 @@ void Statistics::Exit() {
 }
 
 void Statistics::Play(const PlayItem& item) {
-  play_tick_ = GetTickCount();
+  play_tick_ = ticks_();
   Text(8700, "PSKEY_PLAYURL", base::FieldText(item.url), kLongestText);
   Text(8701, "PSKEY_PLAYCID", base::FieldText(item.content_id), kLongestText);
   Text(8705, "PSKEY_PLAYNAME", base::FieldText(item.display_name), kLongestText);

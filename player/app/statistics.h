@@ -13,7 +13,11 @@ namespace ovix::player {
 // whole seconds of the tick count.
 class Statistics {
  public:
-  explicit Statistics(MarletBridge& marlet) : marlet_(marlet) {}
+  // Milliseconds, as GetTickCount counts them.
+  using TickSource = DWORD(WINAPI*)();
+
+  explicit Statistics(MarletBridge& marlet, TickSource ticks = &GetTickCount)
+      : marlet_(marlet), ticks_(ticks), start_tick_(ticks()), play_tick_(ticks()) {}
 
   // `version` is the last number of the program's file version; `origin` 2 with a command line,
   // 1 without.
@@ -35,11 +39,12 @@ class Statistics {
   void Integer(int key, const char* name, int value);
   // Cut to `limit` bytes, by whole characters.
   void Text(int key, const char* name, std::string_view text, size_t limit);
-  static int SecondsSince(DWORD tick) { return int((GetTickCount() - tick) / 1000); }
+  int SecondsSince(DWORD tick) const { return int((ticks_() - tick) / 1000); }
 
   MarletBridge& marlet_;
-  DWORD start_tick_ = GetTickCount();
-  DWORD play_tick_ = GetTickCount();
+  TickSource ticks_;
+  DWORD start_tick_;
+  DWORD play_tick_;
 };
 
 }  // namespace ovix::player

@@ -294,4 +294,32 @@ TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   RegCloseKey(key);
 }
 
+// Answers the next failure dialog with OK.
+bool DismissFailure() {
+  HWND dialog = nullptr;
+  if (!WaitUntil([&] { return (dialog = FindWindowW(L"#32770", L"Morvane Lumo")) != nullptr; }))
+    return false;
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+TEST(PlayerProgramTest, ReportsFailedOpensAndMissingCodecsToTheDataCenter) {
+  {
+    const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " +
+                        Quoted(FixturePath(L"unknown_codec.avi")));
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(DismissFailure());
+    ASSERT_TRUE(DismissFailure());
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(player.process().WaitForExit(), 0u);
+  }
+  const std::string saved = LatestSavedValues();
+  const std::vector<std::string> expected = {
+      ovix::base::ToNarrow(L"Play failed: 该文件不存在，请确保文件路径正确或是否已被删除。"),
+      "Miss codec: unknown",
+      ovix::base::ToNarrow(L"Play failed: 缺少播放该文件的所需解码器。"),
+  };
+  EXPECT_EQ(SavedValues(saved, 8702), expected) << saved;
+}
+
 }  // namespace
