@@ -809,7 +809,7 @@ void PlayerApp::OnClick(int id) {
     case kSeekBar:
       if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && seek_.maximum >= 1) {
         player_->SetPosition(seek_.position);
-        if (state_ == PlayState::kPaused && LyricShown())
+        if (state_ == PlayState::kPaused && ShowsLyric())
           lyric_window_.SetTime(seek_.position * 100);
       }
       break;
@@ -889,7 +889,7 @@ void PlayerApp::UpdatePlayButton() {
 void PlayerApp::UpdatePlayState(PlayState state) {
   if (state == state_) return;
   state_ = state;
-  const bool lyric_shown = LyricShown();
+  const bool lyric_shown = ShowsLyric();
   lyric_window_.SetVisible(lyric_shown);
   if (player_window_) ShowWindow(player_window_, lyric_shown ? SW_HIDE : SW_SHOWNA);
   switch (state) {
@@ -910,7 +910,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
   }
 }
 
-bool PlayerApp::LyricShown() const {
+bool PlayerApp::ShowsLyric() const {
   return content_query_ && content_query_->audio() &&
          (state_ == PlayState::kPlaying || state_ == PlayState::kPaused);
 }
@@ -952,6 +952,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
   const auto first = url.find_first_not_of(" \t\r\n");
   const auto last = url.find_last_not_of(" \t\r\n");
   url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
+  base::CopyText(current_.url, url);
   if (!*current_.content_id) {
     if (const auto content_id = base::ComputeContentId(base::ToWide(url)))
       base::CopyText(current_.content_id, *content_id);
@@ -1103,7 +1104,7 @@ void PlayerApp::OnTimer() {
     LONG position = 0;
     player_->GetPosition(&position);
     // The lyric follows every 400 ms; it runs on its own clock in between.
-    if (!seek_.dragging && ++position_ticks_ % 2 == 0 && LyricShown())
+    if (!seek_.dragging && ++position_ticks_ % 2 == 0 && ShowsLyric())
       lyric_window_.SetTime(int(position) * 100);
     if (!seek_.dragging) seek_.position = position;
     ShowTimeText(position);

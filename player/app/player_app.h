@@ -100,7 +100,7 @@ class PlayerApp : public ui::Window {
   void UpdateInfoText();
   void OnLyricSeek(WPARAM milliseconds);
   // The lyric window stands in place of the picture.
-  bool LyricShown() const;
+  bool ShowsLyric() const;
   void ShowTimeText(LONG position);
   void ExitApplication();
   void LoadSettings();
