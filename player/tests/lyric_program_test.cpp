@@ -119,6 +119,24 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
   EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == before); }));
   ovix::test::SaveScreenshot(L"player_lyric");
 
+  // Paused, the lyric stands still; playing again, it moves on.
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  RECT video{};
+  GetWindowRect(GetParent(lyric), &video);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&video), 2);
+  POINT play_button{video.left + 5 + 20, client.bottom - 26};
+  ClientToScreen(player.main(), &play_button);
+  ovix::test::Click(play_button);
+  EXPECT_TRUE(WaitUntil([&] {
+    const ovix::test::Pixels paused = Capture(lyric);
+    PumpFor(1500ms);
+    return Capture(lyric) == paused;
+  }));
+  ovix::test::Click(play_button);
+  const ovix::test::Pixels resumed = Capture(lyric);
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == resumed); }));
+
   // The song is silent for its first minute: sound soon after a drag to the end of the lyric
   // shows that the player was told where to go.
   EXPECT_LT(ovix::test::RecordedSound().rms, 100);
