@@ -3,14 +3,13 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <optional>
 
-#include "common/base/file.h"
 #include "common/base/module.h"
 #include "common/base/text.h"
 #include "player/lyric/audio_media.h"
+#include "player/tests/content_cache.h"
 #include "player/tests/recording_marlet.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
@@ -55,12 +54,7 @@ PlayItem Item(const std::wstring& url, const char* content_id, const char* singe
 class ContentQueryTest : public testing::Test {
  protected:
   void SetUp() override {
-    wchar_t common[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, common);
-    const std::wstring cache = std::wstring(common) + L"\\Quillon Network\\QuillonData\\";
-    for (const auto& entry : base::ListFolder(cache, L"CIDCache*.xml")) {
-      DeleteFileW((cache + entry.name).c_str());
-    }
+    test::ClearContentCache();
     ovix::test::SetService(base::Service::kContentInfo, server_.host());
     parent_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                               nullptr, nullptr, nullptr);

@@ -1,13 +1,12 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <string>
 
-#include "common/base/file.h"
 #include "common/base/format.h"
 #include "common/base/settings_store.h"
+#include "player/tests/content_cache.h"
 #include "player/tests/running_player.h"
 #include "player/tests/saved_statistics.h"
 #include "tests/support/files.h"
@@ -51,13 +50,7 @@ class LyricServer {
                                               "</time_lyrics></INFO>"};
     });
     ovix::test::SetService(ovix::base::Service::kContentInfo, server_.host());
-    // What earlier runs cached would answer without the server.
-    wchar_t common[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, common);
-    const std::wstring cache = std::wstring(common) + L"\\Quillon Network\\QuillonData\\";
-    for (const auto& entry : ovix::base::ListFolder(cache, L"CIDCache*.xml")) {
-      DeleteFileW((cache + entry.name).c_str());
-    }
+    ClearContentCache();
   }
 
   size_t RequestsFor(std::string_view query) const {
