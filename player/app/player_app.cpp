@@ -885,10 +885,11 @@ void PlayerApp::UpdatePlayButton() {
   Invalidate();
 }
 
-// Only the lyric's part of each state is built here.
+// Only the lyric's part of each state is built here, and the playlist is told.
 void PlayerApp::UpdatePlayState(PlayState state) {
   if (state == state_) return;
   state_ = state;
+  set_play_status(int(state));
   const bool lyric_shown = ShowsLyric();
   lyric_window_.SetVisible(lyric_shown);
   if (player_window_) ShowWindow(player_window_, lyric_shown ? SW_HIDE : SW_SHOWNA);
