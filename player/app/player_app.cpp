@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 
+#include "common/base/content_id.h"
 #include "common/base/format.h"
 #include "common/base/handle.h"
 #include "common/base/module.h"
@@ -17,6 +18,7 @@
 #include "common/com/bstr.h"
 #include "common/com/create.h"
 #include "common/com/object.h"
+#include "common/interfaces/cantil.h"
 #include "common/interfaces/marlet_exports.h"
 #include "common/interfaces/tessarn.h"
 #include "common/ui/control_host.h"
@@ -248,6 +250,8 @@ class VideoWindow : public ui::Window {
       FillRect(reinterpret_cast<HDC>(wparam), &client, black.get());
       return 1;
     }
+    // The lyric window tells its parent of a drag; the main window seeks.
+    if (message == WM_LYRIC_SEEK) return SendMessageW(GetParent(window()), message, wparam, lparam);
     if (message == WM_SIZE) {
       for (HWND child = GetWindow(window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         MoveWindow(child, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
@@ -403,12 +407,21 @@ bool PlayerApp::InitApplication(const char* command_line) {
     DebugLog("OVIX: create playes failed.");
     return false;
   }
-  state_ = PlayState::kReady;
-  if (!lyric_window_.Create(video_->window())) {
+  UpdatePlayState(PlayState::kReady);
+  if (!lyric_window_.Create(video_->window(), *marlet_)) {
     DebugLog("OVIX: Create lyric component failed.");
     return false;
   }
-  if (!content_query_.Create()) {
+  content_query_ = std::make_unique<ContentQuery>(
+      *marlet_, lyric_window_,
+      ContentQuery::Host{.play_state = [this] { return state_; },
+                         .singer_found =
+                             [this] {
+                               UpdateInfoText();
+                               Invalidate();
+                             },
+                         .lyric_shown = [this] { statistics_->LyricShown(); }});
+  if (!content_query_->Create(folder)) {
     DebugLog("OVIX: Create seekra component failed.");
     return false;
   }
@@ -444,7 +457,7 @@ void PlayerApp::ReportInstallSource() {
 }
 
 void PlayerApp::UninitApplication() {
-  content_query_.Uninit();
+  if (content_query_) content_query_->Uninit();
   CloseMedia();
   ReleasePlayers();
   if (panel_) panel_->Destroy();
@@ -642,6 +655,8 @@ void PlayerApp::Layout() {
     RECT inside;
     GetClientRect(video_->window(), &inside);
     MoveWindow(player_window_, 0, 0, inside.right, inside.bottom, TRUE);
+    if (lyric_window_.window())
+      MoveWindow(lyric_window_.window(), 0, 0, inside.right, inside.bottom, TRUE);
   }
 }
 
@@ -792,8 +807,11 @@ void PlayerApp::OnClick(int id) {
       ToggleMute();
       break;
     case kSeekBar:
-      if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && seek_.maximum >= 1)
+      if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && seek_.maximum >= 1) {
         player_->SetPosition(seek_.position);
+        if (state_ == PlayState::kPaused && ShowsLyric())
+          lyric_window_.SetTime(seek_.position * 100);
+      }
       break;
     case kMinimizeButton:
       ShowWindow(window(), SW_MINIMIZE);
@@ -814,11 +832,11 @@ void PlayerApp::PlayPause() {
       break;
     case PlayState::kPlaying:
       player_->Pause(0);
-      state_ = PlayState::kPaused;
+      UpdatePlayState(PlayState::kPaused);
       break;
     case PlayState::kPaused:
       player_->Play();
-      state_ = PlayState::kPlaying;
+      UpdatePlayState(PlayState::kPlaying);
       break;
     default:
       break;
@@ -867,6 +885,56 @@ void PlayerApp::UpdatePlayButton() {
   Invalidate();
 }
 
+// Only the lyric's part of each state is built here, and the playlist is told.
+void PlayerApp::UpdatePlayState(PlayState state) {
+  if (state == state_) return;
+  state_ = state;
+  set_play_status(int(state));
+  const bool lyric_shown = ShowsLyric();
+  lyric_window_.SetVisible(lyric_shown);
+  if (player_window_) ShowWindow(player_window_, lyric_shown ? SW_HIDE : SW_SHOWNA);
+  switch (state) {
+    case PlayState::kReady:
+      lyric_window_.Stop();
+      break;
+    case PlayState::kPlaying:
+      lyric_window_.SetTime(seek_.position * 100);
+      lyric_window_.Play();
+      UpdateInfoText();
+      break;
+    case PlayState::kPaused:
+      lyric_window_.Pause();
+      UpdateInfoText();
+      break;
+    default:
+      break;
+  }
+}
+
+bool PlayerApp::ShowsLyric() const {
+  return content_query_ && content_query_->audio() &&
+         (state_ == PlayState::kPlaying || state_ == PlayState::kPaused);
+}
+
+void PlayerApp::UpdateInfoText() {
+  const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
+  info_text_ = (state_ == PlayState::kPlaying ? L"正在播放: " : L"暂停播放: ") +
+               (name.empty() ? base::ToWide(base::FieldText(current_.url)) : name);
+  if (current_.file_size > 0)
+    info_text_ += base::Format(L"  大小: %.2fMB", double(current_.file_size) / 1048576);
+  if (content_query_ && content_query_->audio() && !content_query_->known_singer().empty())
+    info_text_ += L"  演唱: " + content_query_->known_singer();
+}
+
+// From a drag of the lyric: the time is in milliseconds, the player's position in tenths.
+void PlayerApp::OnLyricSeek(WPARAM milliseconds) {
+  if (!player_) return;
+  const LONG position =
+      LONG(std::min<WPARAM>(milliseconds / 100, WPARAM(std::max(0, seek_.maximum))));
+  DebugLog("OVIX: Start CurrentTime %d", int(position));
+  player_->SetPosition(position);
+}
+
 void PlayerApp::ShowTimeText(LONG position) {
   LONG duration = 0;
   if (player_) player_->GetDuration(&duration);
@@ -876,13 +944,20 @@ void PlayerApp::ShowTimeText(LONG position) {
 
 bool PlayerApp::OpenMedia(const PlayItem& item) {
   CloseMedia();
-  state_ = PlayState::kOpening;
+  UpdatePlayState(PlayState::kOpening);
   ++open_serial_;
   current_ = item;
+  open_time_pending_ = true;
+  if (content_query_) content_query_->Reset();
   std::string url(base::FieldText(current_.url));
   const auto first = url.find_first_not_of(" \t\r\n");
   const auto last = url.find_last_not_of(" \t\r\n");
   url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
+  base::CopyText(current_.url, url);
+  if (!*current_.content_id) {
+    if (const auto content_id = base::ComputeContentId(base::ToWide(url)))
+      base::CopyText(current_.content_id, *content_id);
+  }
   DebugLog("OVIX: Open meida, name=%s, size=%d, cid=%s, from=%d", current_.display_name,
            int(current_.file_size), current_.content_id, int(current_.media_from));
   statistics_->Play(current_);
@@ -899,6 +974,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
     OpenFailed(code);
     return false;
   }
+  if (content_query_) content_query_->CheckAudioMedia(current_);
   recent_files_.Add(current_);
   const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
   info_text_ = L"正在打开: " + (name.empty() ? base::ToWide(url) : name);
@@ -908,8 +984,11 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
 
 void PlayerApp::CloseMedia() {
   if (state_ == PlayState::kNone || state_ == PlayState::kReady) return;
-  state_ = PlayState::kReady;
-  if (player_) player_->Stop();
+  UpdatePlayState(PlayState::kReady);
+  if (player_) {
+    player_->Stop();
+    statistics_->Close();
+  }
   seek_ = Bar{};
   time_text_.clear();
   info_text_.clear();
@@ -917,8 +996,11 @@ void PlayerApp::CloseMedia() {
 }
 
 void PlayerApp::OpenFailed(int code) {
-  state_ = PlayState::kReady;
+  UpdatePlayState(PlayState::kReady);
   DebugLog("OVIX: Open failed, code = %d", code);
+  const std::string error = base::ToNarrow(PlayErrorText(code));
+  DebugLog("OVIX: m_pPlayer->Open failed, %s", error.c_str());
+  statistics_->PlayFailed(error);
   if (player_) player_->Stop();
   UpdatePlayButton();
   // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
@@ -940,18 +1022,15 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       PostMessageW(window(), kPlayFromStart, 0, 0);
       break;
     }
-    case kPlayStarted: {
-      state_ = PlayState::kPlaying;
-      const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
-      info_text_ =
-          L"正在播放: " + (name.empty() ? base::ToWide(base::FieldText(current_.url)) : name);
-      if (current_.file_size > 0)
-        info_text_ += base::Format(L"  大小: %.2fMB", double(current_.file_size) / 1048576);
+    case kPlayStarted:
+      UpdatePlayState(PlayState::kPlaying);
+      if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
       UpdatePlayButton();
       break;
-    }
-    case kPlayError:
-    case kMissCodec: {
+    case kMissCodec:
+      if (count >= 2) statistics_->MissingCodec(int(arguments[1]));
+      [[fallthrough]];
+    case kPlayError: {
       LONG code = id == kMissCodec ? 7 : 1;
       if (id == kPlayError && player2_) player2_->GetLastError(&code);
       OpenFailed(code);
@@ -1025,6 +1104,9 @@ void PlayerApp::OnTimer() {
     }
     LONG position = 0;
     player_->GetPosition(&position);
+    // The lyric follows every 400 ms; it runs on its own clock in between.
+    if (!seek_.dragging && ++position_ticks_ % 2 == 0 && ShowsLyric())
+      lyric_window_.SetTime(int(position) * 100);
     if (!seek_.dragging) seek_.position = position;
     ShowTimeText(position);
     Invalidate();
@@ -1211,6 +1293,9 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kPlayFromStart:
       if (player_) player_->SetPosition(0);
+      return 0;
+    case WM_LYRIC_SEEK:
+      OnLyricSeek(wparam);
       return 0;
     case WM_CLOSE:
       ExitApplication();

@@ -12,16 +12,16 @@
 #include "common/interfaces/tembrox.h"
 #include "common/ui/window.h"
 #include "player/app/command_line.h"
-#include "player/app/placeholders.h"
 #include "player/app/recent_files.h"
 #include "player/app/statistics.h"
+#include "player/lyric/content_query.h"
+#include "player/lyric/lyric_window.h"
 #include "player/playback/play_item.h"
+#include "player/playback/play_state.h"
 #include "player/skin/main_layout.h"
 #include "player/skin/skin_image.h"
 
 namespace ovix::player {
-
-enum class PlayState { kNone = 0, kReady = 1, kOpening = 2, kPlaying = 4, kPaused = 5 };
 
 enum ControlId {
   kPlayButton = 1,
@@ -96,6 +96,11 @@ class PlayerApp : public ui::Window {
   void ChangeVolume(int volume);
   void ToggleMute();
   void UpdatePlayButton();
+  void UpdatePlayState(PlayState state);
+  void UpdateInfoText();
+  void OnLyricSeek(WPARAM milliseconds);
+  // The lyric window stands in place of the picture.
+  bool ShowsLyric() const;
   void ShowTimeText(LONG position);
   void ExitApplication();
   void LoadSettings();
@@ -109,7 +114,7 @@ class PlayerApp : public ui::Window {
   std::unique_ptr<ChannelPanel> panel_;
   com::Ptr<IFennick> fennick_;
   LyricWindow lyric_window_;
-  ContentQuery content_query_;
+  std::unique_ptr<ContentQuery> content_query_;
   HWND tooltip_ = nullptr;
   bool silent_update_done_ = false;
   com::Ptr<PlayerEvents> events_;
@@ -134,6 +139,9 @@ class PlayerApp : public ui::Window {
   bool open_queued_ = false;
   // Counts opens, so that a failure dialog knows whether another item opened while it was shown.
   int open_serial_ = 0;
+  // Set by each open; the first start of playback reports how long the open took.
+  bool open_time_pending_ = false;
+  int position_ticks_ = 0;
   int volume_ = 80;
   bool muted_ = false;
 

@@ -10,6 +10,7 @@
 #include "common/base/settings_store.h"
 #include "common/base/text.h"
 #include "player/tests/running_player.h"
+#include "player/tests/saved_statistics.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/input.h"
@@ -243,35 +244,6 @@ TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {
   EXPECT_EQ(settings.GetInt("Player", "Volume", -1), 70);
 }
 
-// The fourth field of the last record for `key` in the data center's saved values, or nothing.
-std::optional<std::string> SavedValue(const std::string& text, int key) {
-  const std::string head = "<" + std::to_string(key) + "> ";
-  std::optional<std::string> found;
-  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
-    if (at != 0 && text[at - 1] != '\n') continue;
-    const size_t end = text.find("\r\r\n", at);
-    const size_t open = text.rfind(" <", end);
-    found = text.substr(open + 2, end - open - 3);
-  }
-  return found;
-}
-
-// The values file the data center wrote last: it alternates between two names.
-std::string LatestSavedValues() {
-  std::wstring latest;
-  FILETIME newest{};
-  for (const wchar_t* name : {L"LastStatic0.txt", L"LastStatic1.txt"}) {
-    const std::wstring path = ovix::base::ProgramFolder() + name;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) continue;
-    if (latest.empty() || CompareFileTime(&data.ftLastWriteTime, &newest) > 0) {
-      latest = path;
-      newest = data.ftLastWriteTime;
-    }
-  }
-  return latest.empty() ? std::string() : ovix::test::ReadWholeFile(latest);
-}
-
 TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   constexpr wchar_t kKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
   HKEY key = nullptr;
@@ -287,16 +259,27 @@ TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
     const Player player(Quoted(clip) + L" cid:C0FFEE display:{Blue film} openfrom:3");
     ASSERT_TRUE(player.found());
     ASSERT_TRUE(Shows(player, kBlue));
+    PumpFor(std::chrono::milliseconds(2000));
     PostMessageW(player.main(), WM_CLOSE, 0, 0);
     ASSERT_EQ(player.process().WaitForExit(), 0u);
 
     const std::string saved = LatestSavedValues();
+    // Playback started within seconds of the play event, and played on until the close at exit.
+    const auto open_time = SavedValue(saved, 8009);
+    ASSERT_TRUE(open_time) << saved;
+    EXPECT_LE(std::stoi(*open_time), 10);
+    const auto play_time = SavedValue(saved, 8004);
+    ASSERT_TRUE(play_time) << saved;
+    EXPECT_GE(std::stoi(*play_time), 2);
+    const auto close_time = SavedValue(saved, 8006);
+    ASSERT_TRUE(close_time) << saved;
+    EXPECT_GE(std::stoll(*close_time), started);
     EXPECT_TRUE(SavedValue(saved, 8001)) << saved;
     EXPECT_EQ(SavedValue(saved, 8002), "2") << saved;
     EXPECT_TRUE(SavedValue(saved, 8003)) << saved;
     const auto exit_time = SavedValue(saved, 8007);
     ASSERT_TRUE(exit_time) << saved;
-    EXPECT_GE(std::stoll(*exit_time), started);
+    EXPECT_GE(std::stoll(*exit_time), std::stoll(*close_time));
     EXPECT_EQ(SavedValue(saved, 8008), "0") << saved;
     EXPECT_EQ(SavedValue(saved, 8010), "3") << saved;
     EXPECT_EQ(SavedValue(saved, 8011), "5") << saved;
@@ -308,6 +291,34 @@ TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   EXPECT_EQ(RegQueryValueExW(key, L"InstallFrom", nullptr, nullptr, nullptr, nullptr),
             ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
+}
+
+// Answers the next failure dialog with OK.
+bool DismissFailure() {
+  HWND dialog = nullptr;
+  if (!WaitUntil([&] { return (dialog = FindWindowW(L"#32770", L"Morvane Lumo")) != nullptr; }))
+    return false;
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+TEST(PlayerProgramTest, ReportsFailedOpensAndMissingCodecsToTheDataCenter) {
+  {
+    const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " +
+                        Quoted(FixturePath(L"unknown_codec.avi")));
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(DismissFailure());
+    ASSERT_TRUE(DismissFailure());
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(player.process().WaitForExit(), 0u);
+  }
+  const std::string saved = LatestSavedValues();
+  const std::vector<std::string> expected = {
+      ovix::base::ToNarrow(L"Play failed: 该文件不存在，请确保文件路径正确或是否已被删除。"),
+      "Miss codec: unknown",
+      ovix::base::ToNarrow(L"Play failed: 缺少播放该文件的所需解码器。"),
+  };
+  EXPECT_EQ(SavedValues(saved, 8702), expected) << saved;
 }
 
 }  // namespace

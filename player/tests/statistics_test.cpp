@@ -6,30 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "player/tests/recording_marlet.h"
+
 namespace ovix::player {
 namespace {
 
-// The data center and log as the statistics see them: every value, in order.
-class RecordingMarlet : public MarletBridge {
- public:
-  void Log(std::string_view line) override { log.emplace_back(line); }
-  void ClearPlaylist() override {}
-  int AddPlaylistItem(std::string_view, std::string_view) override { return -1; }
-  int AddPlaylistItemByName(std::string_view, std::string_view, std::string_view) override {
-    return -1;
-  }
-  void PlayPlaylistItem(int) override {}
-  int PlaylistRowCount() override { return 0; }
-  void SetStatInteger(int key, int value) override {
-    values.push_back(std::to_string(key) + "=" + std::to_string(value));
-  }
-  void SetStatText(int key, std::string_view text) override {
-    values.push_back(std::to_string(key) + "=" + std::string(text));
-  }
-
-  std::vector<std::string> values;
-  std::vector<std::string> log;
-};
+using test::RecordingMarlet;
 
 TEST(StatisticsTest, APlayReportsItsTextsCutAndItsKindInOrder) {
   RecordingMarlet marlet;
@@ -63,6 +45,62 @@ TEST(StatisticsTest, StartAndExitReportTheirValuesInOrder) {
   EXPECT_EQ(marlet.values[3], "8003=0");
   EXPECT_EQ(marlet.values[4].substr(0, 5), "8007=");
   EXPECT_EQ(marlet.log[0], "OVIX: PSKEY_VERSION - 262");
+}
+
+DWORD g_now = 0;
+DWORD WINAPI Now() {
+  return g_now;
+}
+
+TEST(StatisticsTest, EachEventOfAnItemCountsWholeSecondsFromItsPlayEvent) {
+  RecordingMarlet marlet;
+  g_now = 0xFFFFF000;  // The tick count wraps while the item plays.
+  Statistics statistics(marlet, &Now);
+  statistics.Play(PlayItem{});
+  marlet.values.clear();
+  marlet.log.clear();
+  g_now += 1999;
+  statistics.PlaybackStarted();
+  g_now += 88'901;
+  statistics.Close();
+  g_now += 5'000;
+  // A lyric that arrives after the close still counts from the play event.
+  statistics.LyricShown();
+
+  ASSERT_EQ(marlet.values.size(), 4u);
+  EXPECT_EQ(marlet.values[0], "8009=1");
+  EXPECT_EQ(marlet.values[1], "8004=90");
+  EXPECT_EQ(marlet.values[2].substr(0, 5), "8006=");
+  EXPECT_GT(std::stoll(marlet.values[2].substr(5)), 1'700'000'000);
+  EXPECT_EQ(marlet.values[3], "8005=95");
+  EXPECT_EQ(marlet.log[1], "OVIX: PSKEY_PLAYTIME - 90");
+}
+
+TEST(StatisticsTest, FailuresAreTextsOfAtMost255Bytes) {
+  RecordingMarlet marlet;
+  Statistics statistics(marlet);
+  statistics.PlayFailed("no such file");
+  // 126 two-byte characters after the 13 bytes of the head: the last one doesn't fit.
+  std::string long_error;
+  for (int i = 0; i < 126; ++i) long_error += "\xD6\xD0";
+  statistics.PlayFailed(long_error);
+  for (int kind : {1, 2, 3, 4, 5, 6, 0, 7, -1}) statistics.MissingCodec(kind);
+
+  const std::vector<std::string> expected = {
+      "8702=Play failed: no such file",
+      "8702=Play failed: " + long_error.substr(0, 242),
+      "8702=Miss codec: unknown",
+      "8702=Miss codec: unknown",
+      "8702=Miss codec: real",
+      "8702=Miss codec: quicktime",
+      "8702=Miss codec: flash",
+      "8702=Miss codec: flash",
+      "8702=Miss codec: ",
+      "8702=Miss codec: ",
+      "8702=Miss codec: ",
+  };
+  EXPECT_EQ(marlet.values, expected);
+  EXPECT_EQ(marlet.log[0], "OVIX: PSKEY_PLAYFAILED - Play failed: no such file");
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/base/format.h"
+#include "common/base/settings_store.h"
+#include "player/tests/content_cache.h"
+#include "player/tests/running_player.h"
+#include "player/tests/saved_statistics.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/input.h"
+#include "tests/support/sound.h"
+
+namespace {
+
+using namespace ovix::player::test;
+using namespace std::literals;
+using ovix::test::FixturePath;
+
+constexpr wchar_t kLyricClass[] = L"OvixLyricWindow";
+// "歌手" and "月亮" as the lyric query carries them.
+constexpr std::string_view kLyricQuery = "song=%e6%9c%88%e4%ba%ae&singer=%e6%ad%8c%e6%89%8b";
+
+// A line every ten seconds, to past the point where the song's silence ends.
+std::string TimedLyric() {
+  std::string lyric;
+  for (int line = 0; line < 10; ++line) {
+    lyric += ovix::base::Format("[%02d:%02d.00]第%d行歌词\n", line / 6, line % 6 * 10, line + 1);
+  }
+  return lyric;
+}
+
+// The content server: the song is music by its content id, and its lyric is asked by singer and
+// song.
+class LyricServer {
+ public:
+  LyricServer() {
+    server_.Route("/vrn6_cid_resinfo", [](const ovix::test::HttpRequest& request) {
+      constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+      if (!request.Query("cid").empty()) {
+        return ovix::test::HttpResponse{
+            .body = std::string(kHead) +
+                    "<INFO type=\"music\"><song>月亮</song><singer>歌手</singer></INFO>"};
+      }
+      return ovix::test::HttpResponse{.body = std::string(kHead) +
+                                              "<INFO type=\"lrc\"><time_lyrics>" + TimedLyric() +
+                                              "</time_lyrics></INFO>"};
+    });
+    ovix::test::SetService(ovix::base::Service::kContentInfo, server_.host());
+    ClearContentCache();
+  }
+
+  size_t RequestsFor(std::string_view query) const {
+    size_t count = 0;
+    for (const auto& request : server_.requests()) {
+      count += request.target.find(query) != std::string::npos;
+    }
+    return count;
+  }
+
+ private:
+  ovix::test::HttpServer server_;
+};
+
+HWND LyricWindowOf(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  return FindWindowExW(video, nullptr, kLyricClass, nullptr);
+}
+
+// The rows on which the highlight colour stands, white on black here.
+int HighlightedRows(HWND lyric) {
+  const ovix::test::Pixels pixels = Capture(lyric);
+  int rows = 0;
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      if (pixels.At(x, y) == RGB(255, 255, 255)) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+bool ShowsTheLyric(const Player& player) {
+  return WaitUntil([&] {
+    HWND lyric = LyricWindowOf(player);
+    return lyric && IsWindowVisible(lyric) && HighlightedRows(lyric) > 3;
+  });
+}
+
+TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
+  const LyricServer server;
+  const Player player(Quoted(FixturePath(L"late_song.mp3")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(ShowsTheLyric(player));
+  EXPECT_GE(server.RequestsFor("cid="), 1u);
+  EXPECT_EQ(server.RequestsFor(kLyricQuery), 1u);
+  // In place of the picture, filling the video window.
+  HWND lyric = LyricWindowOf(player);
+  RECT lyric_rect{};
+  RECT video_rect{};
+  GetClientRect(lyric, &lyric_rect);
+  GetClientRect(GetParent(lyric), &video_rect);
+  EXPECT_EQ(lyric_rect.right, video_rect.right);
+  EXPECT_EQ(lyric_rect.bottom, video_rect.bottom);
+  // The rows move up as the song plays, and the highlighted one stays in the middle.
+  const ovix::test::Pixels before = Capture(lyric);
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == before); }));
+  ovix::test::SaveScreenshot(L"player_lyric");
+
+  // Paused, the lyric stands still; playing again, it moves on.
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  RECT video{};
+  GetWindowRect(GetParent(lyric), &video);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&video), 2);
+  POINT play_button{video.left + 5 + 20, client.bottom - 26};
+  ClientToScreen(player.main(), &play_button);
+  ovix::test::Click(play_button);
+  EXPECT_TRUE(WaitUntil([&] {
+    const ovix::test::Pixels paused = Capture(lyric);
+    PumpFor(1500ms);
+    return Capture(lyric) == paused;
+  }));
+  ovix::test::Click(play_button);
+  const ovix::test::Pixels resumed = Capture(lyric);
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == resumed); }));
+
+  // The song is silent for its first minute: sound soon after a drag to the end of the lyric
+  // shows that the player was told where to go.
+  EXPECT_LT(ovix::test::RecordedSound().rms, 100);
+  RECT screen{};
+  GetWindowRect(lyric, &screen);
+  const int x = (screen.left + screen.right) / 2;
+  ovix::test::Drag(POINT{x, screen.bottom - 10}, POINT{x, screen.top + 10});
+  EXPECT_TRUE(WaitUntil([] { return ovix::test::RecordedSound().rms > 500; }, kPrompt));
+
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(player.process().WaitForExit(), 0u);
+  const std::string saved = LatestSavedValues();
+  const auto lyric_time = SavedValue(saved, 8005);
+  ASSERT_TRUE(lyric_time) << saved;
+  EXPECT_LE(std::stoi(*lyric_time), 10);
+  // The playlist named the row after what the song turned out to be.
+  ovix::base::SettingsStore playlist;
+  ASSERT_TRUE(playlist.Load(ovix::base::ProgramFolder() + L"playlist.cfg"));
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemName0"), L"歌手 - 月亮");
+}
+
+}  // namespace
