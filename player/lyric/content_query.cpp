@@ -13,7 +13,7 @@ namespace {
 
 // Seekra's key for a lyric that it answers from its cache, inside the call that asks for it.
 constexpr std::wstring_view kCachedLyricKey = L"ffff";
-// The known singer fits a field of 256 characters.
+// The known singer fits a field of 256 bytes in the ANSI code page.
 constexpr size_t kLongestSinger = 255;
 constexpr size_t kLongestContentId = 63;
 
@@ -185,7 +185,12 @@ bool ContentQuery::QueryLyricByTags() {
 }
 
 void ContentQuery::SetKnownSinger(std::wstring_view singer) {
-  known_singer_ = base::CutText(singer, kLongestSinger);
+  const std::string narrow = base::ToNarrow(singer);
+  const std::string_view cut = base::CutText(narrow, kLongestSinger);
+  // Each character that the code page lacks becomes one replacement byte, so the cut's wide form
+  // is as long as the part of the singer that it keeps.
+  known_singer_ =
+      cut.size() == narrow.size() ? singer : base::CutText(singer, base::ToWide(cut).size());
 }
 
 // An answer belongs to the item that plays when it names the item's content id or the lyric last

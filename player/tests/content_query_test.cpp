@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/base/module.h"
 #include "common/base/text.h"
@@ -143,6 +145,18 @@ TEST_F(ContentQueryTest, AnUnknownFileIsAskedByItsIdAndItsMusicAnswerLeadsToTheL
   EXPECT_EQ(lyrics_shown_, 2);
   EXPECT_EQ(server_.requests().size(), 2u);
   EXPECT_EQ(marlet_.LinesSaying("OVIX: QueryLyric."), 1u);
+}
+
+TEST_F(ContentQueryTest, AKnownSingerKeepsWhatFits255AnsiBytes) {
+  std::string singer;
+  for (int i = 0; i < 130; ++i) singer += "歌";
+  server_.Route("/vrn6_cid_resinfo", [&](const ovix::test::HttpRequest& request) {
+    return request.Query("cid").empty() ? Lyric() : Music(singer, "月亮");
+  });
+  Play(Item(song_, "C6"));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return lyrics_shown_ == 1; }));
+  // Two bytes each in the Chinese code page.
+  EXPECT_EQ(query_.known_singer(), std::wstring(127, L'歌'));
 }
 
 TEST_F(ContentQueryTest, AnswersForAnEarlierItemAndMusicForALyricAreLeftAlone) {
