@@ -4,6 +4,7 @@
 #include "common/base/module.h"
 #include "common/base/text.h"
 #include "common/com/bstr.h"
+#include "common/com/guard.h"
 #include "player/lyric/audio_media.h"
 #include "player/lyric/media_tags.h"
 #include "player/playback/media_names.h"
@@ -213,12 +214,10 @@ STDMETHODIMP ContentQuery::Sink::QueryInterface(REFIID iid, void** out) {
 }
 
 STDMETHODIMP ContentQuery::Sink::OnGetContent(BSTR cid, vrnContentType type, IUnknown* content) {
-  try {
+  return com::Guard([&] {
     owner_.GetContentCallback(com::BstrView(cid), type, content);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 }  // namespace ovix::player
