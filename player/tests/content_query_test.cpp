@@ -104,6 +104,34 @@ TEST(AudioMediaTest, GoesByTheExtensionInAnyCase) {
   EXPECT_FALSE(IsAudioUrl(""));
 }
 
+TEST(ContentQueryCreateTest, SaysWhichStepFailed) {
+  const std::wstring program = base::ProgramFolder();
+  struct Case {
+    const wchar_t* library;  // copied in as Seekra.dll
+    const char* line;
+  };
+  const Case cases[] = {
+      {nullptr, "OVIX: LoadLibrary \"Seekra.dll\" failed."},
+      {L"sqlite3dll.dll", "OVIX: Get function DllGetClassObject of Seekra failed."},
+      {L"Cantil.dll", "OVIX: call DllGetClassObject of Seekra failed."},
+  };
+  for (const Case& step : cases) {
+    const ovix::test::TemporaryFolder folder;
+    if (step.library) {
+      ASSERT_TRUE(
+          CopyFileW((program + step.library).c_str(), (folder / L"Seekra.dll").c_str(), FALSE));
+    }
+    test::RecordingMarlet marlet;
+    LyricWindow lyric_window;
+    ContentQuery query(marlet, lyric_window,
+                       {.play_state = [] { return PlayState::kReady; },
+                        .singer_found = [] {},
+                        .lyric_shown = [] {}});
+    EXPECT_FALSE(query.Create(folder.path())) << step.line;
+    EXPECT_EQ(marlet.log, std::vector<std::string>{step.line});
+  }
+}
+
 TEST_F(ContentQueryTest, AnItemWithSingerAndSongAsksByThemAndACachedLyricComesAtOnce) {
   server_.Route("/vrn6_cid_resinfo", Lyric());
   state_ = PlayState::kPlaying;
