@@ -203,7 +203,7 @@ bool ContentQuery::IsCurrent(std::wstring_view key, vrnContentType type) const {
   return content || key == kCachedLyricKey || (!lyric_key_.empty() && SameText(key, lyric_key_));
 }
 
-STDMETHODIMP ContentQuery::Sink::QueryInterface(REFIID iid, void** out) {
+STDMETHODIMP ContentQuery::SeekraEventSink::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID__IVrnSeekraEvents) {
     *out = static_cast<_IVrnSeekraEvents*>(this);
@@ -213,7 +213,8 @@ STDMETHODIMP ContentQuery::Sink::QueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP ContentQuery::Sink::OnGetContent(BSTR cid, vrnContentType type, IUnknown* content) {
+STDMETHODIMP ContentQuery::SeekraEventSink::OnGetContent(BSTR cid, vrnContentType type,
+                                                         IUnknown* content) {
   return com::Guard([&] {
     owner_.GetContentCallback(com::BstrView(cid), type, content);
     return S_OK;
