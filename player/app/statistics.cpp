@@ -18,61 +18,64 @@ constexpr size_t kLongestFailure = 255;
 
 void Statistics::Start(int version, int origin) {
   start_tick_ = ticks_();
-  Integer(8001, "PSKEY_VERSION", version);
-  Integer(8002, "PSKEY_STARTFROM", origin);
+  Integer(PSKEY_VERSION, "OVIX: PSKEY_VERSION - %d", version);
+  Integer(PSKEY_STARTFROM, "OVIX: PSKEY_STARTFROM - %d", origin);
 }
 
 void Statistics::Exit() {
-  Integer(8003, "PSKEY_ONLINETIME", SecondsSince(start_tick_));
-  Integer(8007, "PSKEY_EXITTIME", int(std::time(nullptr)));
+  Integer(PSKEY_ONLINETIME, "OVIX: PSKEY_ONLINETIME - %d", SecondsSince(start_tick_));
+  Integer(PSKEY_EXITTIME, "OVIX: PSKEY_EXITTIME - %d", int(std::time(nullptr)));
 }
 
 void Statistics::Play(const PlayItem& item) {
   play_tick_ = ticks_();
-  Text(8700, "PSKEY_PLAYURL", base::FieldText(item.url), kLongestText);
-  Text(8701, "PSKEY_PLAYCID", base::FieldText(item.content_id), kLongestText);
-  Text(8705, "PSKEY_PLAYNAME", base::FieldText(item.display_name), kLongestText);
-  Integer(8008, "PSKEY_MEDIAFROM", int(item.media_from));
+  Text(PSKEY_PLAYURL, "OVIX: PSKEY_PLAYURL - %s", base::FieldText(item.url), kLongestText);
+  Text(PSKEY_PLAYCID, "OVIX: PSKEY_PLAYCID - %s", base::FieldText(item.content_id), kLongestText);
+  Text(PSKEY_PLAYNAME, "OVIX: PSKEY_PLAYNAME - %s", base::FieldText(item.display_name),
+       kLongestText);
+  Integer(PSKEY_MEDIAFROM, "OVIX: PSKEY_MEDIAFROM - %d", int(item.media_from));
 }
 
 void Statistics::OpenFrom(int open_from) {
-  Integer(8010, "PSKEY_OPENFROM", open_from);
+  Integer(PSKEY_OPENFROM, "OVIX: PSKEY_OPENFROM - %d", open_from);
 }
 
 void Statistics::InstallFrom(int install_from) {
-  Integer(8011, "PSKEY_INSTALLFROM", install_from);
+  Integer(PSKEY_INSTALLFROM, "OVIX: PSKEY_INSTALLFROM - %d", install_from);
 }
 
 void Statistics::Close() {
-  Integer(8004, "PSKEY_PLAYTIME", SecondsSince(play_tick_));
-  Integer(8006, "PSKEY_CLOSETIME", int(std::time(nullptr)));
+  Integer(PSKEY_PLAYTIME, "OVIX: PSKEY_PLAYTIME - %d", SecondsSince(play_tick_));
+  Integer(PSKEY_CLOSETIME, "OVIX: PSKEY_CLOSETIME - %d", int(std::time(nullptr)));
 }
 
 void Statistics::PlaybackStarted() {
-  Integer(8009, "PSKEY_OPENTIME", SecondsSince(play_tick_));
+  Integer(PSKEY_OPENTIME, "OVIX: PSKEY_OPENTIME - %d", SecondsSince(play_tick_));
 }
 
 void Statistics::LyricShown() {
-  Integer(8005, "PSKEY_LYRICTIME", SecondsSince(play_tick_));
+  Integer(PSKEY_LYRICTIME, "OVIX: PSKEY_LYRICTIME - %d", SecondsSince(play_tick_));
 }
 
 void Statistics::PlayFailed(std::string_view error) {
-  Text(8702, "PSKEY_PLAYFAILED", "Play failed: " + std::string(error), kLongestFailure);
+  Text(PSKEY_PLAYFAILED, "OVIX: PSKEY_PLAYFAILED - %s", "Play failed: " + std::string(error),
+       kLongestFailure);
 }
 
 void Statistics::MissingCodec(int kind) {
   const char* name = CodecKindName(kind);
-  Text(8702, "PSKEY_PLAYFAILED", "Miss codec: " + std::string(name ? name : ""), kLongestFailure);
+  Text(PSKEY_PLAYFAILED, "OVIX: PSKEY_PLAYFAILED - %s",
+       "Miss codec: " + std::string(name ? name : ""), kLongestFailure);
 }
 
-void Statistics::Integer(int key, const char* name, int value) {
-  marlet_.Log(base::Format("OVIX: %s - %d", name, value));
+void Statistics::Integer(StatKeyId key, const char* log_format, int value) {
+  marlet_.Log(base::Format(log_format, value));
   marlet_.SetStatInteger(key, value);
 }
 
-void Statistics::Text(int key, const char* name, std::string_view text, size_t limit) {
+void Statistics::Text(StatKeyId key, const char* log_format, std::string_view text, size_t limit) {
   const std::string cut(base::CutText(text, limit));
-  marlet_.Log(base::Format("OVIX: %s - %s", name, cut.c_str()));
+  marlet_.Log(base::Format(log_format, cut));
   marlet_.SetStatText(key, cut);
 }
 

@@ -9,6 +9,25 @@
 
 namespace ovix::player {
 
+// The data center's keys of the player's values. Marlet reports 8703 and 8704 itself.
+enum StatKeyId : int {
+  PSKEY_VERSION = 8001,
+  PSKEY_STARTFROM = 8002,
+  PSKEY_ONLINETIME = 8003,
+  PSKEY_PLAYTIME = 8004,
+  PSKEY_LYRICTIME = 8005,
+  PSKEY_CLOSETIME = 8006,
+  PSKEY_EXITTIME = 8007,
+  PSKEY_MEDIAFROM = 8008,
+  PSKEY_OPENTIME = 8009,
+  PSKEY_OPENFROM = 8010,
+  PSKEY_INSTALLFROM = 8011,
+  PSKEY_PLAYURL = 8700,
+  PSKEY_PLAYCID = 8701,
+  PSKEY_PLAYFAILED = 8702,
+  PSKEY_PLAYNAME = 8705,
+};
+
 // The usage values the player hands to Marlet's data center, each logged as it goes. Durations are
 // whole seconds of the tick count.
 class Statistics {
@@ -36,9 +55,10 @@ class Statistics {
   void MissingCodec(int kind);
 
  private:
-  void Integer(int key, const char* name, int value);
+  // Each value is logged with its own line, a format of the one value.
+  void Integer(StatKeyId key, const char* log_format, int value);
   // Cut to `limit` bytes, by whole characters.
-  void Text(int key, const char* name, std::string_view text, size_t limit);
+  void Text(StatKeyId key, const char* log_format, std::string_view text, size_t limit);
   int SecondsSince(DWORD tick) const { return int((ticks_() - tick) / 1000); }
 
   MarletBridge& marlet_;

@@ -4,6 +4,7 @@
 #include "common/base/module.h"
 #include "common/base/text.h"
 #include "common/com/bstr.h"
+#include "common/com/guard.h"
 #include "player/lyric/audio_media.h"
 #include "player/lyric/media_tags.h"
 #include "player/playback/media_names.h"
@@ -13,7 +14,7 @@ namespace {
 
 // Seekra's key for a lyric that it answers from its cache, inside the call that asks for it.
 constexpr std::wstring_view kCachedLyricKey = L"ffff";
-// The known singer fits a field of 256 characters.
+// The known singer fits a field of 256 bytes in the ANSI code page.
 constexpr size_t kLongestSinger = 255;
 constexpr size_t kLongestContentId = 63;
 
@@ -185,7 +186,12 @@ bool ContentQuery::QueryLyricByTags() {
 }
 
 void ContentQuery::SetKnownSinger(std::wstring_view singer) {
-  known_singer_ = base::CutText(singer, kLongestSinger);
+  const std::string narrow = base::ToNarrow(singer);
+  const std::string_view cut = base::CutText(narrow, kLongestSinger);
+  // Each character that the code page lacks becomes one replacement byte, so the cut's wide form
+  // is as long as the part of the singer that it keeps.
+  known_singer_ =
+      cut.size() == narrow.size() ? singer : base::CutText(singer, base::ToWide(cut).size());
 }
 
 // An answer belongs to the item that plays when it names the item's content id or the lyric last
@@ -197,7 +203,7 @@ bool ContentQuery::IsCurrent(std::wstring_view key, vrnContentType type) const {
   return content || key == kCachedLyricKey || (!lyric_key_.empty() && SameText(key, lyric_key_));
 }
 
-STDMETHODIMP ContentQuery::Sink::QueryInterface(REFIID iid, void** out) {
+STDMETHODIMP ContentQuery::SeekraEventSink::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID__IVrnSeekraEvents) {
     *out = static_cast<_IVrnSeekraEvents*>(this);
@@ -207,13 +213,12 @@ STDMETHODIMP ContentQuery::Sink::QueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP ContentQuery::Sink::OnGetContent(BSTR cid, vrnContentType type, IUnknown* content) {
-  try {
+STDMETHODIMP ContentQuery::SeekraEventSink::OnGetContent(BSTR cid, vrnContentType type,
+                                                         IUnknown* content) {
+  return com::Guard([&] {
     owner_.GetContentCallback(com::BstrView(cid), type, content);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 }  // namespace ovix::player

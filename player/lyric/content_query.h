@@ -51,9 +51,9 @@ class ContentQuery {
 
  private:
   // Lives inside its owner, so it counts no references.
-  class Sink final : public _IVrnSeekraEvents {
+  class SeekraEventSink final : public _IVrnSeekraEvents {
    public:
-    explicit Sink(ContentQuery& owner) : owner_(owner) {}
+    explicit SeekraEventSink(ContentQuery& owner) : owner_(owner) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
     STDMETHODIMP_(ULONG) AddRef() override { return 1; }
     STDMETHODIMP_(ULONG) Release() override { return 0; }
@@ -72,7 +72,7 @@ class ContentQuery {
   LyricWindow& lyric_window_;
   Host host_;
   com::Ptr<IVrnSeekra> query_;
-  Sink sink_{*this};
+  SeekraEventSink sink_{*this};
   com::Connection connection_;
 
   bool audio_ = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/base/module.h"
 #include "common/base/text.h"
@@ -102,6 +104,34 @@ TEST(AudioMediaTest, GoesByTheExtensionInAnyCase) {
   EXPECT_FALSE(IsAudioUrl(""));
 }
 
+TEST(ContentQueryCreateTest, SaysWhichStepFailed) {
+  const std::wstring program = base::ProgramFolder();
+  struct Case {
+    const wchar_t* library;  // copied in as Seekra.dll
+    const char* line;
+  };
+  const Case cases[] = {
+      {nullptr, "OVIX: LoadLibrary \"Seekra.dll\" failed."},
+      {L"sqlite3dll.dll", "OVIX: Get function DllGetClassObject of Seekra failed."},
+      {L"Cantil.dll", "OVIX: call DllGetClassObject of Seekra failed."},
+  };
+  for (const Case& step : cases) {
+    const ovix::test::TemporaryFolder folder;
+    if (step.library) {
+      ASSERT_TRUE(
+          CopyFileW((program + step.library).c_str(), (folder / L"Seekra.dll").c_str(), FALSE));
+    }
+    test::RecordingMarlet marlet;
+    LyricWindow lyric_window;
+    ContentQuery query(marlet, lyric_window,
+                       {.play_state = [] { return PlayState::kReady; },
+                        .singer_found = [] {},
+                        .lyric_shown = [] {}});
+    EXPECT_FALSE(query.Create(folder.path())) << step.line;
+    EXPECT_EQ(marlet.log, std::vector<std::string>{step.line});
+  }
+}
+
 TEST_F(ContentQueryTest, AnItemWithSingerAndSongAsksByThemAndACachedLyricComesAtOnce) {
   server_.Route("/vrn6_cid_resinfo", Lyric());
   state_ = PlayState::kPlaying;
@@ -143,6 +173,18 @@ TEST_F(ContentQueryTest, AnUnknownFileIsAskedByItsIdAndItsMusicAnswerLeadsToTheL
   EXPECT_EQ(lyrics_shown_, 2);
   EXPECT_EQ(server_.requests().size(), 2u);
   EXPECT_EQ(marlet_.LinesSaying("OVIX: QueryLyric."), 1u);
+}
+
+TEST_F(ContentQueryTest, AKnownSingerKeepsWhatFits255AnsiBytes) {
+  std::string singer;
+  for (int i = 0; i < 130; ++i) singer += "歌";
+  server_.Route("/vrn6_cid_resinfo", [&](const ovix::test::HttpRequest& request) {
+    return request.Query("cid").empty() ? Lyric() : Music(singer, "月亮");
+  });
+  Play(Item(song_, "C6"));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return lyrics_shown_ == 1; }));
+  // Two bytes each in the Chinese code page.
+  EXPECT_EQ(query_.known_singer(), std::wstring(127, L'歌'));
 }
 
 TEST_F(ContentQueryTest, AnswersForAnEarlierItemAndMusicForALyricAreLeftAlone) {

@@ -33,17 +33,19 @@ std::string TimedLyric() {
   return lyric;
 }
 
-// The content server: the song is music by its content id, and its lyric is asked by singer and
-// song.
+// The content server: the song is music by its content id, unless the server doesn't know the id,
+// and its lyric is asked by singer and song.
 class LyricServer {
  public:
-  LyricServer() {
-    server_.Route("/vrn6_cid_resinfo", [](const ovix::test::HttpRequest& request) {
+  explicit LyricServer(bool knows_the_id = true) {
+    server_.Route("/vrn6_cid_resinfo", [knows_the_id](const ovix::test::HttpRequest& request) {
       constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
       if (!request.Query("cid").empty()) {
         return ovix::test::HttpResponse{
-            .body = std::string(kHead) +
-                    "<INFO type=\"music\"><song>月亮</song><singer>歌手</singer></INFO>"};
+            .body =
+                std::string(kHead) +
+                (knows_the_id ? "<INFO type=\"music\"><song>月亮</song><singer>歌手</singer></INFO>"
+                              : "<INFO type=\"\"/>")};
       }
       return ovix::test::HttpResponse{.body = std::string(kHead) +
                                               "<INFO type=\"lrc\"><time_lyrics>" + TimedLyric() +
@@ -149,6 +151,22 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
   ovix::base::SettingsStore playlist;
   ASSERT_TRUE(playlist.Load(ovix::base::ProgramFolder() + L"playlist.cfg"));
   EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemName0"), L"歌手 - 月亮");
+}
+
+// The song's own tags name it when the server doesn't know it.
+TEST(PlayerLyricTest, ASongTheServerDoesNotKnowIsAskedByItsTags) {
+  const LyricServer server(false);
+  const Player player(Quoted(FixturePath(L"late_song.mp3")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(ShowsTheLyric(player));
+  EXPECT_GE(server.RequestsFor("cid="), 1u);
+  EXPECT_EQ(server.RequestsFor(kLyricQuery), 1u);
+
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(player.process().WaitForExit(), 0u);
+  const auto lyric_time = SavedValue(LatestSavedValues(), 8005);
+  ASSERT_TRUE(lyric_time);
+  EXPECT_LE(std::stoi(*lyric_time), 10);
 }
 
 }  // namespace

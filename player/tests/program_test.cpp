@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/base/module.h"
 #include "common/base/settings_store.h"
@@ -17,11 +18,13 @@
 #include "tests/support/pixels.h"
 #include "tests/support/process.h"
 #include "tests/support/sound.h"
+#include "tests/support/tcp.h"
 #include "tests/support/wait.h"
 
 namespace {
 
 using namespace ovix::player::test;
+using namespace std::literals;
 using ovix::test::FixturePath;
 using ovix::test::PumpFor;
 using ovix::test::WaitUntil;
@@ -244,6 +247,14 @@ TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {
   EXPECT_EQ(settings.GetInt("Player", "Volume", -1), 70);
 }
 
+// Where the data center sends what the run before kept; no host sends nothing.
+void SetHub(const std::wstring& host, uint16_t port) {
+  const std::wstring settings = ovix::base::ProgramFolder() + L"Hubrin.ini";
+  WritePrivateProfileStringW(L"data_center_hub", L"hub_host", host.c_str(), settings.c_str());
+  WritePrivateProfileStringW(L"data_center_hub", L"hub_port", std::to_wstring(port).c_str(),
+                             settings.c_str());
+}
+
 TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   constexpr wchar_t kKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
   HKEY key = nullptr;
@@ -291,6 +302,25 @@ TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   EXPECT_EQ(RegQueryValueExW(key, L"InstallFrom", nullptr, nullptr, nullptr, nullptr),
             ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
+
+  // The next start, without a command line, delivers them to the hub.
+  const ovix::test::RecordingServer hub;
+  SetHub(L"127.0.0.1", hub.port());
+  {
+    const Player player(L"");
+    ASSERT_TRUE(player.found());
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(player.process().WaitForExit(), 0u);
+  }
+  SetHub(L"", 0);
+  const std::vector<std::string> received = hub.WaitForReceived(1);
+  ASSERT_EQ(received.size(), 1u);
+  // Each value as its key, then its length or its 32 bits, little-endian.
+  EXPECT_NE(received[0].find("\xFD\x21\x06\0C0FFEE"s), std::string::npos);
+  EXPECT_NE(received[0].find("\x01\x22\x09\0Blue film"s), std::string::npos);
+  EXPECT_NE(received[0].find("\x4A\x1F\x03\0\0\0"s), std::string::npos);
+  EXPECT_NE(received[0].find("\x4B\x1F\x05\0\0\0"s), std::string::npos);
+  EXPECT_EQ(SavedValue(LatestSavedValues(), 8002), "1");
 }
 
 // Answers the next failure dialog with OK.
