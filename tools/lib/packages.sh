@@ -13,7 +13,7 @@ X86_PACKAGES=(
   g++-mingw-w64-i686-posix wine32:i386 gstreamer1.0-plugins-base:i386
   gstreamer1.0-plugins-good:i386
 )
-TEST_PACKAGES=(xvfb openbox pulseaudio pulseaudio-utils ffmpeg)
+TEST_PACKAGES=(xvfb openbox pulseaudio pulseaudio-utils ffmpeg mktorrent)
 
 as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
