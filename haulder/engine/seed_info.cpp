@@ -26,8 +26,9 @@ std::wstring CountedText(base::ByteSpan record, size_t offset, size_t field_size
 
 }  // namespace
 
-std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine,
-                                        const std::wstring& path) {
+std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine, const std::wstring& path,
+                                        bool* unsafe) {
+  if (unsafe) *unsafe = false;
   const EngineText narrow(path);
   const uint8_t* record = nullptr;
   if (OVIX_ENGINE(engine, parse_seed_file)(narrow.data(), narrow.size(), &record) != 0 || !record)
@@ -76,6 +77,7 @@ std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine,
       if (inside) return seed;
     }
   }
+  if (unsafe) *unsafe = true;
   return std::nullopt;
 }
 

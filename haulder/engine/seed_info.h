@@ -38,9 +38,10 @@ struct BTSeedInfo {
 };
 
 // `parse_seed_file` of the torrent at `path`, converted and released. Nothing when the engine
-// cannot read it, or when its record is out of bounds or names a file outside the folder.
-std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine,
-                                        const std::wstring& path);
+// cannot read it, or when its record is out of bounds or names a file outside the folder; for
+// those two `unsafe` is set.
+std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine, const std::wstring& path,
+                                        bool* unsafe = nullptr);
 
 // An ed2k link as the engine reads it: size, name and the 16-byte file hash.
 struct Ed2kLinkInfo {

@@ -4,6 +4,7 @@
 
 #include <oaidl.h>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -94,9 +95,10 @@ class CDownloadTask : public CPropertyStore {
   dunmere::Handle engine_handle() const { return engine_handle_; }
   CSpeedSampler& download_sampler() { return download_sampler_; }
   void set_product_id(uint32_t id) { product_id_ = id; }
+  // A torrent's title stays the task's name where the entry itself gives none.
   void set_entry_file_name(std::wstring name) {
     entry_file_name_ = name;
-    file_name_ = std::move(name);
+    if (!name.empty()) file_name_ = std::move(name);
   }
 
  protected:
@@ -112,6 +114,9 @@ class CDownloadTask : public CPropertyStore {
 
   // Reads the engine's new connection events.
   std::vector<EngineConnectEvent> ReadConnectEvents();
+  // The engine's local address that plays the task's data while it downloads; `number` follows
+  // the play id, and the extension is that of `path`.
+  std::optional<std::wstring> MakePlayUrl(int32_t number, std::wstring_view path);
 
   const DownloadEngineTable& engine() const { return *engine_; }
   TaskOwner& owner() { return owner_; }
@@ -143,6 +148,20 @@ class CDownloadTask : public CPropertyStore {
   static bool ClassGetter(CPropertyStore& store, uint32_t id, VARIANT& out);
   static bool ClassSetter(CPropertyStore& store, uint32_t id, const VARIANT& value);
 };
+
+// Takes the newer values of a change record, with the flags that say which of them differ, and
+// keeps the record's own task id and connection-event byte.
+template <class Record, size_t kCount>
+void FoldRecord(Record& record, const Record& newer, const std::array<uint8_t, kCount>& differs) {
+  const uint32_t task_id = record.task_id;
+  const uint8_t events = record.connection_events;
+  record = newer;
+  record.task_id = task_id;
+  record.connection_events = events;
+  record.field_changed = differs;
+  record.changed = 0;
+  for (const uint8_t flag : differs) record.changed |= flag;
+}
 
 // Two upper-case digits a byte.
 std::wstring BytesToHexText(base::ByteSpan bytes);

@@ -49,7 +49,7 @@ bool Differs(const T& a, const T& b) {
 }  // namespace
 
 void GenericTaskInfo::Fold(const GenericTaskInfo& newer) {
-  const bool differs[kFieldCount] = {
+  const decltype(field_changed) differs = {
       Differs(state, newer.state),
       Differs(download_speed, newer.download_speed),
       Differs(reserved, newer.reserved),
@@ -67,20 +67,7 @@ void GenericTaskInfo::Fold(const GenericTaskInfo& newer) {
       Differs(id_ready, newer.id_ready),
       Differs(file_name, newer.file_name),
   };
-  changed = 0;
-  for (size_t i = 0; i < kFieldCount; ++i) {
-    field_changed[i] = differs[i];
-    changed |= field_changed[i];
-  }
-  const uint32_t kept_id = task_id;
-  const auto kept_flags = field_changed;
-  const uint8_t kept_changed = changed;
-  const uint8_t kept_events = connection_events;
-  *this = newer;
-  task_id = kept_id;
-  field_changed = kept_flags;
-  changed = kept_changed;
-  connection_events = kept_events;
+  FoldRecord(*this, newer, differs);
 }
 
 void GenericTaskInfo::AppendTo(base::ByteWriter& writer) const {
@@ -105,9 +92,7 @@ void GenericTaskInfo::AppendTo(base::ByteWriter& writer) const {
   writer.Write<uint32_t>(origin_ranges);
   writer.Write<uint32_t>(file_created);
   writer.Write<uint32_t>(id_ready);
-  const std::wstring_view name = base::CutText(file_name, kNameUnits - 1);
-  writer.WriteUtf16(name);
-  writer.WriteZeros((kNameUnits - name.size()) * 2);
+  WriteTextField(writer, file_name, kNameUnits);
   writer.WriteBytes(field_changed);
 }
 
