@@ -1,0 +1,411 @@
+// Torrent and ed2k tasks as a client in another process sees them: a copy of the service runs
+// beside an engine whose peer tasks answer what the test writes into its script.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "common/base/bytes.h"
+#include "common/base/encoding.h"
+#include "common/base/file.h"
+#include "common/base/ini_file.h"
+#include "common/base/module.h"
+#include "common/base/registry.h"
+#include "common/base/text.h"
+#include "common/com/apartment.h"
+#include "haulder/tests/service_client.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
+
+namespace ovix::haulder::test {
+namespace {
+
+using std::chrono::seconds;
+
+// One record of a `TasksChanges` array.
+struct Record {
+  uint32_t size = 0;
+  uint32_t type = 0;
+  uint32_t id = 0;
+  int32_t state = 0;
+  uint8_t changed = 0;
+  base::Bytes bytes;
+
+  template <class T>
+  T At(size_t offset) const {
+    return base::ByteReader(base::ByteSpan(bytes).subspan(offset)).Read<T>();
+  }
+};
+
+std::vector<Record> Split(const std::vector<uint8_t>& array) {
+  std::vector<Record> records;
+  base::ByteReader reader(array);
+  while (reader.remaining() >= 16) {
+    Record record;
+    const size_t start = reader.position();
+    record.size = reader.Read<uint32_t>();
+    record.type = reader.Read<uint32_t>();
+    record.id = reader.Read<uint32_t>();
+    record.state = reader.Read<int32_t>();
+    record.changed = reader.Read<uint8_t>();
+    if (record.size < 17 || start + record.size > array.size()) break;
+    record.bytes.assign(array.begin() + static_cast<ptrdiff_t>(start),
+                        array.begin() + static_cast<ptrdiff_t>(start + record.size));
+    reader.Skip(start + record.size - reader.position());
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::vector<Record> AllRecords(const Sink& sink) {
+  std::vector<Record> all;
+  for (const auto& [count, array] : sink.arrays) {
+    auto records = Split(array);
+    all.insert(all.end(), records.begin(), records.end());
+  }
+  return all;
+}
+
+std::optional<base::Bytes> BytesOf(IVrnTask* task, vrnTaskProperty key) {
+  com::Variant value;
+  if (FAILED(task->GetValue(key, value.put()))) return std::nullopt;
+  const auto bytes = com::BytesOf(value.get());
+  if (!bytes) return std::nullopt;
+  return base::Bytes(bytes->begin(), bytes->end());
+}
+
+std::optional<std::wstring> TextOf(IVrnTask* task, vrnTaskProperty key) {
+  com::Variant value;
+  if (FAILED(task->GetValue(key, value.put()))) return std::nullopt;
+  return std::wstring(com::TextOf(value.get()).value_or(L"(not a text)"));
+}
+
+std::optional<int64_t> NumberOf(IVrnTask* task, vrnTaskProperty key) {
+  com::Variant value;
+  if (FAILED(task->GetValue(key, value.put()))) return std::nullopt;
+  return com::IntegerOf(value.get());
+}
+
+std::wstring Utf16At(const base::Bytes& bytes, size_t offset, uint32_t units) {
+  const std::wstring text =
+      base::ByteReader(base::ByteSpan(bytes).subspan(offset)).ReadUtf16(units);
+  return text.substr(0, text.find(L'\0'));
+}
+
+com::Variant IndexList(std::initializer_list<uint32_t> values) {
+  base::ByteWriter writer;
+  writer.Write<uint32_t>(static_cast<uint32_t>(values.size()));
+  for (const uint32_t value : values) writer.Write<uint32_t>(value);
+  return com::Variant::ByteArray(writer.bytes());
+}
+
+HRESULT Invoke(IVrnTask* task, vrnTaskHandler handler, const com::Variant& in,
+               com::Variant* out = nullptr) {
+  com::Variant ignored;
+  return task->InvokeHandler(handler, in.get(), (out ? out : &ignored)->put());
+}
+
+class PeerTasksTest : public testing::Test {
+ protected:
+  // The service's copy and its engine, made once for all tests of the program.
+  static void SetUpTestSuite() {
+    program_ = new ovix::test::TemporaryFolder();
+    const std::wstring installed = base::ProgramFolder();
+    ASSERT_TRUE(CopyFileW((installed + L"Haulder.exe").c_str(),
+                          (program_->path() + L"Haulder.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(ovix::test::FixturePath(L"scripted\\Dunmere.dll").c_str(),
+                          (program_->path() + L"Dunmere.dll").c_str(), FALSE));
+    wchar_t clsid[40] = {};
+    StringFromGUID2(CLSID_VrnDownloadService, clsid, 40);
+    const auto server = base::RegistryKey::Create(
+        HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + clsid + L"\\LocalServer32");
+    ASSERT_TRUE(server.WriteString(nullptr, program_->path() + L"Haulder.exe"));
+  }
+  static void TearDownTestSuite() {
+    EXPECT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
+    delete program_;
+  }
+
+  void SetUp() override {
+    DeleteFileW((program_->path() + L"script.ini").c_str());
+    DeleteFileW((program_->path() + L"calls.txt").c_str());
+  }
+
+  static void Script(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+    ASSERT_TRUE(base::IniFile(program_->path() + L"script.ini").SetString(section, key, value));
+  }
+
+  static std::vector<std::string> Calls() {
+    const std::wstring path = program_->path() + L"calls.txt";
+    if (!base::FileExists(path)) return {};
+    std::istringstream text(ovix::test::ReadWholeFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  static bool Called(const std::string& prefix) {
+    const auto calls = Calls();
+    return std::ranges::any_of(calls, [&](const std::string& c) { return c.starts_with(prefix); });
+  }
+
+  // A copy of the torrent that the build made with mktorrent, and what the reader of the build
+  // found in it.
+  std::wstring Torrent() {
+    const std::wstring path = folder_ / L"album.torrent";
+    EXPECT_TRUE(CopyFileW(ovix::test::FixturePath(L"album.torrent").c_str(), path.c_str(), FALSE));
+    return path;
+  }
+
+  static std::vector<std::pair<std::string, std::string>> Expected() {
+    std::istringstream text(ovix::test::ReadWholeFile(ovix::test::FixturePath(L"album.expected")));
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (std::string line; std::getline(text, line);) {
+      const size_t equals = line.find('=');
+      lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return lines;
+  }
+
+  com::Ptr<IVrnTask> CreateTask(Client& client, const std::wstring& entry) {
+    com::Ptr<IVrnTask> task;
+    EXPECT_EQ(client.manager->CreateTask(com::Variant::Text(entry).get(), task.put()), S_OK);
+    if (task) task->SetValue(vrnTaskProp_FilePath, com::Variant::Text(download_.path()).get());
+    return task;
+  }
+
+  static inline ovix::test::TemporaryFolder* program_ = nullptr;
+  com::Apartment apartment_;
+  ovix::test::TemporaryFolder folder_;
+  ovix::test::TemporaryFolder download_;
+};
+
+TEST_F(PeerTasksTest, ATorrentOfMktorrentReadsAsAnIndependentReaderReadsIt) {
+  Client client;
+  const auto task = CreateTask(client, Torrent());
+  ASSERT_TRUE(task);
+  std::wstring hash, title;
+  std::vector<std::pair<uint64_t, std::wstring>> files;
+  std::vector<std::wstring> trackers;
+  for (const auto& [key, value] : Expected()) {
+    const std::wstring wide = base::FromUtf8(value);
+    if (key == "hash") hash = wide;
+    if (key == "title") title = wide;
+    if (key == "tracker") trackers.push_back(wide);
+    if (key == "file") {
+      const size_t bar = wide.find(L'|');
+      files.emplace_back(std::stoull(wide.substr(0, bar)), wide.substr(bar + 1));
+    }
+  }
+  ASSERT_EQ(hash.size(), 40u);
+  ASSERT_EQ(files.size(), 4u);
+
+  // The info hash is the task's content id before it ever starts.
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_CID), hash);
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_Title), title);
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_FileName), title);
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_TaskType), vrnTaskType_BT);
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), -1);
+
+  const auto list = BytesOf(task.get(), vrnTaskProp_BTFilesList);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 20504u + 2616u * files.size());
+  base::ByteReader head(*list);
+  EXPECT_EQ(head.Read<uint32_t>(), files.size());
+  EXPECT_EQ(base::ToWide(base::ToHex(head.ReadBytes(20))), hash);
+  EXPECT_EQ(Utf16At(*list, 24, 1024), title);
+  uint64_t total = 0;
+  std::vector<uint32_t> ids;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const base::Bytes entry(list->begin() + static_cast<ptrdiff_t>(20504 + 2616 * i),
+                            list->begin() + static_cast<ptrdiff_t>(20504 + 2616 * (i + 1)));
+    base::ByteReader reader(entry);
+    EXPECT_EQ(reader.Read<uint32_t>(), 2616u);
+    EXPECT_EQ(reader.Read<uint32_t>(), static_cast<uint32_t>(vrnTaskType_BTFile));
+    ids.push_back(reader.Read<uint32_t>());
+    EXPECT_EQ(reader.Read<int32_t>(), -1);
+    reader.Skip(8);
+    EXPECT_EQ(reader.Read<uint64_t>(), files[i].first);
+    reader.Skip(8);
+    EXPECT_EQ(reader.Read<uint32_t>(), i);
+    reader.Skip(4);
+    // Every file starts unselected.
+    EXPECT_EQ(reader.Read<uint32_t>(), 0u);
+    EXPECT_EQ(Utf16At(entry, 52, 1024), files[i].second);
+    EXPECT_EQ(Utf16At(entry, 2100, 256), files[i].second.substr(files[i].second.rfind(L'\\') + 1));
+    total += files[i].first;
+  }
+  // File records are numbered from the counter of the task ids.
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1);
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_BTFilesTotalSize), static_cast<int64_t>(total));
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_FileSize), 0);
+
+  const auto tracker_list = BytesOf(task.get(), vrnTaskProp_BTTrackerList);
+  ASSERT_TRUE(tracker_list);
+  ASSERT_EQ(tracker_list->size(), 4 + 2048 * trackers.size());
+  for (size_t i = 0; i < trackers.size(); ++i)
+    EXPECT_EQ(Utf16At(*tracker_list, 4 + 2048 * i, 1024), trackers[i]);
+
+  const auto selection = BytesOf(task.get(), vrnTaskProp_BTFilesSelList);
+  ASSERT_TRUE(selection);
+  base::ByteWriter unselected;
+  unselected.Write<uint32_t>(static_cast<uint32_t>(files.size()));
+  unselected.WriteZeros(4 * files.size());
+  EXPECT_EQ(*selection, unselected.bytes());
+}
+
+// The records of the task and of its files, in the order of one array: the files come first.
+std::vector<Record> Newest(const Sink& sink) {
+  return sink.arrays.empty() ? std::vector<Record>() : Split(sink.arrays.back().second);
+}
+
+TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {
+  Client client;
+  const auto task = CreateTask(client, Torrent());
+  ASSERT_TRUE(task);
+  // A selection must name every file; one that doesn't changes nothing.
+  EXPECT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 0}).get()), E_FAIL);
+  const auto short_array =
+      com::Variant::ByteArray(base::AsBytes(std::string_view("\x04\0\0\0", 4)));
+  EXPECT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, short_array.get()), E_FAIL);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 0, 1, 0}).get()), S_OK);
+  EXPECT_EQ(task->SetValue(vrnTaskProp_BTDownloadOrder, IndexList({2, 0}).get()), E_FAIL);
+  const std::wstring seed_url = L"http://seeds.test/album.torrent";
+  const std::wstring quillon =
+      L"quillon://" +
+      base::ToWide(base::Base64Encode(base::AsBytes("AA" + base::ToNarrow(seed_url) + "ZZ")));
+  ASSERT_EQ(task->SetValue(vrnTaskProp_BTSeedURL, com::Variant::Text(quillon).get()), S_OK);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_BTSeedRefURL, com::Variant::Text(L"http://ref.test/").get()),
+            S_OK);
+
+  Script(L"bt", L"state", L"0");
+  Script(L"bt", L"file0", L"1,400");
+  Script(L"bt", L"file2", L"0,0");
+  Script(L"bt", L"peers", L"3");
+  ASSERT_EQ(task->Start(), S_OK);
+  EXPECT_TRUE(
+      Called("create_new_bt_task files=0,2 trackers=http://tracker.test/announce,"
+             "http://backup.test/announce"));
+  EXPECT_TRUE(Called("set_bt_task_stat_para http://seeds.test/album.torrent|http://ref.test/||1"));
+
+  // The first report: both selected files, 48 bytes each, and then the task's 120.
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  {
+    const auto& [count, array] = client.sink->arrays.front();
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(array.size(), 48u + 48u + 120u);
+    const auto records = Split(array);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].type, static_cast<uint32_t>(vrnTaskType_BTFile));
+    EXPECT_EQ(records[0].state, 0);
+    EXPECT_EQ(records[0].At<uint64_t>(32), 400u);
+    EXPECT_EQ(records[0].At<uint32_t>(40), 0u);
+    EXPECT_EQ(records[1].state, 10);
+    EXPECT_EQ(records[1].At<uint32_t>(40), 2u);
+    EXPECT_EQ(records[2].type, static_cast<uint32_t>(vrnTaskType_BT));
+    EXPECT_EQ(records[2].size, 120u);
+    EXPECT_EQ(records[2].state, 0);
+    EXPECT_EQ(records[2].At<uint64_t>(40), 1005u);
+    EXPECT_EQ(records[2].At<uint64_t>(48), 400u);
+    EXPECT_EQ(records[2].At<uint32_t>(88), 3u);
+  }
+  // The size of a torrent task is that of its selected files.
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_FileSize), 1000 + 5);
+
+  // One file changes: its record and the task's, nothing of the other file.
+  client.sink->arrays.clear();
+  Script(L"bt", L"file0", L"1,800");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  {
+    const auto records = Newest(*client.sink);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].At<uint32_t>(40), 0u);
+    EXPECT_EQ(records[0].At<uint64_t>(32), 800u);
+    EXPECT_EQ(records[1].size, 120u);
+  }
+
+  // Switching a file off sends its record once more, with state -1, and then never again.
+  client.sink->arrays.clear();
+  ASSERT_EQ(Invoke(task.get(), vrnTaskHandler_ResetBTDownloadFile,
+                   com::Variant::Integer(VT_UI8, int64_t{2} << 32)),
+            S_OK);
+  EXPECT_TRUE(Called("reset_bt_task_need_download_file 0"));
+  ASSERT_FALSE(client.sink->arrays.empty());
+  {
+    const auto records = Newest(*client.sink);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].At<uint32_t>(40), 2u);
+    EXPECT_EQ(records[0].state, -1);
+  }
+  EXPECT_EQ(Invoke(task.get(), vrnTaskHandler_ResetBTDownloadFile,
+                   com::Variant::Integer(VT_UI8, int64_t{4} << 32 | 1)),
+            E_FAIL);
+  client.sink->arrays.clear();
+  Script(L"bt", L"file2", L"1,3");
+  Script(L"bt", L"file0", L"1,900");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  for (const Record& record : AllRecords(*client.sink)) EXPECT_NE(record.At<uint32_t>(40), 2u);
+
+  // While it runs: the order, a file to play first, its play address.
+  ASSERT_EQ(task->SetValue(vrnTaskProp_BTDownloadOrder, IndexList({0}).get()), S_OK);
+  EXPECT_TRUE(Called("set_bt_file_download_order 0"));
+  EXPECT_EQ(task->SetValue(vrnTaskProp_BTDownloadOrder, IndexList({9}).get()), E_FAIL);
+  ASSERT_EQ(Invoke(task.get(), vrnTaskHandler_BTKivList, com::Variant::Integer(VT_I4, 3)), S_OK);
+  EXPECT_TRUE(Called("set_kiv_priority_list 3,0"));
+  EXPECT_EQ(Invoke(task.get(), vrnTaskHandler_BTKivList, com::Variant::Integer(VT_I4, 4)), E_FAIL);
+
+  // Peers, as many as the engine lists up to a bound.
+  Script(L"bt", L"peers_listed", L"2");
+  auto peers = BytesOf(task.get(), vrnTaskProp_PeersInfo);
+  ASSERT_TRUE(peers);
+  ASSERT_EQ(peers->size(), 8u + 2 * 328u);
+  base::ByteReader peer(*peers);
+  EXPECT_EQ(peer.Read<uint32_t>(), static_cast<uint32_t>(vrnTaskType_BT));
+  EXPECT_EQ(peer.Read<uint32_t>(), 2u);
+  EXPECT_EQ(peer.Read<uint32_t>(), 328u);
+  peer.Skip(328 - 4);
+  EXPECT_EQ(peer.Read<uint32_t>(), 328u);
+  EXPECT_EQ(peer.Read<uint32_t>(), 1u);
+  EXPECT_EQ(peer.Read<uint32_t>(), 1001u);
+  EXPECT_EQ(Utf16At(*peers, 8 + 328 + 52, 64), L"peer1");
+  EXPECT_EQ(Utf16At(*peers, 8 + 328 + 180, 64), L"client");
+  EXPECT_EQ(Utf16At(*peers, 8 + 328 + 308, 8), L"BT");
+  Script(L"bt", L"peers_listed", L"20000");
+  peers = BytesOf(task.get(), vrnTaskProp_PeersInfo);
+  ASSERT_TRUE(peers);
+  EXPECT_EQ(base::ByteReader(base::ByteSpan(*peers).subspan(4)).Read<uint32_t>(), 5000u);
+  EXPECT_TRUE(Called("release_bt_peer_info_list"));
+
+  // Complete is not the end: the task seeds, keeps its engine task and is not stopped.
+  Script(L"bt", L"file0", L"2,1000");
+  Script(L"bt", L"file2", L"2,5");
+  Script(L"bt", L"state", L"11");
+  Script(L"bt", L"ids", L"1");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return NumberOf(task.get(), vrnTaskProp_State) == 11; }));
+  com::Variant cid;
+  ASSERT_EQ(Invoke(task.get(), vrnTaskHandler_GetBTFileCID, com::Variant::Integer(VT_I4, 0), &cid),
+            S_OK);
+  std::wstring ones;
+  for (int i = 0; i < 20; ++i) ones += L"01";
+  EXPECT_EQ(com::TextOf(cid.get()), ones);
+  client.sink->arrays.clear();
+  ovix::test::PumpFor(seconds(3));
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), 11);
+  for (const Record& record : AllRecords(*client.sink)) EXPECT_NE(record.state, -1);
+
+  // The engine's end is the task's: the service stops it, and its last records say -1.
+  Script(L"bt", L"state", L"12");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    const auto records = Newest(*client.sink);
+    return !records.empty() && records.back().state == -1;
+  }));
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), -1);
+}
+
+}  // namespace
+}  // namespace ovix::haulder::test
