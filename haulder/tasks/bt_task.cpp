@@ -331,7 +331,27 @@ bool CBTTask::UpdateInfo(uint32_t& bytes, uint32_t& count, bool final) {
   count = 0;
   pending_file_records_ = 0;
   if (!engine_handle_) return false;
+  uint8_t engine_record[dunmere::kBtTaskRecordSize] = {};
+  if (OVIX_ENGINE(engine(), get_bt_task_info)(engine_handle_, engine_record) != 0) {
+    // Nothing is reported, and nothing that an earlier update marked stays marked. The files are
+    // not read, so that no change of theirs is taken in unreported.
+    for (CBTFileEntry& file : files_) file.forget_change();
+    record_.changed = 0;
+    record_.connection_events = 0;
+    return false;
+  }
   BTTaskInfo newer;
+  base::ByteReader reader(engine_record);
+  newer.state = reader.Read<int32_t>();
+  newer.in_use = reader.Read<uint32_t>();
+  newer.in_all = reader.Read<uint32_t>();
+  newer.received = reader.Read<uint64_t>();
+  newer.sent = reader.Read<uint64_t>();
+  newer.file_created = reader.Read<uint32_t>();
+  newer.seeds = reader.Read<uint32_t>();
+  newer.peers = reader.Read<uint32_t>();
+  newer.all_peers = reader.Read<uint32_t>();
+  newer.health = reader.Read<uint32_t>();
   bool any_downloading = false;
   for (CBTFileEntry& file : files_) {
     if (!file.selected()) continue;
@@ -345,27 +365,6 @@ bool CBTTask::UpdateInfo(uint32_t& bytes, uint32_t& count, bool final) {
     any_downloading |= file.record().state == kFileDownloading;
     if (record_.state == kComplete && !final) file.record().state = kComplete;
   }
-  uint8_t engine_record[dunmere::kBtTaskRecordSize] = {};
-  if (OVIX_ENGINE(engine(), get_bt_task_info)(engine_handle_, engine_record) != 0) {
-    // Nothing of this update is reported, so nothing of it stays marked.
-    for (CBTFileEntry& file : files_) file.forget_change();
-    record_.changed = 0;
-    record_.connection_events = 0;
-    bytes = 0;
-    count = 0;
-    return false;
-  }
-  base::ByteReader reader(engine_record);
-  newer.state = reader.Read<int32_t>();
-  newer.in_use = reader.Read<uint32_t>();
-  newer.in_all = reader.Read<uint32_t>();
-  newer.received = reader.Read<uint64_t>();
-  newer.sent = reader.Read<uint64_t>();
-  newer.file_created = reader.Read<uint32_t>();
-  newer.seeds = reader.Read<uint32_t>();
-  newer.peers = reader.Read<uint32_t>();
-  newer.all_peers = reader.Read<uint32_t>();
-  newer.health = reader.Read<uint32_t>();
   if (any_downloading) newer.state = kFileDownloading;
   if (final) newer.state = -1;
 

@@ -94,6 +94,12 @@ std::wstring Utf16At(const base::Bytes& bytes, size_t offset, uint32_t units) {
   return text.substr(0, text.find(L'\0'));
 }
 
+std::wstring Repeated(std::wstring_view text, int times) {
+  std::wstring repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 com::Variant IndexList(std::initializer_list<uint32_t> values) {
   base::ByteWriter writer;
   writer.Write<uint32_t>(static_cast<uint32_t>(values.size()));
@@ -390,9 +396,7 @@ TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {
   com::Variant cid;
   ASSERT_EQ(Invoke(task.get(), vrnTaskHandler_GetBTFileCID, com::Variant::Integer(VT_I4, 0), &cid),
             S_OK);
-  std::wstring ones;
-  for (int i = 0; i < 20; ++i) ones += L"01";
-  EXPECT_EQ(com::TextOf(cid.get()), ones);
+  EXPECT_EQ(com::TextOf(cid.get()), Repeated(L"01", 20));
   client.sink->arrays.clear();
   ovix::test::PumpFor(seconds(3));
   EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), 11);
@@ -405,6 +409,163 @@ TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {
     return !records.empty() && records.back().state == -1;
   }));
   EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), -1);
+}
+
+constexpr wchar_t kLink[] =
+    L"ed2k://|file|%E6%AD%8C%20live.mp3|4000000|0123456789ABCDEF0123456789ABCDEF|/";
+
+TEST_F(PeerTasksTest, AnEd2kTaskUsesItsClientsConfigurationAndSeedsUntilTheEngineEnds) {
+  Client with_path;
+  Client without_path;
+  ASSERT_EQ(with_path.manager->SetDownloadConfig(vrnDownloadCfg_EMuleCfgPath,
+                                                 com::Variant::Text(L"C:\\emule-config").get()),
+            S_OK);
+  const auto task = CreateTask(with_path, kLink);
+  const auto plain = CreateTask(without_path, kLink);
+  ASSERT_TRUE(task && plain);
+  // What the link gives is there before the start; what needs the engine's task is not.
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_TaskType), vrnTaskType_EMule);
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleFileHash), L"0123456789ABCDEF0123456789ABCDEF");
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_FileName), L"\u6b4c live.mp3");
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_FileSize), 4000000);
+  EXPECT_FALSE(TextOf(task.get(), vrnTaskProp_EMuleAICHHash));
+  EXPECT_FALSE(TextOf(task.get(), vrnTaskProp_EMuleBCID));
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleGCID), L"");
+
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_EQ(plain->Start(), S_OK);
+  const std::string folder = base::ToNarrow(download_.path());
+  EXPECT_TRUE(Called("create_new_emule_task2 folder=" + folder +
+                     " name=\xb8\xe8 live.mp3 configuration=C:\\emule-config"));
+  EXPECT_TRUE(Called("create_new_emule_task folder=" + folder +
+                     " name=\xb8\xe8 live.mp3 configuration=(none)"));
+
+  // The first report comes with state 0, since everything else is new.
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !with_path.sink->arrays.empty(); }));
+  {
+    const auto& [count, array] = with_path.sink->arrays.front();
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(array.size(), 4224u);
+    const auto records = Split(array);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, static_cast<uint32_t>(vrnTaskType_EMule));
+    EXPECT_EQ(records[0].state, 0);
+    EXPECT_EQ(records[0].At<uint64_t>(40), 4000000u);
+    EXPECT_EQ(base::ToHex(base::ByteSpan(records[0].bytes).subspan(96, 16)),
+              "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(Utf16At(records[0].bytes, 112, 1024), L"\u6b4c live.mp3");
+  }
+
+  Script(L"emule", L"received", L"1500");
+  Script(L"emule", L"completed", L"1200");
+  Script(L"emule", L"all_peers", L"9");
+  Script(L"emule", L"seeds", L"4");
+  Script(L"emule", L"p2sp", L"77");
+  Script(L"emule", L"temp_path", L"C:\\temp\\part.met");
+  Script(L"emule", L"peers_listed", L"2");
+  Script(L"emule", L"digests", L"1");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    const auto records = Newest(*with_path.sink);
+    return !records.empty() && records[0].At<uint64_t>(48) == 1200;
+  }));
+  {
+    const auto record = Newest(*with_path.sink)[0];
+    EXPECT_EQ(record.At<uint64_t>(72), 1500u);
+    EXPECT_EQ(record.At<uint32_t>(56), 9u);
+    EXPECT_EQ(record.At<uint32_t>(64), 4u);
+    EXPECT_EQ(record.At<uint32_t>(92), 77u);
+    EXPECT_EQ(Utf16At(record.bytes, 2160, 1024), L"C:\\temp\\part.met");
+    // The change flags: completed, peers in all, seeds, received, P2SP speed and the path.
+    const base::ByteSpan flags = base::ByteSpan(record.bytes).subspan(4208, 16);
+    EXPECT_EQ(base::Bytes(flags.begin(), flags.end()),
+              (base::Bytes{0, 0, 0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1}));
+  }
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleTempFilePath), L"C:\\temp\\part.met");
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_EMuleP2spSpd), 77);
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_EMuleSeed), 4);
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleAICHHash), Repeated(L"03", 20));
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleBCID), L"0404040404040404");
+  const auto peers = BytesOf(task.get(), vrnTaskProp_PeersInfo);
+  ASSERT_TRUE(peers);
+  ASSERT_EQ(peers->size(), 8u + 2 * 864u);
+  {
+    base::ByteReader reader(base::ByteSpan(*peers).subspan(8 + 864));
+    EXPECT_EQ(reader.Read<uint32_t>(), 864u);
+    EXPECT_EQ(reader.Read<uint32_t>(), 2001u);
+    EXPECT_EQ(reader.Read<uint32_t>(), 1u);
+    EXPECT_EQ(reader.Read<uint16_t>(), 4662u);
+    EXPECT_EQ(Utf16At(*peers, 8 + 864 + 54, 128), L"client");
+    EXPECT_EQ(Utf16At(*peers, 8 + 864 + 310, 256), L"peer1");
+    EXPECT_EQ(Utf16At(*peers, 8 + 864 + 822, 20), L"10.0.0.1");
+  }
+
+  // Complete, it seeds: the service leaves it running, and an upload start keeps its engine task.
+  Script(L"emule", L"state", L"11");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return NumberOf(task.get(), vrnTaskProp_State) == 11; }));
+  EXPECT_EQ(task->StartUpload(), S_OK);
+  EXPECT_FALSE(Called("create_upload_emule_task"));
+  ovix::test::PumpFor(seconds(3));
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), 11);
+
+  Script(L"emule", L"state", L"12");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    const auto records = Newest(*with_path.sink);
+    return !records.empty() && records.back().state == -1;
+  }));
+  // Read while the engine task lived, the ids stay.
+  EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleGCID), Repeated(L"02", 20));
+}
+
+TEST_F(PeerTasksTest, NamesThatWouldLeaveTheFolderMakeNoTask) {
+  Client client;
+  for (const wchar_t* link : {
+           L"ed2k://|file|..%5Cevil.exe|10|0123456789ABCDEF0123456789ABCDEF|/",
+           L"ed2k://|file|C%3A%5Cevil.exe|10|0123456789ABCDEF0123456789ABCDEF|/",
+       }) {
+    const auto task = CreateTask(client, link);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->Start(), E_FAIL) << link;
+  }
+  const std::string info =
+      "d5:filesld6:lengthi3e4:pathl2:..8:evil.exeee4:name5:album12:piece "
+      "lengthi16384e6:pieces0:e";
+  const std::wstring torrent = folder_ / L"escape.torrent";
+  ovix::test::WriteWholeFile(torrent, "d4:info" + info + "e");
+  const auto task = CreateTask(client, torrent);
+  ASSERT_TRUE(task);
+  EXPECT_FALSE(BytesOf(task.get(), vrnTaskProp_BTFilesList));
+  EXPECT_EQ(task->Start(), E_FAIL);
+  EXPECT_FALSE(base::FileExists(download_.path() + L"evil.exe"));
+}
+
+TEST_F(PeerTasksTest, AFailedQueryReportsNothingAndLeavesNothingMarked) {
+  Client client;
+  const auto task = CreateTask(client, Torrent());
+  ASSERT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 1, 0, 0}).get()), S_OK);
+  Script(L"bt", L"file0", L"1,10");
+  Script(L"bt", L"file1", L"1,20");
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+
+  // The engine fails while a file changes: nothing is reported, and once it answers again with
+  // the same values, only what differs from the last report comes.
+  Script(L"bt", L"fail", L"1");
+  Script(L"bt", L"file0", L"1,30");
+  ovix::test::PumpFor(seconds(3));
+  client.sink->arrays.clear();
+  ovix::test::PumpFor(seconds(2));
+  EXPECT_TRUE(client.sink->arrays.empty());
+  Script(L"bt", L"fail", L"0");
+  Script(L"bt", L"failing_file", L"1");
+  Script(L"bt", L"file1", L"1,40");
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  const auto& [count, array] = client.sink->arrays.front();
+  const auto records = Split(array);
+  EXPECT_EQ(static_cast<size_t>(count), records.size());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].At<uint32_t>(40), 0u);
+  EXPECT_EQ(records[0].At<uint64_t>(32), 30u);
+  EXPECT_EQ(records[1].size, 120u);
 }
 
 }  // namespace
