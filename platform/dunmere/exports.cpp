@@ -161,7 +161,8 @@ int32_t query_new_connect_info(Handle handle, void* out, int32_t size, int32_t* 
   for (const ConnectEvent& event : events) {
     const size_t needed = 16 + event.text.size();
     if (count == 127 || used + needed > static_cast<size_t>(size)) break;
-    Put<int32_t>(buffer, used, 0);
+    // A download's events are its one resource's; a peer task's are the task's own.
+    Put<int32_t>(buffer, used, download ? 0 : -1);
     Put<int32_t>(buffer, used + 4, 0);
     Put<uint32_t>(buffer, used + 8, event.kind);
     Put<uint32_t>(buffer, used + 12, static_cast<uint32_t>(event.text.size()));
