@@ -552,11 +552,12 @@ bool CBTTask::InvokeHandler(vrnTaskHandler handler, const VARIANT& in, VARIANT& 
         const uint32_t at = file.record().index;
         if ((at != *index && file.selected()) || (at == *index && flag)) wanted.push_back(at);
       }
-      if (!flag && target.selected()) target.mark_final_report();
       if (OVIX_ENGINE(engine(), reset_bt_task_need_download_file)(
               engine_handle_, static_cast<uint32_t>(wanted.size()), wanted.data()) != 0) {
         return false;
       }
+      // Marked only once the engine took the change, so a refused one sends no final record.
+      if (!flag && target.selected()) target.mark_final_report();
       owner().ReportTaskNow(false);
       target.set_selected(flag);
       return true;

@@ -409,6 +409,17 @@ TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {
     return !records.empty() && records.back().state == -1;
   }));
   EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), -1);
+
+  // Without its engine task, it may seed again from the same torrent, with the same files.
+  Script(L"bt", L"state", L"11");
+  ASSERT_EQ(task->StartUpload(), S_OK);
+  EXPECT_TRUE(Called("create_upload_bt_task files=0 "));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return NumberOf(task.get(), vrnTaskProp_State) == 11; }));
+  EXPECT_EQ(task->StartUpload(), S_OK);
+  EXPECT_EQ(
+      std::ranges::count_if(
+          Calls(), [](const std::string& c) { return c.starts_with("create_upload_bt_task"); }),
+      1);
 }
 
 constexpr wchar_t kLink[] =
