@@ -188,13 +188,7 @@ void BTTaskInfo::Fold(const BTTaskInfo& newer) {
 }
 
 void BTTaskInfo::AppendTo(base::ByteWriter& writer) const {
-  writer.Write<uint32_t>(kSize);
-  writer.Write<uint32_t>(vrnTaskType_BT);
-  writer.Write<uint32_t>(task_id);
-  writer.Write<int32_t>(state);
-  writer.Write<uint8_t>(changed);
-  writer.Write<uint8_t>(connection_events);
-  writer.WriteZeros(6);
+  WriteRecordHead(writer, kSize, vrnTaskType_BT, *this);
   writer.Write<uint64_t>(download_speed);
   writer.Write<uint64_t>(upload_speed);
   writer.Write<uint64_t>(size);
@@ -403,27 +397,16 @@ void CBTTask::CollectFinalInfo() {
 }
 
 bool CBTTask::GetClassValue(uint32_t id, VARIANT& out) {
+  if (const auto given = GiveRecordValue(id, record_, out)) return *given;
   switch (id) {
     case vrnTaskProp_FileSize:
       return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.size));
     case vrnTaskProp_CID:
       return GiveText(out, cid_text_);
-    case vrnTaskProp_Running:
-      return GiveInteger(out, VT_BOOL, record_.state == 0);
-    case vrnTaskProp_State:
-      return GiveInteger(out, VT_I4, record_.state);
-    case vrnTaskProp_FileCreate:
-      return GiveInteger(out, VT_BOOL, static_cast<int16_t>(record_.file_created));
-    case vrnTaskProp_RcvBytes:
-      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.received));
-    case vrnTaskProp_SendBytes:
-      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.sent));
     case vrnTaskProp_DownloadSpd:
       return GiveInteger(out, VT_UI8, static_cast<int64_t>(download_sampler_.Speed()));
     case vrnTaskProp_UploadSpd:
       return GiveInteger(out, VT_UI8, static_cast<int64_t>(upload_sampler_.Speed()));
-    case vrnTaskProp_CompleteSize:
-      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.completed));
     case vrnTaskProp_TaskInfo: {
       base::ByteWriter writer;
       record_.AppendTo(writer);

@@ -13,6 +13,7 @@
 #include "common/interfaces/haulder.h"
 #include "haulder/engine/download_engine.h"
 #include "haulder/tasks/property_store.h"
+#include "haulder/tasks/task_values.h"
 
 namespace ovix::haulder {
 
@@ -161,6 +162,40 @@ void FoldRecord(Record& record, const Record& newer, const std::array<uint8_t, k
   record.field_changed = differs;
   record.changed = 0;
   for (const uint8_t flag : differs) record.changed |= flag;
+}
+
+// The first 24 bytes of every change record: size, type, task id, state, the changed byte, the
+// connection-event byte and six zero bytes.
+template <class Record>
+void WriteRecordHead(base::ByteWriter& writer, uint32_t size, uint32_t type, const Record& record) {
+  writer.Write<uint32_t>(size);
+  writer.Write<uint32_t>(type);
+  writer.Write<uint32_t>(record.task_id);
+  writer.Write<int32_t>(record.state);
+  writer.Write<uint8_t>(record.changed);
+  writer.Write<uint8_t>(record.connection_events);
+  writer.WriteZeros(6);
+}
+
+// The values of the common properties that every task class reads from its change record:
+// running, state, file created, received, sent and completed. Nothing for any other id.
+template <class Record>
+std::optional<bool> GiveRecordValue(uint32_t id, const Record& record, VARIANT& out) {
+  switch (id) {
+    case vrnTaskProp_Running:
+      return GiveInteger(out, VT_BOOL, record.state == 0);
+    case vrnTaskProp_State:
+      return GiveInteger(out, VT_I4, record.state);
+    case vrnTaskProp_FileCreate:
+      return GiveInteger(out, VT_BOOL, static_cast<int16_t>(record.file_created));
+    case vrnTaskProp_RcvBytes:
+      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record.received));
+    case vrnTaskProp_SendBytes:
+      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record.sent));
+    case vrnTaskProp_CompleteSize:
+      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record.completed));
+  }
+  return std::nullopt;
 }
 
 // Two upper-case digits a byte.
