@@ -451,6 +451,10 @@ TEST_F(PeerTasksTest, AnEd2kTaskUsesItsClientsConfigurationAndSeedsUntilTheEngin
   EXPECT_TRUE(Called("create_new_emule_task folder=" + folder +
                      " name=\xb8\xe8 live.mp3 configuration=(none)"));
 
+  // Connection events are read on every fifth update only: none yet.
+  com::Variant log;
+  EXPECT_EQ(task->GetValue(vrnTaskProp_ConnectionInfo, log.put()), E_FAIL);
+
   // The first report comes with state 0, since everything else is new.
   ASSERT_TRUE(ovix::test::WaitUntil([&] { return !with_path.sink->arrays.empty(); }));
   {
@@ -509,6 +513,10 @@ TEST_F(PeerTasksTest, AnEd2kTaskUsesItsClientsConfigurationAndSeedsUntilTheEngin
     EXPECT_EQ(Utf16At(*peers, 8 + 864 + 310, 256), L"peer1");
     EXPECT_EQ(Utf16At(*peers, 8 + 864 + 822, 20), L"10.0.0.1");
   }
+
+  ASSERT_TRUE(ovix::test::WaitUntil(
+      [&] { return SUCCEEDED(task->GetValue(vrnTaskProp_ConnectionInfo, log.put())); }));
+  EXPECT_EQ(com::BytesOf(log.get())->size(), 4u + 520u);
 
   // Complete, it seeds: the service leaves it running, and an upload start keeps its engine task.
   Script(L"emule", L"state", L"11");
