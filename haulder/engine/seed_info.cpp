@@ -24,6 +24,47 @@ std::wstring CountedText(base::ByteSpan record, size_t offset, size_t field_size
   return std::wstring(base::CutText(wide, units - 1));
 }
 
+// The record's head, then its file and tracker entries where the head says. Nothing when a count
+// is out of bounds or a file would leave the folder that the task saves into.
+std::optional<BTSeedInfo> ReadSeedRecord(const uint8_t* record) {
+  const base::ByteSpan head(record, at::kSize);
+  BTSeedInfo seed;
+  std::memcpy(seed.info_hash.data(), record + at::kInfoHash, seed.info_hash.size());
+  seed.title = CountedText(head, at::kTitleLength, at::kTitleSize, BTSeedInfo::kTitleUnits);
+  seed.publisher =
+      CountedText(head, at::kPublisherLength, at::kPublisherSize, BTSeedInfo::kPublisherUnits);
+  seed.publisher_url = CountedText(head, at::kPublisherUrlLength, at::kPublisherUrlSize,
+                                   BTSeedInfo::kPublisherUrlUnits);
+  base::ByteReader reader(head.subspan(at::kFileCount));
+  const auto file_count = reader.Read<uint32_t>();
+  const auto files_at = reader.Read<uint32_t>();
+  const auto tracker_count = reader.Read<uint32_t>();
+  const auto trackers_at = reader.Read<uint32_t>();
+  if (file_count > BTSeedInfo::kMostFiles || tracker_count > BTSeedInfo::kMostTrackers ||
+      (file_count > 0 && files_at < at::kSize) || (tracker_count > 0 && trackers_at < at::kSize)) {
+    return std::nullopt;
+  }
+  for (uint32_t i = 0; i < file_count; ++i) {
+    const base::ByteSpan entry(record + files_at + size_t{i} * at::kFileEntrySize,
+                               at::kFileEntrySize);
+    BTSeedInfo::File file;
+    std::memcpy(&file.size, entry.data(), 8);
+    file.name = CountedText(entry, 8, at::kFileNameSize, BTSeedInfo::kNameUnits);
+    file.path =
+        CountedText(entry, 8 + 4 + at::kFileNameSize, at::kFilePathSize, BTSeedInfo::kPathUnits);
+    // The engine saves each file at its path below the task's folder.
+    if (!base::IsPathBelowFolder(file.path) || !base::IsBareFileName(file.name))
+      return std::nullopt;
+    seed.files.push_back(std::move(file));
+  }
+  for (uint32_t i = 0; i < tracker_count; ++i) {
+    const base::ByteSpan entry(record + trackers_at + size_t{i} * at::kTrackerEntrySize,
+                               at::kTrackerEntrySize);
+    seed.trackers.push_back(CountedText(entry, 0, at::kTrackerSize, BTSeedInfo::kTrackerUnits));
+  }
+  return seed;
+}
+
 }  // namespace
 
 std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine, const std::wstring& path,
@@ -35,50 +76,9 @@ std::optional<BTSeedInfo> ParseSeedFile(const DownloadEngineTable& engine, const
     return std::nullopt;
   // The engine's record is released whatever it holds.
   const base::ScopeExit release([&] { OVIX_ENGINE(engine, release_seed_file_info)(record); });
-  {
-    const base::ByteSpan head(record, at::kSize);
-    base::ByteReader reader(head);
-    BTSeedInfo seed;
-    std::memcpy(seed.info_hash.data(), record + at::kInfoHash, seed.info_hash.size());
-    seed.title = CountedText(head, at::kTitleLength, at::kTitleSize, BTSeedInfo::kTitleUnits);
-    seed.publisher =
-        CountedText(head, at::kPublisherLength, at::kPublisherSize, BTSeedInfo::kPublisherUnits);
-    seed.publisher_url = CountedText(head, at::kPublisherUrlLength, at::kPublisherUrlSize,
-                                     BTSeedInfo::kPublisherUrlUnits);
-    reader.Skip(at::kFileCount);
-    const auto file_count = reader.Read<uint32_t>();
-    const auto files_at = reader.Read<uint32_t>();
-    const auto tracker_count = reader.Read<uint32_t>();
-    const auto trackers_at = reader.Read<uint32_t>();
-    const bool bounded = file_count <= BTSeedInfo::kMostFiles &&
-                         tracker_count <= BTSeedInfo::kMostTrackers &&
-                         (file_count == 0 || files_at >= at::kSize) &&
-                         (tracker_count == 0 || trackers_at >= at::kSize);
-    if (bounded) {
-      bool inside = true;
-      for (uint32_t i = 0; i < file_count && inside; ++i) {
-        const base::ByteSpan entry(record + files_at + size_t{i} * at::kFileEntrySize,
-                                   at::kFileEntrySize);
-        BTSeedInfo::File file;
-        std::memcpy(&file.size, entry.data(), 8);
-        file.name = CountedText(entry, 8, at::kFileNameSize, BTSeedInfo::kNameUnits);
-        file.path = CountedText(entry, 8 + 4 + at::kFileNameSize, at::kFilePathSize,
-                                BTSeedInfo::kPathUnits);
-        // The engine saves each file at its path below the task's folder; one that would leave
-        // it makes the whole torrent unusable.
-        inside = base::IsPathBelowFolder(file.path) && base::IsBareFileName(file.name);
-        seed.files.push_back(std::move(file));
-      }
-      for (uint32_t i = 0; i < tracker_count; ++i) {
-        const base::ByteSpan entry(record + trackers_at + size_t{i} * at::kTrackerEntrySize,
-                                   at::kTrackerEntrySize);
-        seed.trackers.push_back(CountedText(entry, 0, at::kTrackerSize, BTSeedInfo::kTrackerUnits));
-      }
-      if (inside) return seed;
-    }
-  }
-  if (unsafe) *unsafe = true;
-  return std::nullopt;
+  auto seed = ReadSeedRecord(record);
+  if (!seed && unsafe) *unsafe = true;
+  return seed;
 }
 
 void Ed2kLinkInfo::AppendTo(base::ByteWriter& writer) const {

@@ -25,11 +25,8 @@ int32_t CreateBtTask(const char* seed, int32_t seed_length, const char* folder,
   if (count > description->files.size() || (count > 0 && !indexes)) return kFailed;
   PeerTaskOptions options{.network = PeerNetwork::kBitTorrent};
   for (const SeedFileEntry& file : description->files) options.file_sizes.push_back(file.size);
-  options.wanted.assign(options.file_sizes.size(), false);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (indexes[i] >= options.wanted.size()) return kFailed;
-    options.wanted[indexes[i]] = true;
-  }
+  for (uint32_t i = 0; i < count; ++i)
+    if (indexes[i] >= options.file_sizes.size()) return kFailed;
   *handle = Engine::Instance().AddPeerTask(std::move(options));
   return kOk;
 }
@@ -45,7 +42,6 @@ int32_t CreateEmuleTask(const char* link, int32_t link_length, const char* folde
   if (!chosen.empty() && !base::IsBareFileName(chosen)) return kFailed;
   PeerTaskOptions options{.network = PeerNetwork::kEd2k,
                           .file_sizes = {file->size},
-                          .wanted = {true},
                           .name = chosen.empty() ? file->name : base::ToNarrow(chosen),
                           .hash = file->hash};
   *handle = Engine::Instance().AddPeerTask(std::move(options));
@@ -124,17 +120,17 @@ int32_t set_bt_task_stat_para(Handle handle, int32_t, const char*, int32_t, cons
   return FindTask(handle, PeerNetwork::kBitTorrent) ? kOk : kFailed;
 }
 
-int32_t reset_bt_task_need_download_file(Handle handle, uint32_t count, const uint32_t* indexes) {
+// The file lists of a torrent task are checked and taken; no file of it is ever downloaded.
+int32_t set_bt_file_download_order(Handle handle, uint32_t count, const uint32_t* indexes) {
   const auto task = FindTask(handle, PeerNetwork::kBitTorrent);
-  if (!task || (count > 0 && !indexes) || count > task->options().file_sizes.size()) return kFailed;
-  task->SetWanted(std::vector<uint32_t>(indexes, indexes + count));
+  if (!task || (count > 0 && !indexes)) return kFailed;
+  for (uint32_t i = 0; i < count; ++i)
+    if (indexes[i] >= task->options().file_sizes.size()) return kFailed;
   return kOk;
 }
 
-int32_t set_bt_file_download_order(Handle handle, uint32_t count, const uint32_t* indexes) {
-  const auto task = FindTask(handle, PeerNetwork::kBitTorrent);
-  if (!task || (count > 0 && !indexes) || count > task->options().file_sizes.size()) return kFailed;
-  return kOk;
+int32_t reset_bt_task_need_download_file(Handle handle, uint32_t count, const uint32_t* indexes) {
+  return set_bt_file_download_order(handle, count, indexes);
 }
 
 int32_t set_kiv_priority_list(Handle handle, uint32_t count, const uint32_t* indexes) {

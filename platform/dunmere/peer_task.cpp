@@ -23,16 +23,4 @@ std::optional<std::string> PeerTask::TakeEvent() {
              : "This engine has no eMule network; the task ends without data.";
 }
 
-void PeerTask::SetWanted(const std::vector<uint32_t>& indexes) {
-  const std::lock_guard lock(mutex_);
-  options_.wanted.assign(options_.file_sizes.size(), false);
-  for (const uint32_t index : indexes)
-    if (index < options_.wanted.size()) options_.wanted[index] = true;
-}
-
-bool PeerTask::wanted(size_t index) const {
-  const std::lock_guard lock(mutex_);
-  return index < options_.wanted.size() && options_.wanted[index];
-}
-
 }  // namespace ovix::dunmere

@@ -18,7 +18,6 @@ struct PeerTaskOptions {
   PeerNetwork network = PeerNetwork::kBitTorrent;
   // A torrent's files in its order; an ed2k task has one.
   std::vector<uint64_t> file_sizes;
-  std::vector<bool> wanted;
   std::string name;
   std::array<uint8_t, 16> hash{};
 };
@@ -33,8 +32,6 @@ class PeerTask {
   int32_t state() const;
   // The reason, once, after the start.
   std::optional<std::string> TakeEvent();
-  void SetWanted(const std::vector<uint32_t>& indexes);
-  bool wanted(size_t index) const;
 
  private:
   mutable std::mutex mutex_;
