@@ -535,6 +535,20 @@ TEST_F(PeerTasksTest, AnEd2kTaskUsesItsClientsConfigurationAndSeedsUntilTheEngin
   EXPECT_EQ(TextOf(task.get(), vrnTaskProp_EMuleGCID), Repeated(L"02", 20));
 }
 
+TEST_F(PeerTasksTest, GoesOnFromTheEnginesDataUnlessToldToStartAnew) {
+  Client client;
+  Script(L"bt", L"temporary_file", L"1");
+  const auto continued = CreateTask(client, Torrent());
+  ASSERT_EQ(continued->Start(), S_OK);
+  EXPECT_TRUE(Called("is_bt_tempfile_exist folder=" + base::ToNarrow(download_.path())));
+  EXPECT_TRUE(Called("create_continued_bt_task files= "));
+  const auto fresh = CreateTask(client, Torrent());
+  ASSERT_EQ(fresh->SetValue(vrnTaskProp_ForceNewTask, com::Variant::Integer(VT_BOOL, -1).get()),
+            S_OK);
+  ASSERT_EQ(fresh->Start(), S_OK);
+  EXPECT_TRUE(Called("create_new_bt_task files= "));
+}
+
 TEST_F(PeerTasksTest, NamesThatWouldLeaveTheFolderMakeNoTask) {
   Client client;
   for (const wchar_t* link : {

@@ -660,9 +660,6 @@ int32_t set_complete_file_name() {
 int32_t is_support_dispatch_strategy() {
   return kFailed;
 }
-int32_t is_bt_tempfile_exist() {
-  return 0;
-}
 int32_t is_emule_temp_file_exist() {
   return 0;
 }

@@ -79,6 +79,11 @@ int32_t create_upload_bt_task(const char* seed, int32_t seed_length, const char*
   return CreateBtTask(seed, seed_length, folder, folder_length, count, indexes, handle);
 }
 
+// A torrent task of this engine never writes data, so it leaves nothing to go on from.
+int32_t is_bt_tempfile_exist(const char*, int32_t, const char*, int32_t) {
+  return 0;
+}
+
 int32_t get_bt_task_info(Handle handle, void* out) {
   const auto task = FindTask(handle, PeerNetwork::kBitTorrent);
   if (!task || !out) return kFailed;
@@ -216,6 +221,7 @@ int32_t get_emule_task_bcid(Handle, uint8_t*, int32_t*) {
 OVIX_CHECK_SIGNATURE(create_new_bt_task)
 OVIX_CHECK_SIGNATURE(create_continued_bt_task)
 OVIX_CHECK_SIGNATURE(create_upload_bt_task)
+OVIX_CHECK_SIGNATURE(is_bt_tempfile_exist)
 OVIX_CHECK_SIGNATURE(get_bt_task_info)
 OVIX_CHECK_SIGNATURE(get_bt_file_info)
 OVIX_CHECK_SIGNATURE(get_bt_file_id)

@@ -4,7 +4,7 @@
 //
 // [bt] state, received, sent, in_use, in_all, file_created, seeds, peers, all_peers, health: the
 //   task record; file<N> = "engine state,completed"; failing_file = N; fail = 1; peers_listed = N;
-//   ids = 1 for file ids.
+//   ids = 1 for file ids; temporary_file = 1 when a torrent task has data to go on from.
 // [emule] state, received, sent, completed, download_speed, upload_speed, all_peers, connected,
 //   seeds, transferring, p2sp, temp_path, fail, peers_listed, digests = 1.
 
@@ -147,6 +147,11 @@ int32_t create_upload_bt_task(const char* seed, int32_t seed_length, const char*
                               uint32_t tracker_count, const uint8_t* trackers, Handle* handle) {
   return CreateBt("create_upload_bt_task", seed, seed_length, folder, folder_length, count, indexes,
                   tracker_count, trackers, handle);
+}
+
+int32_t is_bt_tempfile_exist(const char* folder, int32_t folder_length, const char*, int32_t) {
+  Note("is_bt_tempfile_exist folder=" + std::string(TextOf(folder, folder_length)));
+  return Value(L"bt", L"temporary_file");
 }
 
 int32_t get_bt_task_info(Handle handle, void* out) {
@@ -347,6 +352,7 @@ int32_t get_emule_task_bcid(Handle handle, uint8_t* digest, int32_t* length) {
 }  // extern "C"
 
 OVIX_CHECK_SIGNATURE(create_new_bt_task)
+OVIX_CHECK_SIGNATURE(is_bt_tempfile_exist)
 OVIX_CHECK_SIGNATURE(get_bt_task_info)
 OVIX_CHECK_SIGNATURE(get_bt_file_info)
 OVIX_CHECK_SIGNATURE(get_emule_task_info)
