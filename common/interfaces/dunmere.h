@@ -231,6 +231,57 @@ inline constexpr uint32_t kContentIdReady = 1084;
 inline constexpr uint32_t kSent = 1088;
 }  // namespace task_record
 
+// The seed record of `parse_seed_file`, released with `release_seed_file_info`. Its file and
+// tracker entries follow it in the same block; the two u32 "where" fields give their offsets from
+// the record's start, so the layout is the same on both targets.
+namespace seed_record {
+inline constexpr uint32_t kInfoHash = 0;
+inline constexpr uint32_t kTitleLength = 20;
+inline constexpr uint32_t kTitle = 24;
+inline constexpr uint32_t kTitleSize = 1024;
+inline constexpr uint32_t kFileCount = 1048;
+inline constexpr uint32_t kFilesAt = 1052;
+inline constexpr uint32_t kTrackerCount = 1056;
+inline constexpr uint32_t kTrackersAt = 1060;
+inline constexpr uint32_t kPublisherLength = 1064;
+inline constexpr uint32_t kPublisher = 1068;
+inline constexpr uint32_t kPublisherSize = 8192;
+inline constexpr uint32_t kPublisherUrlLength = 9260;
+inline constexpr uint32_t kPublisherUrl = 9264;
+inline constexpr uint32_t kPublisherUrlSize = 1024;
+inline constexpr uint32_t kSize = 10288;
+// A file: u64 size, u32 name length and 256 bytes of name, u32 path length and 1024 of path.
+inline constexpr uint32_t kFileEntrySize = 1296;
+inline constexpr uint32_t kFileNameSize = 256;
+inline constexpr uint32_t kFilePathSize = 1024;
+// A tracker: u32 length and 1024 bytes of URL. The service hands trackers to the engine alike.
+inline constexpr uint32_t kTrackerEntrySize = 1028;
+inline constexpr uint32_t kTrackerSize = 1024;
+}  // namespace seed_record
+
+// The ed2k link record of `parse_ed2k_url`: u64 size, 1024 bytes of name, 16 bytes of hash.
+namespace ed2k_record {
+inline constexpr uint32_t kSize = 0;
+inline constexpr uint32_t kName = 8;
+inline constexpr uint32_t kNameSize = 1024;
+inline constexpr uint32_t kHash = 1032;
+}  // namespace ed2k_record
+
+// Records of the peer tasks.
+inline constexpr uint32_t kBtTaskRecordSize = 48;
+inline constexpr uint32_t kBtFileIdsSize = 48;
+inline constexpr uint32_t kBtPeerEntrySize = 192;
+inline constexpr uint32_t kEmuleTaskRecordSize = 2132;
+inline constexpr uint32_t kEmulePeerEntrySize = 452;
+inline constexpr uint32_t kEmuleServerRecordSize = 444;
+
+// A peer list of `get_bt_peer_info_list` or `get_emule_peer_info_list`, held by the engine until
+// it is released.
+struct PeerList {
+  uint32_t count;
+  const uint8_t* entries;
+};
+
 // Engine task states beyond the running ones (0 to 9).
 inline constexpr int32_t kStateComplete = 11;
 inline constexpr int32_t kStateFailed = 12;
@@ -301,6 +352,72 @@ using parse_url = int32_t(Text url, int32_t length, void* record);
 using parse_filename = int32_t(char* name, int32_t* name_length, Text text, int32_t length);
 using parse_ed2k_url = int32_t(Text link, int32_t length, void* record);
 using is_support_schema = int32_t(Text url, int32_t length);
+
+// Torrent tasks. Selected files and priorities are u32 file indexes in the seed's order.
+using parse_seed_file = int32_t(Text path, int32_t length, const uint8_t** record);
+using release_seed_file_info = int32_t(const uint8_t* record);
+using create_new_bt_task = int32_t(Text seed, int32_t seed_length, Text folder,
+                                   int32_t folder_length, uint32_t count, const uint32_t* indexes,
+                                   uint32_t tracker_count, const uint8_t* trackers, Handle* handle);
+using create_continued_bt_task = create_new_bt_task;
+using create_upload_bt_task = create_new_bt_task;
+using is_bt_tempfile_exist = int32_t(Text folder, int32_t folder_length, Text seed,
+                                     int32_t seed_length);
+using get_bt_task_info = int32_t(Handle handle, void* record);
+using get_bt_file_info = int32_t(Handle handle, uint32_t index, uint64_t* size, uint64_t* completed,
+                                 uint32_t* state);
+using get_bt_file_id = int32_t(Handle handle, uint32_t index, uint8_t* ids);
+using set_bt_task_stat_para = int32_t(Handle handle, int32_t url_length, Text url,
+                                      int32_t referer_length, Text referer,
+                                      int32_t statistics_length, Text statistics, int32_t flag);
+using file_indexes = int32_t(Handle handle, uint32_t count, const uint32_t* indexes);
+using set_bt_file_download_order = file_indexes;
+using reset_bt_task_need_download_file = file_indexes;
+using set_kiv_priority_list = file_indexes;
+using get_bt_peer_info_list = int32_t(Handle handle, PeerList* list);
+using release_bt_peer_info_list = int32_t(PeerList* list);
+
+// ed2k tasks. The forms ending in 2 take the client's eMule configuration folder.
+using create_new_emule_task = int32_t(Text link, int32_t link_length, Text description,
+                                      int32_t description_length, Text folder,
+                                      int32_t folder_length, Text name, int32_t name_length,
+                                      Handle* handle);
+using create_continued_emule_task = create_new_emule_task;
+using create_upload_emule_task = create_new_emule_task;
+using create_new_emule_task2 = int32_t(Text link, int32_t link_length, Text description,
+                                       int32_t description_length, Text folder,
+                                       int32_t folder_length, Text configuration,
+                                       int32_t configuration_length, Text name, int32_t name_length,
+                                       Handle* handle);
+using create_continued_emule_task2 = create_new_emule_task2;
+using create_upload_emule_task2 = create_new_emule_task2;
+using is_emule_temp_file_exist = int32_t(Text link, int32_t link_length, Text folder,
+                                         int32_t folder_length, Text name, int32_t name_length);
+using is_emule_temp_file_exist2 = int32_t(Text link, int32_t link_length, Text folder,
+                                          int32_t folder_length, Text configuration,
+                                          int32_t configuration_length, Text name,
+                                          int32_t name_length);
+using get_emule_task_info = int32_t(Handle handle, void* record);
+using get_emule_peer_info_list = get_bt_peer_info_list;
+using release_peer_info_list = release_bt_peer_info_list;
+using emule_digest = int32_t(Handle handle, uint8_t* digest, int32_t size);
+using get_emule_task_cid = emule_digest;
+using get_emule_task_gcid = emule_digest;
+using get_emule_task_AICH_hash = emule_digest;
+using get_emule_task_bcid = int32_t(Handle handle, uint8_t* digest, int32_t* length);
+
+// ed2k server links and the server list. The parse answers nonzero for success, and so do the
+// deletion, the connection and its end; an addition answers the server's id, 0 for none.
+using parse_ed2k_server_url = int32_t(Text link, int32_t length, char* host, int32_t host_size,
+                                      int32_t* host_length, int32_t* port);
+using get_emule_server_count = int32_t();
+using get_emule_server_list = int32_t(void* records, int32_t count);
+using add_emule_server = int32_t(Text host, int32_t port, Text name);
+using add_emule_server_byLink = int32_t(Text link);
+using delete_emule_server = int32_t(int32_t id);
+using get_ed2k_server_link = int32_t(int32_t id, char* buffer, int32_t size);
+using stop_emule_server = int32_t();
+using set_emule_server_priority = int32_t(int32_t id, int32_t priority);
 
 // Global settings.
 using number_setting = int32_t(int32_t value);

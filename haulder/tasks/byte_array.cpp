@@ -1,5 +1,6 @@
 #include "haulder/tasks/byte_array.h"
 
+#include "common/base/text.h"
 #include "common/com/variant.h"
 
 namespace ovix::haulder {
@@ -10,6 +11,12 @@ bool GiveByteArray(VARIANT& out, base::ByteSpan bytes) {
   if (array.type() != (VT_ARRAY | VT_I1)) return false;
   out = array.Detach();
   return true;
+}
+
+void WriteTextField(base::ByteWriter& writer, std::wstring_view text, size_t units) {
+  const std::wstring_view cut = base::CutText(text, units - 1);
+  writer.WriteUtf16(cut);
+  writer.WriteZeros((units - cut.size()) * 2);
 }
 
 std::optional<base::ByteSpan> ReadByteArray(const VARIANT& value, size_t size) {

@@ -5,6 +5,7 @@
 #include <oaidl.h>
 
 #include <optional>
+#include <string_view>
 
 #include "common/base/bytes.h"
 
@@ -13,6 +14,9 @@ namespace ovix::haulder {
 
 // Clears the caller's VARIANT and puts a VT_ARRAY | VT_I1 of the bytes in it.
 bool GiveByteArray(VARIANT& out, base::ByteSpan bytes);
+
+// A text field of `units` UTF-16 units, cut to leave room for its terminator.
+void WriteTextField(base::ByteWriter& writer, std::wstring_view text, size_t units);
 
 // The bytes of a byte array that holds at least `size` of them; nothing for any other value, so a
 // short array is never read past its end.

@@ -302,14 +302,8 @@ bool CDownloadTask::InvokeHandler(vrnTaskHandler handler, const VARIANT& in, VAR
       return slot && CopyValue(*slot, in);
     }
     case vrnTaskHandler_GetPlayURL: {
-      uint64_t id = 0;
-      if (OVIX_ENGINE(engine(), get_play_id)(engine_handle_, &id) != 0) return false;
-      const std::wstring key = base::Format(L"%I64d&%d", static_cast<int64_t>(id), number);
-      const auto port = static_cast<uint16_t>(OVIX_ENGINE(engine(), get_play_port)());
-      const std::wstring url =
-          base::Format(L"http://127.0.0.1:%d/%ls%ls", port, EncodeBase64Text(key),
-                       std::wstring(base::ExtensionOf(file_name_)));
-      return GiveText(out, url);
+      const auto url = MakePlayUrl(number, file_name_);
+      return url && GiveText(out, *url);
     }
     case vrnTaskHandler_SetThreadNum: {
       const auto counts = static_cast<uint64_t>(com::IntegerOf(in).value_or(0));
@@ -327,6 +321,15 @@ bool CDownloadTask::InvokeHandler(vrnTaskHandler handler, const VARIANT& in, VAR
     default:
       return false;
   }
+}
+
+std::optional<std::wstring> CDownloadTask::MakePlayUrl(int32_t number, std::wstring_view path) {
+  uint64_t id = 0;
+  if (OVIX_ENGINE(engine(), get_play_id)(engine_handle_, &id) != 0) return std::nullopt;
+  const std::wstring key = base::Format(L"%I64d&%d", static_cast<int64_t>(id), number);
+  const auto port = static_cast<uint16_t>(OVIX_ENGINE(engine(), get_play_port)());
+  return base::Format(L"http://127.0.0.1:%d/%ls%ls", port, EncodeBase64Text(key),
+                      std::wstring(base::ExtensionOf(path)));
 }
 
 bool CDownloadTask::QueryConnectionInfo() {

@@ -4,6 +4,7 @@
 
 #include <oaidl.h>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/interfaces/haulder.h"
 #include "haulder/engine/download_engine.h"
 #include "haulder/tasks/property_store.h"
+#include "haulder/tasks/task_values.h"
 
 namespace ovix::haulder {
 
@@ -94,9 +96,10 @@ class CDownloadTask : public CPropertyStore {
   dunmere::Handle engine_handle() const { return engine_handle_; }
   CSpeedSampler& download_sampler() { return download_sampler_; }
   void set_product_id(uint32_t id) { product_id_ = id; }
+  // A torrent's title stays the task's name where the entry itself gives none.
   void set_entry_file_name(std::wstring name) {
     entry_file_name_ = name;
-    file_name_ = std::move(name);
+    if (!name.empty()) file_name_ = std::move(name);
   }
 
  protected:
@@ -112,6 +115,9 @@ class CDownloadTask : public CPropertyStore {
 
   // Reads the engine's new connection events.
   std::vector<EngineConnectEvent> ReadConnectEvents();
+  // The engine's local address that plays the task's data while it downloads; `number` follows
+  // the play id, and the extension is that of `path`.
+  std::optional<std::wstring> MakePlayUrl(int32_t number, std::wstring_view path);
 
   const DownloadEngineTable& engine() const { return *engine_; }
   TaskOwner& owner() { return owner_; }
@@ -143,6 +149,54 @@ class CDownloadTask : public CPropertyStore {
   static bool ClassGetter(CPropertyStore& store, uint32_t id, VARIANT& out);
   static bool ClassSetter(CPropertyStore& store, uint32_t id, const VARIANT& value);
 };
+
+// Takes the newer values of a change record, with the flags that say which of them differ, and
+// keeps the record's own task id and connection-event byte.
+template <class Record, size_t kCount>
+void FoldRecord(Record& record, const Record& newer, const std::array<uint8_t, kCount>& differs) {
+  const uint32_t task_id = record.task_id;
+  const uint8_t events = record.connection_events;
+  record = newer;
+  record.task_id = task_id;
+  record.connection_events = events;
+  record.field_changed = differs;
+  record.changed = 0;
+  for (const uint8_t flag : differs) record.changed |= flag;
+}
+
+// The first 24 bytes of every change record: size, type, task id, state, the changed byte, the
+// connection-event byte and six zero bytes.
+template <class Record>
+void WriteRecordHead(base::ByteWriter& writer, uint32_t size, uint32_t type, const Record& record) {
+  writer.Write<uint32_t>(size);
+  writer.Write<uint32_t>(type);
+  writer.Write<uint32_t>(record.task_id);
+  writer.Write<int32_t>(record.state);
+  writer.Write<uint8_t>(record.changed);
+  writer.Write<uint8_t>(record.connection_events);
+  writer.WriteZeros(6);
+}
+
+// The values of the common properties that every task class reads from its change record:
+// running, state, file created, received, sent and completed. Nothing for any other id.
+template <class Record>
+std::optional<bool> GiveRecordValue(uint32_t id, const Record& record, VARIANT& out) {
+  switch (id) {
+    case vrnTaskProp_Running:
+      return GiveInteger(out, VT_BOOL, record.state == 0);
+    case vrnTaskProp_State:
+      return GiveInteger(out, VT_I4, record.state);
+    case vrnTaskProp_FileCreate:
+      return GiveInteger(out, VT_BOOL, static_cast<int16_t>(record.file_created));
+    case vrnTaskProp_RcvBytes:
+      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record.received));
+    case vrnTaskProp_SendBytes:
+      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record.sent));
+    case vrnTaskProp_CompleteSize:
+      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record.completed));
+  }
+  return std::nullopt;
+}
 
 // Two upper-case digits a byte.
 std::wstring BytesToHexText(base::ByteSpan bytes);

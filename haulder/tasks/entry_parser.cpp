@@ -7,6 +7,7 @@
 #include "common/base/path.h"
 #include "common/base/text.h"
 #include "common/com/variant.h"
+#include "haulder/engine/seed_info.h"
 
 namespace ovix::haulder {
 namespace {
@@ -106,14 +107,11 @@ void TaskEntryParser::Parse(const VARIANT& entry, const DownloadEngineTable* eng
   }
   if (!engine || tested.empty()) return;
   if (StartsWithNoCase(tested, kEd2kScheme)) {
-    uint8_t record[dunmere::kEd2kRecordSize + 4] = {};
-    const EngineText link(tested);
-    if (!OVIX_ENGINE(*engine, parse_ed2k_url)(link.data(), link.size(), record)) return;
-    base::ByteReader reader(record);
-    file_size = reader.Read<uint64_t>();
-    file_name =
-        base::ToWide(base::FieldText(std::span(reinterpret_cast<const char*>(record) + 8, 1024)));
-    hash_text = base::ToWide(base::ToHex(base::ByteSpan(record + 1032, 16)));
+    const auto link = ParseEd2kLink(*engine, tested);
+    if (!link) return;
+    file_size = link->file_size;
+    file_name = link->file_name;
+    hash_text = base::ToWide(base::ToHex(link->hash));
     entry_type = vrnTaskType_EMule;
     return;
   }

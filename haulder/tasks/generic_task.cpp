@@ -49,7 +49,7 @@ bool Differs(const T& a, const T& b) {
 }  // namespace
 
 void GenericTaskInfo::Fold(const GenericTaskInfo& newer) {
-  const bool differs[kFieldCount] = {
+  const decltype(field_changed) differs = {
       Differs(state, newer.state),
       Differs(download_speed, newer.download_speed),
       Differs(reserved, newer.reserved),
@@ -67,30 +67,11 @@ void GenericTaskInfo::Fold(const GenericTaskInfo& newer) {
       Differs(id_ready, newer.id_ready),
       Differs(file_name, newer.file_name),
   };
-  changed = 0;
-  for (size_t i = 0; i < kFieldCount; ++i) {
-    field_changed[i] = differs[i];
-    changed |= field_changed[i];
-  }
-  const uint32_t kept_id = task_id;
-  const auto kept_flags = field_changed;
-  const uint8_t kept_changed = changed;
-  const uint8_t kept_events = connection_events;
-  *this = newer;
-  task_id = kept_id;
-  field_changed = kept_flags;
-  changed = kept_changed;
-  connection_events = kept_events;
+  FoldRecord(*this, newer, differs);
 }
 
 void GenericTaskInfo::AppendTo(base::ByteWriter& writer) const {
-  writer.Write<uint32_t>(kSize);
-  writer.Write<uint32_t>(vrnTaskType_Generic);
-  writer.Write<uint32_t>(task_id);
-  writer.Write<int32_t>(state);
-  writer.Write<uint8_t>(changed);
-  writer.Write<uint8_t>(connection_events);
-  writer.WriteZeros(6);
+  WriteRecordHead(writer, kSize, vrnTaskType_Generic, *this);
   writer.Write<uint64_t>(download_speed);
   writer.Write<uint64_t>(reserved);
   writer.Write<uint64_t>(file_size);
@@ -105,9 +86,7 @@ void GenericTaskInfo::AppendTo(base::ByteWriter& writer) const {
   writer.Write<uint32_t>(origin_ranges);
   writer.Write<uint32_t>(file_created);
   writer.Write<uint32_t>(id_ready);
-  const std::wstring_view name = base::CutText(file_name, kNameUnits - 1);
-  writer.WriteUtf16(name);
-  writer.WriteZeros((kNameUnits - name.size()) * 2);
+  WriteTextField(writer, file_name, kNameUnits);
   writer.WriteBytes(field_changed);
 }
 
@@ -359,6 +338,7 @@ std::optional<std::wstring> CGenericTask::ReadEngineText(dunmere::fn::read_task_
 }
 
 bool CGenericTask::GetClassValue(uint32_t id, VARIANT& out) {
+  if (const auto given = GiveRecordValue(id, record_, out)) return *given;
   switch (id) {
     case vrnTaskProp_FileSize:
       return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.file_size));
@@ -369,22 +349,10 @@ bool CGenericTask::GetClassValue(uint32_t id, VARIANT& out) {
       cid_text_ = BytesToHexText(digest);
       return GiveText(out, cid_text_);
     }
-    case vrnTaskProp_Running:
-      return GiveInteger(out, VT_BOOL, record_.state == 0);
-    case vrnTaskProp_State:
-      return GiveInteger(out, VT_I4, record_.state);
-    case vrnTaskProp_FileCreate:
-      return GiveInteger(out, VT_BOOL, static_cast<int16_t>(record_.file_created));
-    case vrnTaskProp_RcvBytes:
-      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.received));
-    case vrnTaskProp_SendBytes:
-      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.sent));
     case vrnTaskProp_DownloadSpd:
       return GiveInteger(out, VT_UI8, static_cast<int64_t>(download_sampler_.Speed()));
     case vrnTaskProp_UploadSpd:
       return GiveInteger(out, VT_UI8, static_cast<int64_t>(upload_sampler_.Speed()));
-    case vrnTaskProp_CompleteSize:
-      return GiveInteger(out, VT_UI8, static_cast<int64_t>(record_.completed));
     case vrnTaskProp_TaskInfo: {
       base::ByteWriter writer;
       record_.AppendTo(writer);

@@ -3,7 +3,9 @@
 #include "common/com/guard.h"
 #include "haulder/service/download_manager.h"
 #include "haulder/service/download_service.h"
+#include "haulder/tasks/bt_task.h"
 #include "haulder/tasks/byte_array.h"
+#include "haulder/tasks/emule_task.h"
 #include "haulder/tasks/entry_parser.h"
 #include "haulder/tasks/generic_task.h"
 
@@ -21,9 +23,20 @@ CVrnTask::~CVrnTask() {
 bool CVrnTask::TaskEntryFactory(const VARIANT& entry) {
   const DownloadEngineTable* engine = GetDownloadEngine();
   const TaskEntryParser parser(entry, engine);
-  // Torrent and ed2k tasks are not made here; their entries are refused like unknown ones.
-  if (parser.entry_type != vrnTaskType_Generic || !engine) return false;
-  task_ = std::make_unique<CGenericTask>(*this, engine, &parser.url());
+  if (!engine) return false;
+  switch (parser.entry_type) {
+    case vrnTaskType_Generic:
+      task_ = std::make_unique<CGenericTask>(*this, engine, &parser.url());
+      break;
+    case vrnTaskType_BT:
+      task_ = std::make_unique<CBTTask>(*this, engine, &parser.url());
+      break;
+    case vrnTaskType_EMule:
+      task_ = std::make_unique<CEMuleTask>(*this, engine, &parser.url());
+      break;
+    default:
+      return false;
+  }
   task_->set_product_id(product_id_);
   task_->set_entry_file_name(parser.file_name);
   return true;

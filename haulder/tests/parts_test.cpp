@@ -9,7 +9,10 @@
 #include "common/com/variant.h"
 #include "haulder/config/config_image.h"
 #include "haulder/config/storage_file.h"
+#include "haulder/engine/seed_info.h"
+#include "haulder/tasks/bt_task.h"
 #include "haulder/tasks/download_task.h"
+#include "haulder/tasks/emule_task.h"
 #include "haulder/tasks/entry_parser.h"
 #include "haulder/tasks/generic_task.h"
 #include "haulder/tasks/property_store.h"
@@ -228,6 +231,60 @@ TEST(GenericTaskInfoTest, MarksWhatChangedAndKeepsItsIdentity) {
   base::ByteWriter writer;
   record.AppendTo(writer);
   EXPECT_EQ(writer.size(), GenericTaskInfo::kSize);
+}
+
+// The torrent and ed2k records, field by field: the same bytes on both targets.
+TEST(PeerRecordsTest, HaveTheirSizesAndKeepLongTextsInsideTheirFields) {
+  const std::wstring long_text(3000, L'x');
+  base::ByteWriter file;
+  BTFileInfo info{.id = 5, .state = 11, .size = 7, .index = 2, .selected = 1, .path = long_text};
+  info.AppendTo(file, false);
+  EXPECT_EQ(file.size(), 48u);
+  info.AppendTo(file, true);
+  EXPECT_EQ(file.size(), 48u + 2616u);
+  base::ByteReader whole(base::ByteSpan(file.bytes()).subspan(48));
+  EXPECT_EQ(whole.Read<uint32_t>(), 2616u);
+  EXPECT_EQ(whole.Read<uint32_t>(), 4u);
+  whole.Skip(16);
+  EXPECT_EQ(whole.Read<uint64_t>(), 7u);
+  whole.Skip(8);
+  EXPECT_EQ(whole.Read<uint32_t>(), 2u);
+  whole.Skip(4);
+  EXPECT_EQ(whole.Read<uint32_t>(), 1u);
+  // The path is cut to leave its terminator inside the field.
+  const std::wstring path = whole.ReadUtf16(1024);
+  EXPECT_EQ(path.find(L'\0'), 1023u);
+
+  BTTaskInfo task;
+  BTTaskInfo newer;
+  newer.task_id = 99;
+  newer.state = 0;
+  newer.seeds = 3;
+  task.task_id = 8;
+  task.Fold(newer);
+  EXPECT_EQ(task.task_id, 8u);
+  EXPECT_EQ(task.changed, 1);
+  EXPECT_EQ(task.field_changed[0], 1);  // -1 became 0
+  EXPECT_EQ(task.field_changed[10], 1);
+  EXPECT_EQ(task.field_changed[11], 0);
+  base::ByteWriter task_bytes;
+  task.AppendTo(task_bytes);
+  EXPECT_EQ(task_bytes.size(), 120u);
+  EXPECT_EQ(base::ByteReader(base::ByteSpan(task_bytes.bytes()).subspan(84)).Read<uint32_t>(), 3u);
+
+  EMuleTaskInfo emule;
+  emule.file_name = long_text;
+  base::ByteWriter emule_bytes;
+  emule.AppendTo(emule_bytes);
+  EXPECT_EQ(emule_bytes.size(), 4224u);
+
+  Ed2kLinkInfo link{.file_size = 9, .file_name = long_text};
+  link.hash[15] = 0xAB;
+  base::ByteWriter link_bytes;
+  link.AppendTo(link_bytes);
+  ASSERT_EQ(link_bytes.size(), Ed2kLinkInfo::kSize);
+  EXPECT_EQ(link_bytes.bytes()[2056 + 15], 0xAB);
+  EXPECT_EQ(link_bytes.bytes()[8 + 2 * 1023], 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ STDMETHODIMP Sink::TasksChanges(long count, VARIANT value, long* alive) {
   }
   const auto bytes = com::BytesOf(value);
   if (!bytes) return E_FAIL;
+  arrays.emplace_back(count, std::vector<uint8_t>(bytes->begin(), bytes->end()));
   std::vector<TaskRecord> batch;
   base::ByteReader reader(*bytes);
   for (long i = 0; i < count && reader.remaining() >= 8; ++i) {

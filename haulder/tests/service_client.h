@@ -37,6 +37,8 @@ class Sink : public com::Object<IVrnDownloadEvents> {
   }
 
   std::vector<TaskRecord> records;
+  // Each event's array as it came, with its record count.
+  std::vector<std::pair<long, std::vector<uint8_t>>> arrays;
   std::vector<DWORD> event_ticks;
   int keep_alives = 0;
   std::vector<std::pair<long, com::Variant>> config_changes;

@@ -143,6 +143,54 @@ TEST_F(ServiceTest, EndsInStateTwelveAndKeepsNamesInsideTheFolder) {
   EXPECT_FALSE(base::FileExists(std::wstring(base::FolderOf(inner)) + L"x.exe"));
 }
 
+TEST_F(ServiceTest, TorrentAndEd2kTasksEndInStateTwelveWithoutPeerNetworks) {
+  Client client;
+  const std::wstring torrent = folder_ / L"album.torrent";
+  ASSERT_TRUE(CopyFileW(ovix::test::FixturePath(L"album.torrent").c_str(), torrent.c_str(), FALSE));
+  const auto bt = client.CreateTask(torrent, folder_.path());
+  const auto ed2k = client.CreateTask(
+      L"ed2k://|file|song.mp3|4000000|0123456789ABCDEF0123456789ABCDEF|/", folder_.path());
+  ASSERT_TRUE(bt && ed2k);
+  base::ByteWriter all;
+  all.Write<uint32_t>(4);
+  for (int i = 0; i < 4; ++i) all.Write<uint32_t>(1);
+  ASSERT_EQ(bt->SetValue(vrnTaskProp_BTFilesSelList, com::Variant::ByteArray(all.bytes()).get()),
+            S_OK);
+  ASSERT_EQ(bt->Start(), S_OK);
+  ASSERT_EQ(ed2k->Start(), S_OK);
+  // Both end as the engine's failures, are stopped by the service and never read complete.
+  const auto states = [&](uint32_t type) {
+    std::vector<int32_t> seen;
+    for (const auto& [count, array] : client.sink->arrays) {
+      base::ByteReader reader(array);
+      while (reader.remaining() >= 16) {
+        const size_t start = reader.position();
+        const auto size = reader.Read<uint32_t>();
+        const auto record_type = reader.Read<uint32_t>();
+        reader.Skip(4);
+        const auto state = reader.Read<int32_t>();
+        if (record_type == type) seen.push_back(state);
+        if (size < 16) break;
+        reader.Skip(start + size - reader.position());
+      }
+    }
+    return seen;
+  };
+  const auto ended = [&](uint32_t type) { return std::ranges::count(states(type), 12) > 0; };
+  ASSERT_TRUE(
+      ovix::test::WaitUntil([&] { return ended(vrnTaskType_BT) && ended(vrnTaskType_EMule); }));
+  ASSERT_TRUE(
+      ovix::test::WaitUntil([&] { return StateOf(bt.get()) == -1 && StateOf(ed2k.get()) == -1; }));
+  for (const uint32_t type : {vrnTaskType_BT, vrnTaskType_EMule, vrnTaskType_BTFile})
+    EXPECT_EQ(std::ranges::count(states(type), 11), 0) << type;
+  com::Variant log;
+  ASSERT_EQ(bt->GetValue(vrnTaskProp_ConnectionInfo, log.put()), S_OK);
+  const auto bytes = com::BytesOf(log.get());
+  ASSERT_TRUE(bytes && bytes->size() >= 4 + 520);
+  const std::wstring text = base::ByteReader(bytes->subspan(12)).ReadUtf16(256);
+  EXPECT_NE(text.find(L"BitTorrent"), std::wstring::npos) << text;
+}
+
 TEST_F(ServiceTest, AClientMayStartAndStopTasksInsideAnEvent) {
   server_.Route("/a", {.body = content_, .bytes_per_second = 300'000});
   server_.Route("/b", {.body = "small"});

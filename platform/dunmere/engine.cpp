@@ -77,6 +77,7 @@ int32_t Engine::Uninit() {
     const std::lock_guard lock(mutex_);
     initialised_ = false;
     tasks.swap(tasks_);
+    peer_tasks_.clear();
   }
   play_server_.Stop();
   for (auto& [handle, task] : tasks) task.download->RequestStop();
@@ -112,6 +113,10 @@ std::shared_ptr<Download> Engine::Find(Handle handle) const {
 
 bool Engine::StartTask(Handle handle) {
   const std::lock_guard lock(mutex_);
+  if (const auto peer = peer_tasks_.find(handle); peer != peer_tasks_.end()) {
+    peer->second->Start();
+    return true;
+  }
   const auto task = tasks_.find(handle);
   if (task == tasks_.end()) return false;
   if (task->second.started) return true;
@@ -119,10 +124,24 @@ bool Engine::StartTask(Handle handle) {
   return task->second.started;
 }
 
+Handle Engine::AddPeerTask(PeerTaskOptions options) {
+  const std::lock_guard lock(mutex_);
+  if (++last_handle_ == 0) ++last_handle_;
+  peer_tasks_.emplace(last_handle_, std::make_shared<PeerTask>(std::move(options)));
+  return last_handle_;
+}
+
+std::shared_ptr<PeerTask> Engine::FindPeerTask(Handle handle) const {
+  const std::lock_guard lock(mutex_);
+  const auto task = peer_tasks_.find(handle);
+  return task == peer_tasks_.end() ? nullptr : task->second;
+}
+
 bool Engine::Delete(Handle handle) {
   std::shared_ptr<Download> download;
   {
     const std::lock_guard lock(mutex_);
+    if (peer_tasks_.erase(handle)) return true;
     const auto task = tasks_.find(handle);
     if (task == tasks_.end()) return false;
     download = std::move(task->second.download);

@@ -7,8 +7,10 @@
 
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/download.h"
+#include "platform/dunmere/peer_task.h"
 #include "platform/dunmere/play_server.h"
 #include "platform/dunmere/rate_limiter.h"
+#include "platform/dunmere/server_list.h"
 #include "platform/plugin_host/engine_counters.h"
 
 namespace ovix::plugin_host {
@@ -49,6 +51,11 @@ class Engine {
   }
   bool StartTask(Handle handle);
 
+  // Torrent and ed2k tasks share the handles of the others; `Delete` ends them too.
+  Handle AddPeerTask(PeerTaskOptions options);
+  std::shared_ptr<PeerTask> FindPeerTask(Handle handle) const;
+  ServerList& servers() { return servers_; }
+
   RateLimiter& limiter() { return *limiter_; }
   // 0 while the play server is not running.
   uint16_t play_port() const { return play_server_.port(); }
@@ -71,6 +78,8 @@ class Engine {
   bool initialised_ = false;
   Handle last_handle_ = 0;
   std::map<Handle, Task> tasks_;
+  std::map<Handle, std::shared_ptr<PeerTask>> peer_tasks_;
+  ServerList servers_;
   std::map<std::string, int64_t, std::less<>> stored_;
   std::shared_ptr<RateLimiter> limiter_ = std::make_shared<RateLimiter>();
   const plugin_host::SharedCounters counters_;

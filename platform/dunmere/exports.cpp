@@ -12,51 +12,11 @@
 #include "common/base/text.h"
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/engine.h"
+#include "platform/dunmere/export_text.h"
 #include "platform/dunmere/url.h"
 
 namespace ovix::dunmere {
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kFailed = -1;
-// The parse functions answer nonzero for success.
-constexpr int32_t kParsed = 1;
-constexpr int32_t kNotParsed = 0;
-
-// A caller's text with its byte length; a negative length means a terminated text.
-std::string_view TextOf(const char* text, int32_t length) {
-  if (!text) return {};
-  return length < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(length));
-}
-
-std::wstring WideOf(const char* text, int32_t length) {
-  return base::ToWide(TextOf(text, length));
-}
-
-// Writes a fixed field: a u32 byte count and the narrow text, terminated inside `size` bytes.
-void PutCountedText(uint8_t* record, size_t offset, size_t size, std::string_view text) {
-  text = base::CutText(text, size - 1);
-  const auto length = static_cast<uint32_t>(text.size());
-  std::memcpy(record + offset, &length, 4);
-  std::memcpy(record + offset + 4, text.data(), text.size());
-  record[offset + 4 + text.size()] = 0;
-}
-
-template <class T>
-void Put(uint8_t* record, size_t offset, T value) {
-  std::memcpy(record + offset, &value, sizeof(T));
-}
-
-// Copies a text to a caller's buffer whose size in bytes `length` gives, and sets it to the count
-// written. The text must fit with its terminator.
-int32_t GiveText(std::string_view text, char* buffer, int32_t* length) {
-  if (!buffer || !length || *length < 0 || text.size() + 1 > static_cast<size_t>(*length))
-    return kFailed;
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = 0;
-  *length = static_cast<int32_t>(text.size());
-  return kOk;
-}
 
 Handle CreateTask(const char* url, int32_t url_length, const char* referer, int32_t referer_length,
                   const char* folder, int32_t folder_length, const char* name, int32_t name_length,
@@ -78,9 +38,6 @@ Engine& engine() {
 
 using namespace ovix;
 using namespace ovix::dunmere;
-
-// Each definition must match the signature that the service calls it by.
-#define OVIX_CHECK_SIGNATURE(name) static_assert(std::is_same_v<decltype(name), fn::name>);
 
 extern "C" {
 
@@ -130,6 +87,7 @@ int32_t start_task(Handle handle) {
 }
 
 int32_t stop_task(Handle handle) {
+  if (engine().FindPeerTask(handle)) return kOk;
   const auto download = engine().Find(handle);
   if (!download) return kFailed;
   download->RequestStop();
@@ -189,15 +147,22 @@ int32_t query_resource_info(Handle handle, int32_t index, void* out) {
 // length and the text. What does not fit waits for the next call.
 int32_t query_new_connect_info(Handle handle, void* out, int32_t size, int32_t* length) {
   const auto download = engine().Find(handle);
-  if (!download || !out || !length || size < 4) return kFailed;
+  const auto peer_task = engine().FindPeerTask(handle);
+  if ((!download && !peer_task) || !out || !length || size < 4) return kFailed;
   auto* buffer = static_cast<uint8_t*>(out);
-  std::vector<ConnectEvent> events = download->TakeEvents();
+  std::vector<ConnectEvent> events;
+  if (download) {
+    events = download->TakeEvents();
+  } else if (auto reason = peer_task->TakeEvent()) {
+    events.push_back({kEventFailure, std::move(*reason)});
+  }
   size_t used = 4;
   uint8_t count = 0;
   for (const ConnectEvent& event : events) {
     const size_t needed = 16 + event.text.size();
     if (count == 127 || used + needed > static_cast<size_t>(size)) break;
-    Put<int32_t>(buffer, used, 0);
+    // A download's events are its one resource's; a peer task's are the task's own.
+    Put<int32_t>(buffer, used, download ? 0 : -1);
     Put<int32_t>(buffer, used + 4, 0);
     Put<uint32_t>(buffer, used + 8, event.kind);
     Put<uint32_t>(buffer, used + 12, static_cast<uint32_t>(event.text.size()));
@@ -563,25 +528,10 @@ int32_t set_listen_port() {
 int32_t fix_task_parameter() {
   return kFailed;
 }
-int32_t release_seed_file_info() {
-  return kFailed;
-}
-int32_t create_new_bt_task() {
-  return kFailed;
-}
-int32_t create_continued_bt_task() {
-  return kFailed;
-}
 int32_t notify_hub_bt_deleted() {
   return kFailed;
 }
 int32_t notify_hub_bt_moved() {
-  return kFailed;
-}
-int32_t get_bt_file_info() {
-  return kFailed;
-}
-int32_t get_bt_task_info() {
   return kFailed;
 }
 int32_t get_bt_data_file_list() {
@@ -590,25 +540,7 @@ int32_t get_bt_data_file_list() {
 int32_t release_bt_data_file_list() {
   return kFailed;
 }
-int32_t create_upload_bt_task() {
-  return kFailed;
-}
 int32_t get_bt_cfg_file_list() {
-  return kFailed;
-}
-int32_t get_bt_peer_info_list() {
-  return kFailed;
-}
-int32_t release_bt_peer_info_list() {
-  return kFailed;
-}
-int32_t set_bt_task_stat_para() {
-  return kFailed;
-}
-int32_t get_bt_file_id() {
-  return kFailed;
-}
-int32_t reset_bt_task_need_download_file() {
   return kFailed;
 }
 int32_t start_bt_reimport_task() {
@@ -626,34 +558,10 @@ int32_t get_bt_reimport_root_path() {
 int32_t get_bt_reimport_progress() {
   return kFailed;
 }
-int32_t set_bt_file_download_order() {
-  return kFailed;
-}
-int32_t set_kiv_priority_list() {
-  return kFailed;
-}
-int32_t create_new_emule_task() {
-  return kFailed;
-}
-int32_t create_continued_emule_task() {
-  return kFailed;
-}
-int32_t create_upload_emule_task() {
-  return kFailed;
-}
 int32_t create_ed2k_link() {
   return kFailed;
 }
 int32_t release_ed2k_link() {
-  return kFailed;
-}
-int32_t get_emule_task_info() {
-  return kFailed;
-}
-int32_t get_emule_peer_info_list() {
-  return kFailed;
-}
-int32_t release_peer_info_list() {
   return kFailed;
 }
 int32_t import_clients_credit() {
@@ -668,46 +576,13 @@ int32_t set_emule_crypt_option() {
 int32_t delete_emule_temp_files() {
   return kFailed;
 }
-int32_t get_emule_task_cid() {
-  return kFailed;
-}
 int32_t get_emule_status() {
-  return kFailed;
-}
-int32_t get_emule_server_list() {
-  return kFailed;
-}
-int32_t add_emule_server() {
-  return kFailed;
-}
-int32_t delete_emule_server() {
-  return kFailed;
-}
-int32_t connect_emule_server() {
-  return kFailed;
-}
-int32_t stop_emule_server() {
   return kFailed;
 }
 int32_t fetch_server_connection_info() {
   return kFailed;
 }
 int32_t get_emule_server_info() {
-  return kFailed;
-}
-int32_t get_ed2k_server_link() {
-  return kFailed;
-}
-int32_t add_emule_server_byLink() {
-  return kFailed;
-}
-int32_t get_emule_task_gcid() {
-  return kFailed;
-}
-int32_t get_emule_task_bcid() {
-  return kFailed;
-}
-int32_t get_emule_task_AICH_hash() {
   return kFailed;
 }
 int32_t set_nichname() {
@@ -752,9 +627,6 @@ int32_t get_temp_file_list() {
 int32_t release_temp_file_list() {
   return kFailed;
 }
-int32_t set_emule_server_priority() {
-  return kFailed;
-}
 int32_t emule_tempfile_reimport() {
   return kFailed;
 }
@@ -773,15 +645,6 @@ int32_t erase_emule_tempfile_reimport_result() {
 int32_t set_client_hash() {
   return kFailed;
 }
-int32_t create_new_emule_task2() {
-  return kFailed;
-}
-int32_t create_continued_emule_task2() {
-  return kFailed;
-}
-int32_t create_upload_emule_task2() {
-  return kFailed;
-}
 int32_t delete_emule_temp_files2() {
   return kFailed;
 }
@@ -797,22 +660,7 @@ int32_t set_complete_file_name() {
 int32_t is_support_dispatch_strategy() {
   return kFailed;
 }
-int32_t parse_seed_file() {
-  return 0;
-}
-int32_t is_bt_tempfile_exist() {
-  return 0;
-}
-int32_t parse_ed2k_url() {
-  return 0;
-}
 int32_t is_emule_temp_file_exist() {
-  return 0;
-}
-int32_t get_emule_server_count() {
-  return 0;
-}
-int32_t parse_ed2k_server_url() {
   return 0;
 }
 const char* get_nickname() {

@@ -13,7 +13,7 @@ X86_PACKAGES=(
   g++-mingw-w64-i686-posix wine32:i386 gstreamer1.0-plugins-base:i386
   gstreamer1.0-plugins-good:i386
 )
-TEST_PACKAGES=(xvfb openbox pulseaudio pulseaudio-utils ffmpeg)
+TEST_PACKAGES=(xvfb openbox pulseaudio pulseaudio-utils ffmpeg mktorrent)
 FUZZ_PACKAGES=(cmake ninja-build clang libclang-rt-14-dev zlib1g-dev)
 
 as_root() {
