@@ -12,6 +12,8 @@
 
 namespace ovix::base {
 
+class File;
+
 enum class HashAlgorithm { kMd5, kSha1, kSha256 };
 
 // A digest over pieces of data. Throws std::runtime_error if the system's provider fails.
@@ -31,5 +33,7 @@ class Hasher {
 
 Bytes Hash(HashAlgorithm algorithm, ByteSpan bytes);
 std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path);
+// From the start of a file that is already open.
+std::optional<Bytes> HashOpenFile(HashAlgorithm algorithm, File& file);
 
 }  // namespace ovix::base
