@@ -681,8 +681,9 @@ void PlayerApp::PaintBar(HDC dc, const RECT& rect, const Bar& bar) {
   seek_bar_.StretchMaskedColumn(
       dc, RECT{rect.left + filled, track_top, rect.right, track_top + height}, 3);
   const int buffered =
-      bar.maximum > 0 ? int(std::clamp<int64_t>(int64_t(width) * bar.buffered / bar.maximum, 0, width))
-                      : 0;
+      bar.maximum > 0
+          ? int(std::clamp<int64_t>(int64_t(width) * bar.buffered / bar.maximum, 0, width))
+          : 0;
   if (buffered > filled)
     seek_bar_.StretchMaskedColumn(
         dc, RECT{rect.left + filled, track_top, rect.left + buffered, track_top + height}, 5);
@@ -1074,7 +1075,8 @@ void PlayerApp::OnTimer() {
     // Every second tick: the download's progress, and the play position for the control.
     if (++tick_count_ % 2 == 0) {
       ShowDownloadProgress();
-      if (kiv_ && (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
+      if (kiv_ &&
+          (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
         kiv_->PutPlayPosition(position / 10);
     }
     Invalidate();

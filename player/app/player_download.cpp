@@ -36,8 +36,9 @@ std::optional<std::wstring> PlayerApp::RequestPlayUrl(const std::string& url) {
   ++kiv_call_level_;
   std::optional<std::wstring> play_url = kiv_->PlayUrl(current_.media_from, base::ToWide(url));
   --kiv_call_level_;
-  marlet_->Log(base::Format("OVIX: Get play URL returned, pPlayURL = %08x, KivCtrl call level is %d",
-                            play_url ? 1u : 0u, kiv_call_level_));
+  marlet_->Log(
+      base::Format("OVIX: Get play URL returned, pPlayURL = %08x, KivCtrl call level is %d",
+                   play_url ? 1u : 0u, kiv_call_level_));
   // The control answers messages while it waits: an answer for an open that was closed or
   // replaced meanwhile is dropped without a word.
   if (serial != open_serial_ || state_ != PlayState::kOpening) return std::nullopt;
@@ -92,7 +93,8 @@ void PlayerApp::OnCodecUpdateStep(WPARAM serial, LPARAM step) {
 void PlayerApp::ShowDownloadProgress() {
   LONG buffered = 0;
   if (player2_ && FAILED(player2_->GetBufferedPosition(&buffered))) buffered = 0;
-  const int progress = kiv_ && DownloadControl::Downloads(current_.media_from) ? kiv_->Progress() : 0;
+  const int progress =
+      kiv_ && DownloadControl::Downloads(current_.media_from) ? kiv_->Progress() : 0;
   seek_.buffered = BufferedValue(current_.media_from, progress, seek_.maximum, buffered);
 }
 
@@ -129,7 +131,8 @@ void PlayerApp::ShowInfoText(std::wstring text) {
 }
 
 void PlayerApp::RestartAfterCodecInstall() {
-  const std::wstring text = std::wstring(L"解码器安装完毕，重新启动 ") + kTitle + L" 正常播放该文件。";
+  const std::wstring text =
+      std::wstring(L"解码器安装完毕，重新启动 ") + kTitle + L" 正常播放该文件。";
   MessageBoxW(IsWindowVisible(window()) ? window() : nullptr, text.c_str(), kTitle,
               MB_ICONINFORMATION);
   ExitApplication();

@@ -21,7 +21,8 @@ class MarletCodecHost : public CodecHost {
   void Log(std::string_view line) override { log_(line); }
   int ServerVersion(const char* kind_name) override { return codec_get_version(kind_name); }
   int LocalVersion(const wchar_t* value_name) override {
-    const base::RegistryKey key = base::RegistryKey::Open(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey);
+    const base::RegistryKey key =
+        base::RegistryKey::Open(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey);
     const std::optional<std::wstring> text = key.ReadString(value_name);
     if (!text) return 0;
     return std::atoi(base::ToNarrow(text->substr(0, kLongestVersionText)).c_str());
