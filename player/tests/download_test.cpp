@@ -1,0 +1,276 @@
+// The player's online items and its codec road, seen from outside: the real program, its download
+// control and the download service, against servers on the loopback address.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "common/base/data_folder.h"
+#include "common/base/encoding.h"
+#include "common/base/file.h"
+#include "common/base/hash.h"
+#include "common/base/module.h"
+#include "common/base/registry.h"
+#include "common/base/settings_store.h"
+#include "common/base/text.h"
+#include "player/tests/running_player.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/pixels.h"
+#include "tests/support/process.h"
+#include "tests/support/tcp.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace ovix::player::test;
+using namespace std::chrono_literals;
+using ovix::test::FixturePath;
+using ovix::test::PumpFor;
+using ovix::test::WaitUntil;
+
+constexpr wchar_t kTitle[] = L"Morvane Lumo";
+
+// A message box of the player that shows `text`, or null.
+HWND FindMessageBox(const std::wstring& text) {
+  for (HWND dialog = FindWindowExW(nullptr, nullptr, L"#32770", kTitle); dialog;
+       dialog = FindWindowExW(nullptr, dialog, L"#32770", kTitle)) {
+    for (HWND child = FindWindowExW(dialog, nullptr, L"Static", nullptr); child;
+         child = FindWindowExW(dialog, child, L"Static", nullptr)) {
+      wchar_t shown[512] = {};
+      GetWindowTextW(child, shown, 512);
+      if (text == shown) return dialog;
+    }
+  }
+  return nullptr;
+}
+
+HWND WaitForMessageBox(const std::wstring& text, std::chrono::milliseconds deadline = 60s) {
+  HWND dialog = nullptr;
+  if (!WaitUntil([&] { return (dialog = FindMessageBox(text)) != nullptr; }, deadline))
+    return nullptr;
+  return dialog;
+}
+
+// The playlist that the next start finds, one row of that media-from kind, which "restart"
+// plays.
+void SavePlaylistRow(const std::wstring& name, const std::wstring& url, int kind) {
+  ovix::base::SettingsStore playlist;
+  playlist.SetString(L"PlayList", L"PlayItemName0", name);
+  playlist.SetString(L"PlayList", L"PlayItemUrl0", url);
+  playlist.SetString(L"PlayList", L"PlayItemProp0", L"-0-" + std::to_wstring(kind));
+  playlist.SetString(L"PlayList", L"PlayItemCount", L"1");
+  playlist.SetString(L"PlayList", L"PlayItemLast", L"0");
+  ASSERT_TRUE(playlist.Save(ovix::base::ProgramFolder() + L"playlist.cfg"));
+  ovix::base::SettingsFile settings;
+  settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg");
+  settings.SetString("ChannelList", "PlayItemIndex", "0");
+  ASSERT_TRUE(settings.Save(ovix::base::ProgramFolder() + L"Ovix.cfg"));
+}
+
+// The seek bar's row of pixels between two shares of its width.
+std::vector<COLORREF> SeekBarPixels(const Player& player, double from, double to) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetWindowRect(video, &rect);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
+  const ovix::test::Pixels pixels = ovix::test::Capture(player.main());
+  const int width = rect.right - rect.left - 120;
+  std::vector<COLORREF> row;
+  for (int x = int(width * from); x < int(width * to); ++x)
+    row.push_back(pixels.At(rect.left + 7 + x, rect.bottom + 7 + 6));
+  return row;
+}
+
+TEST(PlayerDownloadTest, PlaysACatalogueItemThroughTheDownloadControl) {
+  ovix::test::HttpServer server;
+  server.Route("/film.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
+                             .ranges = true,
+                             .bytes_per_second = 1'500'000});
+  SavePlaylistRow(L"Red film", server.Url(L"/film.avi"), 1);
+  const Player player(L"restart");
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kRed));
+  const std::vector<COLORREF> early = SeekBarPixels(player, 0.6, 0.95);
+  ovix::test::SaveScreenshot(L"player_catalogue_buffering");
+
+  // The buffered part of the bar grows with the download, far ahead of the position.
+  EXPECT_TRUE(WaitUntil([&] { return SeekBarPixels(player, 0.6, 0.95) != early; }));
+  ovix::test::SaveScreenshot(L"player_catalogue_buffered");
+  const auto requests = server.requests();
+  EXPECT_EQ(std::ranges::count_if(requests, [](const auto& r) { return r.path() == "/film.avi"; }),
+            1)
+      << "the player reads the file from the download control, not from the server";
+  EXPECT_TRUE(Shows(player, kRed));
+  const auto cached = ovix::base::ListFolder(ovix::base::DataRootFolder() + L"kiv\\");
+  ASSERT_EQ(cached.size(), 1u);
+  EXPECT_EQ(cached[0].size, ovix::base::FileSize(FixturePath(L"red.avi")));
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+}
+
+TEST(PlayerDownloadTest, ADeadAddressShowsWhyTheDownloadFailed) {
+  SavePlaylistRow(
+      L"Gone", L"http://127.0.0.1:" + std::to_wstring(ovix::test::ClosedPort()) + L"/film.avi", 1);
+  const Player player(L"restart");
+  ASSERT_TRUE(player.found());
+  const HWND dialog = WaitForMessageBox(L"下载失败（无法连接到服务器）。");
+  ASSERT_TRUE(dialog);
+  ovix::test::SaveScreenshot(L"player_download_failed");
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+}
+
+// A codec server with the test installer, and the player opening a film whose picture no decoder
+// of this machine takes.
+class CodecRoadTest : public testing::Test {
+ protected:
+  CodecRoadTest() {
+    server_.Route("/vcodec.ini", {.body = "[version]\r\nds=5\r\n"});
+    ovix::base::RegistryKey::Create(HKEY_LOCAL_MACHINE, ovix::base::kOvixRegistryKey)
+        .DeleteValue(L"version_ds");
+    DeleteFileW(ran_.c_str());
+  }
+
+  // Serves `served` as the installer while Services.ini vouches for `vouched`.
+  void Serve(const std::string& served, const std::string& vouched, uint64_t bytes_per_second) {
+    server_.Route("/ds_codec1.0.exe", {.body = served, .bytes_per_second = bytes_per_second});
+    ovix::test::WriteWholeFile(
+        ovix::base::ProgramFolder() + L"Services.ini",
+        "[Services]\r\nCodecHost=127.0.0.1:" + std::to_string(server_.port()) +
+            "\r\n[Installers]\r\nds_codec1.0.exe=" +
+            ovix::base::ToHex(ovix::base::Hash(ovix::base::HashAlgorithm::kSha256,
+                                               ovix::base::AsBytes(vouched))) +
+            "\r\n");
+  }
+
+  bool InstallerAsked() const {
+    const auto requests = server_.requests();
+    return std::ranges::any_of(requests,
+                               [](const auto& r) { return r.path() == "/ds_codec1.0.exe"; });
+  }
+
+  // Answers the player's question.
+  void Answer(const Player& player, int button) {
+    const HWND question = WaitForMessageBox(kQuestion);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(player.process().running());
+    PostMessageW(question, WM_COMMAND, button, 0);
+  }
+
+  static constexpr wchar_t kQuestion[] =
+      L"检测到缺少播放该影片所需的解码器，是否下载安装这些解码器？";
+  ovix::test::HttpServer server_;
+  const std::string installer_ = ovix::test::ReadWholeFile(FixturePath(L"codec_installer.exe"));
+  const std::wstring film_ = Quoted(FixturePath(L"unknown_codec.avi"));
+  const std::wstring ran_ = ovix::base::DataRootFolder() + L"updates\\codecs\\ds_codec1.0.exe.ran";
+};
+
+TEST_F(CodecRoadTest, DownloadsChecksAndInstallsTheCodecThenStartsAfresh) {
+  Serve(installer_, installer_, 400'000);
+  const Player player(film_);
+  ASSERT_TRUE(player.found());
+  const HWND question = WaitForMessageBox(kQuestion);
+  ASSERT_TRUE(question);
+  ovix::test::SaveScreenshot(L"player_codec_question");
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
+  PumpFor(1500ms);
+  ovix::test::SaveScreenshot(L"player_codec_progress");
+
+  // The installer ran, the item reopened and still missed its codec: the program starts afresh.
+  const HWND installed =
+      WaitForMessageBox(L"解码器安装完毕，重新启动 Morvane Lumo 正常播放该文件。");
+  ASSERT_TRUE(installed);
+  ovix::test::SaveScreenshot(L"player_codec_installed");
+  EXPECT_EQ(ovix::base::FromUtf8(ovix::test::ReadWholeFile(ran_)),
+            L"\"" + ran_.substr(0, ran_.size() - 4) + L"\"");
+  PostMessageW(installed, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+
+  // The new instance plays the same row, and with the codec now current it asks nothing.
+  HWND again = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (again = FindWindowW(kMainClass, kTitle)) != nullptr; }));
+  const HWND failed = WaitForMessageBox(L"播放媒体文件失败。");
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(FindMessageBox(kQuestion));
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(again, &process_id);
+  const ovix::base::UniqueHandle restarted(OpenProcess(SYNCHRONIZE, FALSE, process_id));
+  if (failed) PostMessageW(failed, WM_COMMAND, IDOK, 0);
+  PostMessageW(again, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(restarted.get(), 30000), WAIT_OBJECT_0);
+}
+
+TEST_F(CodecRoadTest, ADeclinedCodecIsNotDownloaded) {
+  Serve(installer_, installer_, 0);
+  const Player player(film_);
+  ASSERT_TRUE(player.found());
+  Answer(player, IDNO);
+  const HWND failed = WaitForMessageBox(L"缺少播放该文件的所需解码器。");
+  ASSERT_TRUE(failed);
+  PostMessageW(failed, WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(InstallerAsked());
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+}
+
+TEST_F(CodecRoadTest, OpeningAnotherItemCancelsTheDownload) {
+  Serve(installer_, installer_, 20'000);
+  const Player player(film_);
+  ASSERT_TRUE(player.found());
+  Answer(player, IDYES);
+  ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")));
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  ASSERT_TRUE(Shows(player, kRed, kPrompt));
+  // Nothing of the cancelled update closes the new item or installs anything.
+  PumpFor(3000ms);
+  EXPECT_TRUE(Shows(player, kRed, 1s));
+  EXPECT_FALSE(ovix::base::FileExists(ran_));
+  EXPECT_FALSE(ovix::base::FileExists(ran_.substr(0, ran_.size() - 4)));
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+}
+
+TEST_F(CodecRoadTest, RunsNoInstallerThatIsTamperedWithOrCannotStart) {
+  struct Case {
+    const char* what;
+    std::string served;
+    std::string vouched;
+    // What the user sees: nothing for a tampered installer, which is taken for no codec at all.
+    const wchar_t* failure;
+  };
+  const Case cases[] = {
+      {"tampered with", installer_ + "tail", installer_, nullptr},
+      {"cannot be started", "MZ but no program", "MZ but no program",
+       L"缺少播放该文件的所需解码器。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve(c.served, c.vouched, 0);
+    const Player player(film_);
+    ASSERT_TRUE(player.found());
+    Answer(player, IDYES);
+    ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
+    if (c.failure) {
+      const HWND failed = WaitForMessageBox(c.failure);
+      ASSERT_TRUE(failed);
+      PostMessageW(failed, WM_COMMAND, IDOK, 0);
+    } else {
+      PumpFor(5000ms);
+    }
+    EXPECT_FALSE(FindMessageBox(L"解码器安装完毕，重新启动 Morvane Lumo 正常播放该文件。"));
+    EXPECT_FALSE(ovix::base::FileExists(ran_));
+    EXPECT_TRUE(player.process().running()) << "no restart";
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.process().WaitForExit(), 0u);
+  }
+}
+
+}  // namespace
