@@ -109,7 +109,11 @@ DownloadCache::DownloadCache(std::wstring folder, uint64_t limit)
             const std::lock_guard lock(shared->mutex);
             const auto found = shared->items.find(id);
             if (found == shared->items.end()) return std::nullopt;
-            if (found->second.download) return found->second.download->PlayView();
+            if (found->second.download) {
+              dunmere::PlaySource source = found->second.download->PlayView();
+              source.origin_url = found->second.url;
+              return source;
+            }
             const std::wstring path = folder + found->second.name;
             const auto size = base::FileSize(path);
             if (!size) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "common/base/data_folder.h"
@@ -71,43 +72,62 @@ void SavePlaylistRow(const std::wstring& name, const std::wstring& url, int kind
   ASSERT_TRUE(settings.Save(ovix::base::ProgramFolder() + L"Ovix.cfg"));
 }
 
-// The seek bar's row of pixels between two shares of its width.
-std::vector<COLORREF> SeekBarPixels(const Player& player, double from, double to) {
+// Where the buffered part of the seek bar ends, as a share of its width.
+double BufferedEnd(const Player& player) {
+  constexpr COLORREF kBuffered = RGB(0x66, 0x83, 0xad);
   HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
   RECT rect{};
   GetWindowRect(video, &rect);
   MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
   const ovix::test::Pixels pixels = ovix::test::Capture(player.main());
+  // The seek bar runs under the video, left of the mute button and the volume bar.
   const int width = rect.right - rect.left - 120;
-  std::vector<COLORREF> row;
-  for (int x = int(width * from); x < int(width * to); ++x)
-    row.push_back(pixels.At(rect.left + 7 + x, rect.bottom + 7 + 6));
-  return row;
+  int end = 0;
+  for (int x = 0; x < width; ++x) {
+    const COLORREF pixel = pixels.At(rect.left + 7 + x, rect.bottom + 7 + 6);
+    if (std::abs(GetRValue(pixel) - GetRValue(kBuffered)) < 8 &&
+        std::abs(GetBValue(pixel) - GetBValue(kBuffered)) < 8)
+      end = x + 1;
+  }
+  return width > 0 ? double(end) / width : 0;
 }
 
 TEST(PlayerDownloadTest, PlaysACatalogueItemThroughTheDownloadControl) {
   ovix::test::HttpServer server;
-  server.Route("/film.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
-                             .ranges = true,
-                             .bytes_per_second = 1'500'000});
-  SavePlaylistRow(L"Red film", server.Url(L"/film.avi"), 1);
+  const std::string film = ovix::test::ReadWholeFile(FixturePath(L"long_tone.wav"));
+  // The download takes two thirds of the playing time.
+  server.Route("/film.wav", {.body = film, .ranges = true, .bytes_per_second = film.size() / 20});
+  SavePlaylistRow(L"Tone film", server.Url(L"/film.wav"), 1);
   const Player player(L"restart");
   ASSERT_TRUE(player.found());
-  EXPECT_TRUE(Shows(player, kRed));
-  const std::vector<COLORREF> early = SeekBarPixels(player, 0.6, 0.95);
-  ovix::test::SaveScreenshot(L"player_catalogue_buffering");
 
-  // The buffered part of the bar grows with the download, far ahead of the position.
-  EXPECT_TRUE(WaitUntil([&] { return SeekBarPixels(player, 0.6, 0.95) != early; }));
+  // The buffered part of the bar grows with the download, ahead of the position.
+  double early = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (early = BufferedEnd(player)) > 0.02; }));
+  EXPECT_LT(early, 0.8);
+  ovix::test::SaveScreenshot(L"player_catalogue_buffering");
+  EXPECT_TRUE(WaitUntil([&] { return BufferedEnd(player) > 0.95; }));
   ovix::test::SaveScreenshot(L"player_catalogue_buffered");
-  const auto requests = server.requests();
-  EXPECT_EQ(std::ranges::count_if(requests, [](const auto& r) { return r.path() == "/film.avi"; }),
-            1)
-      << "the player reads the file from the download control, not from the server";
-  EXPECT_TRUE(Shows(player, kRed));
-  const auto cached = ovix::base::ListFolder(ovix::base::DataRootFolder() + L"kiv\\");
-  ASSERT_EQ(cached.size(), 1u);
-  EXPECT_EQ(cached[0].size, ovix::base::FileSize(FixturePath(L"red.avi")));
+
+  // One download; what else reached the server are ranges that the player wanted before the
+  // download got there, asked by the download control.
+  int downloads = 0;
+  for (const auto& request : server.requests()) {
+    EXPECT_EQ(request.path(), "/film.wav");
+    const std::string range = request.Header("range");
+    if (range.empty()) {
+      ++downloads;
+    } else {
+      EXPECT_FALSE(range.ends_with("-")) << range;
+    }
+  }
+  EXPECT_EQ(downloads, 1);
+  // The whole file stays in the cache.
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto cached = ovix::base::ListFolder(ovix::base::DataRootFolder() + L"kiv\\");
+    return cached.size() == 1 && cached[0].size == film.size();
+  }));
+  EXPECT_TRUE(player.process().running());
   PostMessageW(player.main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(player.process().WaitForExit(), 0u);
 }
