@@ -7,6 +7,7 @@
 #include "common/base/text.h"
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/player_app.h"
+#include "player/download/download_progress.h"
 #include "player/download/marlet_codec_host.h"
 
 namespace ovix::player {

@@ -5,11 +5,11 @@
 #include "common/base/format.h"
 #include "common/com/bstr.h"
 #include "common/com/variant.h"
+#include "player/download/download_progress.h"
 
 namespace ovix::player {
 namespace {
 
-constexpr int kWhole = 10000;
 constexpr int kLiveUrlType = 6;
 // The reason is cut where the control's text would have overrun the message.
 constexpr size_t kLongestReason = 259;
@@ -61,7 +61,8 @@ int DownloadControl::Progress() {
   com::Variant value;
   if (!control_ || FAILED(control_->GetProperty(com::Bstr(L"iProgress").get(), value.put())))
     return 0;
-  return static_cast<int>(std::clamp<int64_t>(com::IntegerOf(value.get()).value_or(0), 0, kWhole));
+  return static_cast<int>(
+      std::clamp<int64_t>(com::IntegerOf(value.get()).value_or(0), 0, kDownloadWhole));
 }
 
 void DownloadControl::PutPlayPosition(int seconds) {
@@ -91,19 +92,6 @@ HRESULT DownloadControl::PutText(const wchar_t* name, const wchar_t* text) {
 HRESULT DownloadControl::PutInteger(const wchar_t* name, int value) {
   if (!control_) return E_POINTER;
   return control_->PutProperty(com::Bstr(name).get(), com::Variant::Integer(VT_INT, value).get());
-}
-
-int BufferedValue(MediaFrom kind, int progress, int seek_maximum, int buffered_position) {
-  switch (kind) {
-    case MediaFrom::kVideo:
-    case MediaFrom::kMtv:
-      return static_cast<int>(int64_t{progress} * seek_maximum / kWhole);
-    case MediaFrom::kLocal:
-    case MediaFrom::kMusic:
-      return buffered_position;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace ovix::player

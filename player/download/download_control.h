@@ -48,8 +48,4 @@ class DownloadControl {
   com::Ptr<IKivCtrl> control_;
 };
 
-// The buffered value of the seek bar for an item of that kind, from the control's progress or the
-// player's buffered position; computed in 64 bits, so a long item cannot overflow.
-int BufferedValue(MediaFrom kind, int progress, int seek_maximum, int buffered_position);
-
 }  // namespace ovix::player

@@ -14,6 +14,7 @@
 #include "common/base/hash.h"
 #include "common/base/module.h"
 #include "common/base/text.h"
+#include "player/download/download_progress.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
 
@@ -154,6 +155,17 @@ class CodecUpdateTest : public testing::Test {
   bool agree_ = true;
   int asked_ = 0;
 };
+
+TEST(DownloadProgressTest, TheBufferedValueFollowsTheKindOfItem) {
+  // Ten hours in tenths of a second, nearly downloaded: the product does not fit 32 bits.
+  EXPECT_EQ(BufferedValue(MediaFrom::kVideo, 9999, 360'000, 7), 359'964);
+  EXPECT_EQ(BufferedValue(MediaFrom::kMtv, 5000, 600, 7), 300);
+  EXPECT_EQ(BufferedValue(MediaFrom::kLocal, 5000, 600, 7), 7);
+  EXPECT_EQ(BufferedValue(MediaFrom::kMusic, 5000, 600, 7), 7);
+  for (const MediaFrom kind : {MediaFrom::kKiv, MediaFrom::kTv, MediaFrom::kRadio,
+                               MediaFrom::kMusicSpeed, MediaFrom::kStream})
+    EXPECT_EQ(BufferedValue(kind, 5000, 600, 7), 0) << int(kind);
+}
 
 TEST(CodecKindTest, NamesTheSixKindsAndNoOther) {
   struct Case {

@@ -69,15 +69,17 @@ void PutText(IKivCtrl* control, const wchar_t* name, const std::wstring& text) {
   ASSERT_EQ(control->PutProperty(Text(name), com::Variant::Text(text).get()), S_OK);
 }
 
-// The whole body that a local play address serves.
-std::string Fetch(const std::wstring& play_url) {
+// The body that a local play address serves, from `range` when one is given.
+std::string Fetch(const std::wstring& play_url, const std::string& range = "") {
   const std::string url = base::ToNarrow(play_url);
   constexpr std::string_view kHost = "http://127.0.0.1:";
   if (!url.starts_with(kHost)) return {};
   const size_t slash = url.find('/', kHost.size());
   const auto port = static_cast<uint16_t>(std::stoi(url.substr(kHost.size(), slash)));
   const auto connection = test::TcpConnection::Connect(port);
-  if (!connection || !connection->Send("GET " + url.substr(slash) + " HTTP/1.1\r\n\r\n")) return {};
+  const std::string request = "GET " + url.substr(slash) + " HTTP/1.1\r\n" +
+                              (range.empty() ? "" : "Range: bytes=" + range + "\r\n") + "\r\n";
+  if (!connection || !connection->Send(request)) return {};
   const std::string answer = connection->ReceiveUntilClosed();
   const size_t body = answer.find("\r\n\r\n");
   return body == std::string::npos ? std::string() : answer.substr(body + 4);
@@ -124,6 +126,18 @@ TEST_F(KivCtrlTest, ServesAnItemWhileItDownloadsAndKeepsItInTheCache) {
   EXPECT_EQ(Progress(again.get()), 10000);
   EXPECT_TRUE(Fetch(cached.play_url) == content_);
   EXPECT_EQ(server_.requests().size(), requests);
+}
+
+TEST_F(KivCtrlTest, ReadsARangeFarAheadOfTheDownloadFromItsOrigin) {
+  ASSERT_TRUE(control_);
+  server_.Route("/film.avi", {.body = content_, .ranges = true, .bytes_per_second = 50'000});
+  const Answer answer = PlayUrl(control_.get(), server_.Url(L"/film.avi"));
+  ASSERT_EQ(answer.result, S_OK);
+  // A player that reads the index at the end first has it long before the download gets there.
+  EXPECT_TRUE(Fetch(answer.play_url, "900000-999999") == content_.substr(900'000));
+  EXPECT_LT(Progress(control_.get()), 9000);
+  const auto requests = server_.requests();
+  EXPECT_EQ(requests.back().Header("range"), "bytes=900000-999999");
 }
 
 TEST_F(KivCtrlTest, ExplainsWhyAnItemCannotBeHad) {
