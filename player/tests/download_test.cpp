@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/base/data_folder.h"
 #include "common/base/encoding.h"
@@ -56,14 +57,22 @@ HWND WaitForMessageBox(const std::wstring& text, std::chrono::milliseconds deadl
   return dialog;
 }
 
-// The playlist that the next start finds, one row of that media-from kind, which "restart"
-// plays.
-void SavePlaylistRow(const std::wstring& name, const std::wstring& url, int kind) {
+struct Row {
+  std::wstring name;
+  std::wstring url;
+  int kind;
+};
+
+// The playlist that the next start finds, whose first row "restart" plays.
+void SavePlaylist(const std::vector<Row>& rows) {
   ovix::base::SettingsStore playlist;
-  playlist.SetString(L"PlayList", L"PlayItemName0", name);
-  playlist.SetString(L"PlayList", L"PlayItemUrl0", url);
-  playlist.SetString(L"PlayList", L"PlayItemProp0", L"-0-" + std::to_wstring(kind));
-  playlist.SetString(L"PlayList", L"PlayItemCount", L"1");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::wstring n = std::to_wstring(i);
+    playlist.SetString(L"PlayList", L"PlayItemName" + n, rows[i].name);
+    playlist.SetString(L"PlayList", L"PlayItemUrl" + n, rows[i].url);
+    playlist.SetString(L"PlayList", L"PlayItemProp" + n, L"-0-" + std::to_wstring(rows[i].kind));
+  }
+  playlist.SetString(L"PlayList", L"PlayItemCount", std::to_wstring(rows.size()));
   playlist.SetString(L"PlayList", L"PlayItemLast", L"0");
   ASSERT_TRUE(playlist.Save(ovix::base::ProgramFolder() + L"playlist.cfg"));
   ovix::base::SettingsFile settings;
@@ -97,7 +106,9 @@ TEST(PlayerDownloadTest, PlaysACatalogueItemThroughTheDownloadControl) {
   const std::string film = ovix::test::ReadWholeFile(FixturePath(L"long_tone.wav"));
   // The download takes two thirds of the playing time.
   server.Route("/film.wav", {.body = film, .ranges = true, .bytes_per_second = film.size() / 20});
-  SavePlaylistRow(L"Tone film", server.Url(L"/film.wav"), 1);
+  server.Route("/next.wav", {.body = film});
+  SavePlaylist(
+      {{L"Tone film", server.Url(L"/film.wav"), 1}, {L"Next film", server.Url(L"/next.wav"), 1}});
   const Player player(L"restart");
   ASSERT_TRUE(player.found());
 
@@ -109,10 +120,15 @@ TEST(PlayerDownloadTest, PlaysACatalogueItemThroughTheDownloadControl) {
   EXPECT_TRUE(WaitUntil([&] { return BufferedEnd(player) > 0.95; }));
   ovix::test::SaveScreenshot(L"player_catalogue_buffered");
 
-  // One download; what else reached the server are ranges that the player wanted before the
-  // download got there, asked by the download control.
+  // One download, and the next video's ahead of its turn; what else reached the server are ranges
+  // that the player wanted before the download got there, asked by the download control.
   int downloads = 0;
+  bool next_ahead = false;
   for (const auto& request : server.requests()) {
+    if (request.path() == "/next.wav") {
+      next_ahead = true;
+      continue;
+    }
     EXPECT_EQ(request.path(), "/film.wav");
     const std::string range = request.Header("range");
     if (range.empty()) {
@@ -122,10 +138,12 @@ TEST(PlayerDownloadTest, PlaysACatalogueItemThroughTheDownloadControl) {
     }
   }
   EXPECT_EQ(downloads, 1);
-  // The whole file stays in the cache.
+  EXPECT_TRUE(next_ahead);
+  // Both whole files stay in the cache.
   EXPECT_TRUE(WaitUntil([&] {
     const auto cached = ovix::base::ListFolder(ovix::base::DataRootFolder() + L"kiv\\");
-    return cached.size() == 1 && cached[0].size == film.size();
+    return cached.size() == 2 &&
+           std::ranges::all_of(cached, [&](const auto& file) { return file.size == film.size(); });
   }));
   EXPECT_TRUE(player.process().running());
   PostMessageW(player.main(), WM_CLOSE, 0, 0);
@@ -133,8 +151,9 @@ TEST(PlayerDownloadTest, PlaysACatalogueItemThroughTheDownloadControl) {
 }
 
 TEST(PlayerDownloadTest, ADeadAddressShowsWhyTheDownloadFailed) {
-  SavePlaylistRow(
-      L"Gone", L"http://127.0.0.1:" + std::to_wstring(ovix::test::ClosedPort()) + L"/film.avi", 1);
+  SavePlaylist(
+      {{L"Gone", L"http://127.0.0.1:" + std::to_wstring(ovix::test::ClosedPort()) + L"/film.avi",
+        1}});
   const Player player(L"restart");
   ASSERT_TRUE(player.found());
   const HWND dialog = WaitForMessageBox(L"下载失败（无法连接到服务器）。");
