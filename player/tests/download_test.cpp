@@ -21,6 +21,7 @@
 #include "player/tests/running_player.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/support/process.h"
 #include "tests/support/tcp.h"
@@ -160,6 +161,31 @@ TEST(PlayerDownloadTest, ADeadAddressShowsWhyTheDownloadFailed) {
   ASSERT_TRUE(dialog);
   ovix::test::SaveScreenshot(L"player_download_failed");
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+}
+
+TEST(PlayerDownloadTest, AnItemClosedWhileItsDownloadStartsFailsSilently) {
+  ovix::test::HttpServer server;
+  server.Route("/late.avi", {.status = 404, .delay = 4000ms});
+  SavePlaylist({{L"Late", server.Url(L"/late.avi"), 1}});
+  const Player player(L"restart");
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return !server.requests().empty(); }));
+  // The stop button, right of the play button, while the download control still waits.
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  RECT rect{};
+  GetWindowRect(video, &rect);
+  MapWindowPoints(nullptr, player.main(), reinterpret_cast<POINT*>(&rect), 2);
+  POINT stop{rect.left + 5 + 40 + 12, client.bottom - 26};
+  ClientToScreen(player.main(), &stop);
+  SetForegroundWindow(player.main());
+  ovix::test::Click(stop);
+  PumpFor(6000ms);
+  EXPECT_FALSE(FindWindowW(L"#32770", kTitle)) << "the late failure is not shown";
+  EXPECT_TRUE(player.process().running());
   PostMessageW(player.main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(player.process().WaitForExit(), 0u);
 }
