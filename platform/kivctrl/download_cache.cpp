@@ -27,9 +27,10 @@ std::wstring ItemOf(const std::wstring& file_name) {
   return file_name;
 }
 
+// Whole only once the file is in place under its name.
 int ProgressOf(uint64_t completed, uint64_t size) {
   if (size == 0) return 0;
-  return static_cast<int>(std::min<uint64_t>(completed, size) * kWhole / size);
+  return static_cast<int>(std::min<uint64_t>(completed, size) * (kWhole - 1) / size);
 }
 
 }  // namespace
@@ -202,7 +203,10 @@ ItemStatus DownloadCache::Status(uint64_t id) const {
     return {};
   }
   const dunmere::DownloadStatus status = item.download->Status();
-  if (status.state == dunmere::kStateComplete)
+  // The finished file takes its name a moment before the state says so.
+  const std::wstring whole = folder_ + item.name;
+  if (status.state == dunmere::kStateComplete ||
+      (!base::FileExists(whole + kPartSuffix) && base::FileExists(whole)))
     return {.phase = ItemPhase::kPlayable, .progress = kWhole};
   if (status.state == dunmere::kStateFailed)
     return {.phase = ItemPhase::kFailed, .failure = status.failure};

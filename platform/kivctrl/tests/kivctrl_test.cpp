@@ -263,6 +263,30 @@ TEST(DownloadCacheTest, EvictsTheOldestIdleItemsBeyondTheBound) {
   }
 }
 
+TEST(DownloadCacheTest, KeepsTheFolderWithinItsBoundAsNewItemsCome) {
+  test::HttpServer server;
+  const std::string film = test::RandomBytes(1'000'000);
+  server.Route("/*", {.body = film});
+  const test::TemporaryFolder folder;
+  DownloadCache cache(folder.path(), 1'500'000);
+  const auto fetch = [&](const char* path) {
+    const auto id = cache.Fetch(base::ToNarrow(server.Url(base::ToWide(path))), true);
+    EXPECT_TRUE(id);
+    EXPECT_TRUE(test::WaitUntil([&] { return cache.Status(*id).progress == 10000; }));
+  };
+  const auto kept = [&](const char* path) {
+    return base::FileExists(folder / CacheNameOf(base::ToNarrow(server.Url(base::ToWide(path)))));
+  };
+  fetch("/a.avi");
+  fetch("/b.avi");
+  EXPECT_TRUE(kept("/a.avi"));
+  // The oldest item that nothing plays goes; the one played before stays, as it fits.
+  fetch("/c.avi");
+  EXPECT_FALSE(kept("/a.avi"));
+  EXPECT_TRUE(kept("/b.avi"));
+  EXPECT_TRUE(kept("/c.avi"));
+}
+
 TEST(DownloadCacheTest, NamesAnItemByItsAddressAndKeepsAPlainExtension) {
   const std::wstring name = CacheNameOf("http://host/films/a.AVI?x=1");
   EXPECT_TRUE(name.ends_with(L".avi"));
