@@ -33,6 +33,7 @@ bool PlayerApp::CreateDownloadParts() {
 }
 
 std::optional<std::wstring> PlayerApp::RequestPlayUrl(const std::string& url) {
+  if (!kiv_) return std::nullopt;
   const int serial = open_serial_;
   ++kiv_call_level_;
   std::optional<std::wstring> play_url = kiv_->PlayUrl(current_.media_from, base::ToWide(url));
@@ -52,6 +53,7 @@ std::optional<std::wstring> PlayerApp::RequestPlayUrl(const std::string& url) {
 }
 
 void PlayerApp::OfferCodecInstall() {
+  if (!codec_update_) return;
   const int serial = open_serial_;
   const CodecUpdate::OfferResult result =
       codec_update_->OfferCodecInstall(missing_codec_kind_, open_value_ == 0, [&] {
