@@ -1081,8 +1081,9 @@ void PlayerApp::OnTimer() {
     }
     Invalidate();
   } else if (state_ == PlayState::kPaused || state_ == PlayState::kOpening) {
+    const int buffered = seek_.buffered;
     ShowDownloadProgress();
-    Invalidate();
+    if (seek_.buffered != buffered) Invalidate();
   }
 }
 
