@@ -64,8 +64,8 @@ Bytes Hash(HashAlgorithm algorithm, ByteSpan bytes) {
   return hasher.Finish();
 }
 
-std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path) {
-  File file = File::OpenForReading(path);
+std::optional<Bytes> HashOpenFile(HashAlgorithm algorithm, File& file) {
+  if (!file.Seek(0)) return std::nullopt;
   Hasher hasher(algorithm);
   Bytes buffer(256 * 1024);
   while (const std::optional<size_t> count = file.ReadSome(buffer)) {
@@ -73,6 +73,12 @@ std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path)
     hasher.Update(ByteSpan(buffer).first(*count));
   }
   return std::nullopt;
+}
+
+std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path) {
+  File file = File::OpenForReading(path);
+  if (!file) return std::nullopt;
+  return HashOpenFile(algorithm, file);
 }
 
 }  // namespace ovix::base

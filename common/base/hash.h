@@ -10,6 +10,7 @@ namespace ovix::base {
 
 // Frees a hash object of the system's provider.
 void DestroyHashHandle(void* hash);
+class File;
 
 enum class HashAlgorithm { kMd5, kSha1, kSha256 };
 
@@ -30,5 +31,7 @@ class Hasher {
 
 Bytes Hash(HashAlgorithm algorithm, ByteSpan bytes);
 std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path);
+// From the start of a file that is already open.
+std::optional<Bytes> HashOpenFile(HashAlgorithm algorithm, File& file);
 
 }  // namespace ovix::base

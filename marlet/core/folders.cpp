@@ -2,26 +2,11 @@
 
 #include <mutex>
 
+#include "common/base/data_folder.h"
 #include "common/base/file.h"
-#include "common/base/registry.h"
 
 namespace ovix::marlet {
 namespace {
-
-constexpr REGSAM kReadWrite = KEY_READ | KEY_WRITE;
-constexpr size_t kLongestPathValue = 260;
-
-std::optional<std::wstring> RootFromRegistry() {
-  const base::RegistryKey key =
-      base::RegistryKey::Open(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey, kReadWrite);
-  if (!key) return std::nullopt;
-  const std::optional<std::wstring> value = key.ReadString(L"Path");
-  return value ? RootOfPathValue(*value) : std::nullopt;
-}
-
-std::wstring BuildDataRoot() {
-  return RootFromRegistry().value_or(base::TemporaryFolder() + L"ovix\\");
-}
 
 // A folder below the root, made when it is missing.
 std::wstring BuildBelow(const std::wstring& parent, const wchar_t* name) {
@@ -42,15 +27,8 @@ std::wstring g_root, g_vod, g_updates, g_codecs;
 
 }  // namespace
 
-std::optional<std::wstring> RootOfPathValue(std::wstring_view value) {
-  if (value.size() > kLongestPathValue) return std::nullopt;
-  const size_t last = value.rfind(L'\\');
-  if (last == value.npos) return std::nullopt;
-  return std::wstring(value.substr(0, last + 1));
-}
-
 std::wstring GetDataRootPath() {
-  return Cached(g_root, BuildDataRoot);
+  return Cached(g_root, base::DataRootFolder);
 }
 
 std::wstring GetVodPath() {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "common/base/data_folder.h"
+
 // Marlet's data folders: every downloaded or generated file lives below the data root.
 namespace ovix::marlet {
 
@@ -16,9 +18,7 @@ std::wstring GetVodPath();
 std::wstring GetUpdatesPath();
 std::wstring GetCodecsPath();
 
-// The root that a "Path" value names: its text up to its last backslash. Nothing for a value
-// without one or one longer than 260 characters.
-std::optional<std::wstring> RootOfPathValue(std::wstring_view value);
+using base::RootOfPathValue;
 
 // Creates every folder of the path up to its last backslash; the rest is a file name. False for a
 // path longer than kLongestPath.

@@ -6,7 +6,7 @@
 #include "common/base/bytes.h"
 #include "common/base/encoding.h"
 #include "common/base/file.h"
-#include "common/base/hash.h"
+#include "common/base/installer_check.h"
 #include "common/base/path.h"
 #include "common/base/services.h"
 #include "common/base/text.h"
@@ -52,25 +52,6 @@ std::pair<std::wstring, std::wstring> SplitTarget(std::wstring_view url, std::ws
   const size_t backslash = path.rfind(L'\\');
   if (backslash == path.npos) return {L"", std::wstring(path)};
   return {std::wstring(path.substr(0, backslash + 1)), std::wstring(path.substr(backslash + 1))};
-}
-
-// Whether the file holds the bytes that Services.ini vouches for under its name.
-bool InstallerIsGenuine(const std::wstring& path, const std::wstring& name, std::wstring& reason) {
-  const std::wstring expected = base::Services().InstallerSha256(name);
-  if (expected.empty()) {
-    reason = L"no SHA-256 is set for it";
-    return false;
-  }
-  const auto digest = base::HashFile(base::HashAlgorithm::kSha256, path);
-  if (!digest) {
-    reason = L"it cannot be read";
-    return false;
-  }
-  if (_wcsicmp(base::FromUtf8(base::ToHex(*digest)).c_str(), expected.c_str()) != 0) {
-    reason = L"its SHA-256 is not the one set for it";
-    return false;
-  }
-  return true;
 }
 
 // Catalogue packages carry the id of the data they hold in ovixupdate.ini; the vod folder's
@@ -237,7 +218,7 @@ void NetDownloader::OnCodecRecord(const TaskRecord& record) {
       std::wstring reason;
       if (!base::IsBareFileName(record.file_name)) {
         reason = L"its name is not a bare file name";
-      } else if (InstallerIsGenuine(path, record.file_name, reason)) {
+      } else if (base::CheckedInstaller::Check(path, reason)) {
         codec.Complete(path);
         LogInfo(kCodecModule, L"App_Codec download 100.");
         return;

@@ -389,7 +389,10 @@ PlaySource Download::PlayView() const {
   const std::lock_guard lock(shared_->mutex);
   const DownloadStatus& status = shared_->status;
   const bool complete = status.state == 11;
-  PlaySource source{.path = options_.folder + shared_->name + (complete ? L"" : L".wxq"),
+  const std::wstring whole = options_.folder + shared_->name;
+  // The finished file takes its name a moment before the state says so.
+  const bool renamed = !complete && !base::FileExists(whole + L".wxq") && base::FileExists(whole);
+  PlaySource source{.path = complete || renamed ? whole : whole + L".wxq",
                     .available = status.in_file,
                     .ended = complete || status.state == 12};
   if (status.size > 0 || complete) source.size = status.size;

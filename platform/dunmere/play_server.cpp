@@ -7,6 +7,7 @@
 #include "common/base/encoding.h"
 #include "common/base/file.h"
 #include "common/base/format.h"
+#include "platform/http/transfer.h"
 
 namespace ovix::dunmere {
 namespace {
@@ -16,6 +17,9 @@ constexpr size_t kChunk = 256 * 1024;
 constexpr auto kGrowthWait = std::chrono::milliseconds(100);
 // A player that asks before the size is known waits this long at most.
 constexpr auto kSizeWait = std::chrono::seconds(30);
+// A range that starts this far beyond the bytes in place is read from the origin, if there is one:
+// a player that looks at the end of a file first would otherwise wait for the whole download.
+constexpr uint64_t kRelayDistance = 256 * 1024;
 
 bool WaitReadable(SOCKET socket) {
   fd_set sockets = {.fd_count = 1, .fd_array = {socket}};
@@ -51,6 +55,34 @@ std::optional<ByteRange> RangeOf(std::string_view request) {
   const auto [last_end, last_error] = std::from_chars(end + 1, value.data() + value.size(), last);
   if (last_error == std::errc()) range.last = last;
   return range;
+}
+
+// Sends bytes [position, end) of the file as the origin gives them. False when the origin did not
+// answer with exactly that range; then nothing was sent.
+bool Relay(SOCKET socket, const std::string& origin, uint64_t position, uint64_t end,
+           const base::StopToken& stop) {
+  http::Transfer transfer({.url = origin,
+                           .headers = {base::Format("Range: bytes=%I64u-%I64u", position, end - 1)},
+                           .follow_redirects = true},
+                          [&] { return stop.stop_requested(); });
+  if (transfer.WaitForHead() != http::Status::kOk || transfer.head().status != 206) return false;
+  uint64_t first = 0;
+  const std::string range = transfer.head().Header("Content-Range").value_or("");
+  constexpr std::string_view kUnit = "bytes ";
+  if (!range.starts_with(kUnit) ||
+      std::from_chars(range.data() + kUnit.size(), range.data() + range.size(), first).ec !=
+          std::errc() ||
+      first != position)
+    return false;
+  std::vector<uint8_t> buffer(kChunk);
+  while (position < end) {
+    size_t count = 0;
+    if (transfer.Read(buffer, count) != http::Status::kOk || count == 0) return true;
+    count = static_cast<size_t>(std::min<uint64_t>(count, end - position));
+    if (!SendAll(socket, base::AsText(std::span(buffer).first(count)), stop)) return true;
+    position += count;
+  }
+  return true;
 }
 
 void Serve(SOCKET socket, const PlayServer::Lookup& lookup, plugin_host::EngineCounters& counters,
@@ -120,6 +152,9 @@ void Serve(SOCKET socket, const PlayServer::Lookup& lookup, plugin_host::EngineC
     const uint64_t limit = end ? std::min(*end, source->available) : source->available;
     if (position >= limit) {
       if (source->ended) return;
+      if (end && !source->origin_url.empty() && position >= source->available + kRelayDistance &&
+          Relay(socket, source->origin_url, position, *end, stop))
+        return;
       if (!stop.Sleep(kGrowthWait)) return;
       continue;
     }

@@ -21,6 +21,9 @@ struct PlaySource {
   std::optional<uint64_t> size;
   // No more bytes will come.
   bool ended = false;
+  // Where the file comes from, when a range far ahead of the download may be read from there
+  // directly instead of waiting for the download to reach it; empty otherwise.
+  std::string origin_url;
 };
 
 // An HTTP server on 127.0.0.1 only that serves a downloading file by its task's play id, with

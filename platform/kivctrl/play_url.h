@@ -6,10 +6,10 @@
 
 namespace ovix::kivctrl {
 
-// The address that the player can play for a catalogue address, or nothing. This build has no
-// catalogue service, so only what is already an http address plays.
+// The http address that a catalogue item names, without blanks around it, or nothing when the
+// control cannot download what it names.
 std::optional<std::wstring> PlayUrlFor(std::wstring_view url);
 
-inline constexpr wchar_t kNoPlayUrl[] = L"此版本只能播放 http 地址";
+inline constexpr wchar_t kNoPlayUrl[] = L"不是可以下载的 http 地址";
 
 }  // namespace ovix::kivctrl

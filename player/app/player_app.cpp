@@ -425,6 +425,10 @@ bool PlayerApp::InitApplication(const char* command_line) {
     DebugLog("OVIX: Create seekra component failed.");
     return false;
   }
+  if (!CreateDownloadParts()) {
+    DebugLog("OVIX: Create KivCtrl component failed.");
+    return false;
+  }
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window(),
                              nullptr, nullptr, nullptr);
@@ -457,6 +461,10 @@ void PlayerApp::ReportInstallSource() {
 }
 
 void PlayerApp::UninitApplication() {
+  // The update thread calls into Marlet, so it ends before Marlet is released.
+  if (codec_update_) codec_update_->CancelCodecUpdate();
+  codec_update_.reset();
+  kiv_.reset();
   if (content_query_) content_query_->Uninit();
   CloseMedia();
   ReleasePlayers();
@@ -687,6 +695,13 @@ void PlayerApp::PaintBar(HDC dc, const RECT& rect, const Bar& bar) {
       dc, RECT{rect.left, track_top, rect.left + filled, track_top + height}, 1);
   seek_bar_.StretchMaskedColumn(
       dc, RECT{rect.left + filled, track_top, rect.right, track_top + height}, 3);
+  const int buffered =
+      bar.maximum > 0
+          ? int(std::clamp<int64_t>(int64_t(width) * bar.buffered / bar.maximum, 0, width))
+          : 0;
+  if (buffered > filled)
+    seek_bar_.StretchMaskedColumn(
+        dc, RECT{rect.left + filled, track_top, rect.left + buffered, track_top + height}, 5);
   bar_left_.Draw(dc, rect.left - bar_left_.width(), rect.top);
   bar_right_.Draw(dc, rect.right, rect.top);
   if (bar.maximum <= 0) return;
@@ -942,9 +957,11 @@ void PlayerApp::ShowTimeText(LONG position) {
   time_text_ = duration >= 10 ? elapsed + L" / " + FormatTime(duration / 10) : elapsed;
 }
 
-bool PlayerApp::OpenMedia(const PlayItem& item) {
+bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
+  if (codec_update_) codec_update_->CancelCodecUpdate();
   CloseMedia();
   UpdatePlayState(PlayState::kOpening);
+  open_value_ = open_value;
   ++open_serial_;
   current_ = item;
   open_time_pending_ = true;
@@ -966,7 +983,13 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
     OpenFailed(10001);
     return false;
   }
-  const com::Bstr play_url(base::ToWide(url));
+  std::wstring wide_url = base::ToWide(url);
+  if (DownloadControl::Downloads(current_.media_from)) {
+    std::optional<std::wstring> answer = RequestPlayUrl(url);
+    if (!answer) return false;
+    wide_url = std::move(*answer);
+  }
+  const com::Bstr play_url(wide_url);
   LONG accepted = 0;
   if (FAILED(player_->Open(play_url.get(), 1, 0, &accepted)) || !accepted) {
     LONG code = 1;
@@ -976,6 +999,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
   }
   if (content_query_) content_query_->CheckAudioMedia(current_);
   recent_files_.Add(current_);
+  GetPreDownloadItemIndex();
   const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
   info_text_ = L"正在打开: " + (name.empty() ? base::ToWide(url) : name);
   Invalidate();
@@ -989,6 +1013,7 @@ void PlayerApp::CloseMedia() {
     player_->Stop();
     statistics_->Close();
   }
+  if (codec_update_) codec_update_->CancelCodecUpdate();
   seek_ = Bar{};
   time_text_.clear();
   info_text_.clear();
@@ -1004,9 +1029,15 @@ void PlayerApp::OpenFailed(int code) {
   if (player_) player_->Stop();
   UpdatePlayButton();
   // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
-  if (panel_->ready()) set_play_item_failedT(current_.item_id, PlayErrorText(code));
+  // The reopen after a codec install does not ask again: the program starts afresh.
+  if (open_value_ == 0) {
+    PostMessageW(window(), WM_RESTART_AFTER_CODEC, 0, 0);
+    return;
+  }
+  const wchar_t* text = code == 10002 ? download_error_.c_str() : PlayErrorText(code);
+  if (panel_->ready()) set_play_item_failedT(current_.item_id, text);
   const int serial = open_serial_;
-  MessageBoxW(window(), PlayErrorText(code), kTitle, MB_OK | MB_ICONWARNING);
+  MessageBoxW(window(), text, kTitle, MB_OK | MB_ICONWARNING);
   if (serial == open_serial_ && panel_->ready()) playlist_next(0);
 }
 
@@ -1027,15 +1058,20 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
       UpdatePlayButton();
       break;
-    case kMissCodec:
-      if (count >= 2) statistics_->MissingCodec(int(arguments[1]));
-      [[fallthrough]];
     case kPlayError: {
-      LONG code = id == kMissCodec ? 7 : 1;
-      if (id == kPlayError && player2_) player2_->GetLastError(&code);
+      LONG code = 1;
+      if (player2_) player2_->GetLastError(&code);
       OpenFailed(code);
       break;
     }
+    case kMissCodec:
+      DebugLog("OVIX: OnMissCodec, PlayerId = %d.", count > 0 ? int(arguments[0]) : 0);
+      if (count >= 2) statistics_->MissingCodec(int(arguments[1]));
+      if (count < 2 || arguments[0] != 1) break;
+      player_->Stop();
+      missing_codec_kind_ = arguments[1];
+      OfferCodecInstall();
+      break;
     case kPlayerMessage:
       // Input on the picture: (id, message, wparam, lparam).
       if (count < 3) break;
@@ -1071,6 +1107,14 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
     case 2:
       UpdatePlayButton();
       if (HIWORD(argument) == 0 && panel_->ready()) playlist_current();
+      break;
+    case 3:
+      if (LOWORD(argument) == 0xFFFF) {
+        DebugLog("OVIX: OnGetPreDownloadURL called, but get URL failed.");
+      } else {
+        DebugLog("OVIX: OnGetPreDownloadURL called, item index = %d.", int(LOWORD(argument)));
+        CallKivCtrlPreDownload(MediaFrom(HIWORD(argument)), LOWORD(argument));
+      }
       break;
     default:
       break;
@@ -1109,7 +1153,18 @@ void PlayerApp::OnTimer() {
       lyric_window_.SetTime(int(position) * 100);
     if (!seek_.dragging) seek_.position = position;
     ShowTimeText(position);
+    // Every second tick: the download's progress, and the play position for the control.
+    if (++tick_count_ % 2 == 0) {
+      ShowDownloadProgress();
+      if (kiv_ &&
+          (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
+        kiv_->PutPlayPosition(position / 10);
+    }
     Invalidate();
+  } else if (state_ == PlayState::kPaused || state_ == PlayState::kOpening) {
+    const int buffered = seek_.buffered;
+    ShowDownloadProgress();
+    if (seek_.buffered != buffered) Invalidate();
   }
 }
 
@@ -1296,6 +1351,18 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_LYRIC_SEEK:
       OnLyricSeek(wparam);
+      return 0;
+    case WM_CODEC_INSTALLED:
+      if (codec_update_ && codec_update_->IsCurrent(wparam)) {
+        DebugLog("OVIX: Codec updated reopen media.");
+        OpenMedia(current_, 0);
+      }
+      return 0;
+    case WM_CODEC_UPDATE_STEP:
+      OnCodecUpdateStep(wparam, lparam);
+      return 0;
+    case WM_RESTART_AFTER_CODEC:
+      RestartAfterCodecInstall();
       return 0;
     case WM_CLOSE:
       ExitApplication();

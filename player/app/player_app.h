@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/base/settings_store.h"
@@ -16,6 +17,8 @@
 #include "player/app/statistics.h"
 #include "player/lyric/content_query.h"
 #include "player/lyric/lyric_window.h"
+#include "player/download/codec_update.h"
+#include "player/download/download_control.h"
 #include "player/playback/play_item.h"
 #include "player/playback/play_state.h"
 #include "player/skin/main_layout.h"
@@ -73,6 +76,8 @@ class PlayerApp : public ui::Window {
   struct Bar {
     int maximum = 0;
     int position = 0;
+    // Drawn behind the position: how much of the item is at hand.
+    int buffered = 0;
     bool dragging = false;
   };
 
@@ -88,9 +93,20 @@ class PlayerApp : public ui::Window {
   void SetBarFromPoint(int id, int x);
 
   void OnTimer();
-  bool OpenMedia(const PlayItem& item);
+  // `open_value` is 0 for the reopen after a codec install, else 1.
+  bool OpenMedia(const PlayItem& item, int open_value = 1);
   void CloseMedia();
   void OpenFailed(int code);
+  // The codec road and the download control; in player_download.cpp.
+  bool CreateDownloadParts();
+  std::optional<std::wstring> RequestPlayUrl(const std::string& url);
+  void OfferCodecInstall();
+  void OnCodecUpdateStep(WPARAM serial, LPARAM step);
+  void ShowDownloadProgress();
+  void GetPreDownloadItemIndex();
+  void CallKivCtrlPreDownload(MediaFrom kind, int row);
+  void ShowInfoText(std::wstring text);
+  void RestartAfterCodecInstall();
   void PlayPause();
   void OnMainKeyDown(WPARAM key);
   void ChangeVolume(int volume);
@@ -121,6 +137,13 @@ class PlayerApp : public ui::Window {
   com::Ptr<IOvix> player_;
   com::Ptr<IOvix2> player2_;
   com::Ptr<IConnectionPoint> point_;
+  std::unique_ptr<DownloadControl> kiv_;
+  std::unique_ptr<CodecUpdate> codec_update_;
+  LONG missing_codec_kind_ = 0;
+  int open_value_ = 1;
+  int kiv_call_level_ = 0;
+  std::wstring download_error_;
+  int tick_count_ = 0;
   DWORD cookie_ = 0;
   HWND player_window_ = nullptr;
 

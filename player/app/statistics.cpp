@@ -5,7 +5,7 @@
 
 #include "common/base/format.h"
 #include "common/base/text.h"
-#include "player/playback/codec_kind.h"
+#include "player/download/codec_update.h"
 
 namespace ovix::player {
 namespace {
@@ -63,9 +63,8 @@ void Statistics::PlayFailed(std::string_view error) {
 }
 
 void Statistics::MissingCodec(int kind) {
-  const char* name = CodecKindName(kind);
   Text(PSKEY_PLAYFAILED, "OVIX: PSKEY_PLAYFAILED - %s",
-       "Miss codec: " + std::string(name ? name : ""), kLongestFailure);
+       "Miss codec: " + std::string(CodecKindName(kind).value_or("")), kLongestFailure);
 }
 
 void Statistics::Integer(StatKeyId key, const char* log_format, int value) {
