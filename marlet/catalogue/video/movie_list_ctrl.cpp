@@ -31,30 +31,6 @@ TreeItemData* DataOf(HWND tree, HTREEITEM item) {
   return reinterpret_cast<TreeItemData*>(query.lParam);
 }
 
-// The tree owns each row's record from here on and frees it in TVN_DELETEITEM.
-HTREEITEM InsertRow(HWND tree, HTREEITEM parent, TreeRow row) {
-  TVINSERTSTRUCTW insert{};
-  insert.hParent = parent;
-  insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
-  insert.item.pszText = row.text.data();
-  insert.item.cChildren = row.data->can_expand() ? 1 : 0;
-  insert.item.lParam = reinterpret_cast<LPARAM>(row.data.get());
-  const HTREEITEM item = TreeView_InsertItem(tree, &insert);
-  if (item) (void)row.data.release();
-  return item;
-}
-
-HWND CreateTree(HWND parent, UINT id) {
-  const HWND tree = CreateWindowExW(
-      0, WC_TREEVIEWW, L"",
-      WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_DISABLEDRAGDROP | TVS_HASBUTTONS |
-          TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
-      0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-  if (tree) TreeView_SetIndent(tree, kTreeIndent);
-  return tree;
-}
-
 }  // namespace
 
 CatalogueItem VideoSubItem(const MovieInfo& movie, const MovieSubInfo& sub, bool play) {
@@ -167,63 +143,6 @@ LRESULT CCustomTabCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
   }
 }
 
-// The pointer over a tree.
-
-bool MovieTreeHover::Attach(HWND tree, CVrnMovieTip& tip) {
-  tip_ = &tip;
-  return Subclass(tree);
-}
-
-HTREEITEM MovieTreeHover::ItemAt(POINT client) const {
-  TVHITTESTINFO hit{.pt = client};
-  const HTREEITEM item = TreeView_HitTest(window(), &hit);
-  return hit.flags & TVHT_ONITEM ? item : nullptr;
-}
-
-void MovieTreeHover::ShowTip(HTREEITEM item, POINT cursor) {
-  hover_ = item;
-  const TreeItemData* data = item ? DataOf(window(), item) : nullptr;
-  if (!data || !data->movie) {
-    ShowWindow(tip_->window(), SW_HIDE);
-    return;
-  }
-  const MovieInfo& movie = *data->movie;
-  // The pictures come from the picture host, which the catalogue does not reach yet.
-  tip_->SetPicture({});
-  tip_->ShowAt({movie.name(), movie.director(), movie.actors(), movie.description()}, cursor);
-}
-
-LRESULT MovieTreeHover::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_MOUSEMOVE: {
-      TRACKMOUSEEVENT track{.cbSize = sizeof(track),
-                            .dwFlags = TME_HOVER | TME_LEAVE,
-                            .hwndTrack = window(),
-                            .dwHoverTime = HOVER_DEFAULT};
-      TrackMouseEvent(&track);
-      if (ItemAt({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}) != hover_) {
-        hover_ = nullptr;
-        ShowWindow(tip_->window(), SW_HIDE);
-      }
-      break;
-    }
-    case WM_MOUSEHOVER: {
-      const POINT client{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      ShowTip(ItemAt(client), ui::ToScreen(window(), client));
-      return 0;
-    }
-    case WM_MOUSELEAVE:
-    case WM_MOUSEWHEEL:
-    case WM_LBUTTONDOWN:
-      hover_ = nullptr;
-      ShowWindow(tip_->window(), SW_HIDE);
-      break;
-    default:
-      break;
-  }
-  return DefaultProc(message, wparam, lparam);
-}
-
 // The panel.
 
 CMovieListCtrl::CMovieListCtrl(CVideoChannel& catalogue, ItemSink sink, SearchReport report)
@@ -244,13 +163,18 @@ bool CMovieListCtrl::OnCreate() {
   SendMessageW(edit_.window(), WM_SETFONT,
                reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   caption_.SetSearchEdit(&edit_);
-  channel_tree_ = CreateTree(caption_.window(), kChannelTreeId);
-  search_tree_ = CreateTree(caption_.window(), kSearchTreeId);
-  if (!channel_tree_ || !search_tree_ || !tip_.Create(window()) ||
-      !channel_hover_.Attach(channel_tree_, tip_) || !search_hover_.Attach(search_tree_, tip_)) {
-    return false;
+  for (auto [list, id] :
+       {std::pair{&channel_list_, kChannelTreeId}, {&search_list_, kSearchTreeId}}) {
+    if (!list->Create(caption_.window(), id,
+                      WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_DISABLEDRAGDROP)) {
+      return false;
+    }
+    list->SetOwnerWindow(window());
+    list->SetIndent(kTreeIndent);
+    list->InsertColumn(0, L"全部视频");
+    list->InsertColumn(1, L"播放");
   }
-  ShowWindow(channel_tree_, SW_SHOW);
+  ShowWindow(channel_list_.window(), SW_SHOW);
   const HWND self = window();
   // The data thread only posts; what it hands over belongs to the window once the post succeeds.
   loader_ = std::make_unique<CatalogueLoader>(
@@ -280,8 +204,8 @@ void CMovieListCtrl::Layout(int width, int height) {
                SWP_NOACTIVATE | SWP_NOZORDER);
   SetWindowPos(caption_.window(), nullptr, 0, kBandHeight, width, height - kBandHeight,
                SWP_NOACTIVATE | SWP_NOZORDER);
-  for (const HWND tree : {channel_tree_, search_tree_}) {
-    SetWindowPos(tree, nullptr, 0, CCustomTabCtrl::kHeight, width,
+  for (const HWND list : {channel_list_.window(), search_list_.window()}) {
+    SetWindowPos(list, nullptr, 0, CCustomTabCtrl::kHeight, width,
                  height - kBandHeight - CCustomTabCtrl::kHeight, SWP_NOACTIVATE | SWP_NOZORDER);
   }
 }
@@ -298,50 +222,49 @@ void CMovieListCtrl::Search(const std::wstring& keyword) {
 
 void CMovieListCtrl::LeaveVideoSearch() {
   NextSearchGeneration();
-  ShowTree(channel_tree_);
+  ShowTree(channel_list_);
   caption_.SetSearchCaption(L"", 0, false);
-  TreeView_DeleteAllItems(search_tree_);
+  search_list_.DeleteAllItems();
 }
 
-void CMovieListCtrl::ShowTree(HWND tree) {
-  ShowWindow(tree == channel_tree_ ? search_tree_ : channel_tree_, SW_HIDE);
-  ShowWindow(tree, SW_SHOW);
+void CMovieListCtrl::ShowTree(CTreeListView& list) {
+  ShowWindow((&list == &channel_list_ ? search_list_ : channel_list_).window(), SW_HIDE);
+  ShowWindow(list.window(), SW_SHOW);
 }
 
 void CMovieListCtrl::OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees) {
   // A failed load keeps what the tree shows.
   if (!trees->loaded) return;
-  SendMessageW(channel_tree_, WM_SETREDRAW, FALSE, 0);
+  const HWND tree = channel_tree();
+  SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
   // The old rows point into the old lists: they go first.
-  TreeView_DeleteAllItems(channel_tree_);
+  channel_list_.DeleteAllItems();
   trees_ = std::move(trees);
   HTREEITEM only = nullptr;
   int roots = 0;
   for (const ChannelInfo& channel : trees_->channels) {
-    only = InsertRow(channel_tree_, TVI_ROOT, ChannelRow(channel));
+    only = channel_list_.InsertRow(TVI_ROOT, ChannelRow(channel));
     ++roots;
   }
   for (const MovieTypeInfo& type : trees_->types) {
-    only = InsertRow(channel_tree_, TVI_ROOT, MovieTypeRow(type));
+    only = channel_list_.InsertRow(TVI_ROOT, MovieTypeRow(type));
     ++roots;
   }
-  if (roots == 1 && only) {
-    TreeView_Expand(channel_tree_, only, TVE_EXPAND);
-    TreeView_SelectItem(channel_tree_, only);
-  }
-  SendMessageW(channel_tree_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(channel_tree_, nullptr, TRUE);
+  SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+  if (roots == 1 && only) channel_list_.ExpandItem(only);
+  InvalidateRect(tree, nullptr, TRUE);
 }
 
 void CMovieListCtrl::OnMovieListReady(const MovieQuery& query,
                                       const std::vector<MovieInfo>& movies) {
   if (query.generation != generation_) return;
-  SendMessageW(search_tree_, WM_SETREDRAW, FALSE, 0);
-  TreeView_DeleteAllItems(search_tree_);
-  for (const MovieInfo& movie : movies) InsertRow(search_tree_, TVI_ROOT, MovieRow(movie));
-  SendMessageW(search_tree_, WM_SETREDRAW, TRUE, 0);
+  const HWND tree = search_tree();
+  SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+  search_list_.DeleteAllItems();
+  for (const MovieInfo& movie : movies) search_list_.InsertRow(TVI_ROOT, MovieRow(movie));
+  SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
   caption_.SetSearchCaption(query.keyword, static_cast<int>(movies.size()), true);
-  ShowTree(search_tree_);
+  ShowTree(search_list_);
 }
 
 void CMovieListCtrl::Expand(HWND tree, HTREEITEM item) {
@@ -350,7 +273,8 @@ void CMovieListCtrl::Expand(HWND tree, HTREEITEM item) {
   if (!data) return;
   SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
   std::vector<TreeRow> rows = ChildRows(*data, catalogue_);
-  for (TreeRow& row : rows) InsertRow(tree, item, std::move(row));
+  CTreeListView& list = tree == channel_tree() ? channel_list_ : search_list_;
+  for (TreeRow& row : rows) list.InsertRow(item, std::move(row));
   if (rows.empty()) {
     TVITEMW none{.mask = TVIF_CHILDREN, .hItem = item, .cChildren = 0};
     TreeView_SetItem(tree, &none);
@@ -376,19 +300,6 @@ void CMovieListCtrl::PlayItem(HWND tree, HTREEITEM item, bool play) {
   }
 }
 
-bool CMovieListCtrl::CommandEnabled(TreeItemKind kind, WORD command) {
-  switch (command) {
-    case kPlayCommand:
-      return kind == TreeItemKind::kSubItem;
-    case kPlayAllCommand:
-      return kind == TreeItemKind::kMovie;
-    case kAddCommand:
-      return kind == TreeItemKind::kMovie || kind == TreeItemKind::kSubItem;
-    default:
-      return false;
-  }
-}
-
 void CMovieListCtrl::RunCommand(HWND tree, HTREEITEM item, WORD command) {
   const TreeItemData* data = item ? DataOf(tree, item) : nullptr;
   if (!data) return;
@@ -410,60 +321,12 @@ void CMovieListCtrl::RunCommand(HWND tree, HTREEITEM item, WORD command) {
   }
 }
 
-void CMovieListCtrl::ShowContextMenu(HWND tree) {
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  TVHITTESTINFO hit{.pt = cursor};
-  ScreenToClient(tree, &hit.pt);
-  const HTREEITEM item = TreeView_HitTest(tree, &hit);
-  if (!item || !(hit.flags & TVHT_ONITEM)) return;
-  Expand(tree, item);
-  SetFocus(tree);
-  TreeView_SelectItem(tree, item);
-  const TreeItemData* data = DataOf(tree, item);
-  if (!data) return;
-  CSkinMenu menu;
-  if (!menu.CreatePopupMenu()) return;
-  const auto add = [&](WORD command, const wchar_t* text) {
-    AppendMenuW(menu.menu(), MF_STRING | (CommandEnabled(data->kind, command) ? 0 : MF_GRAYED),
-                command, text);
-  };
-  add(kPlayCommand, L"播放(&P)");
-  add(kPlayAllCommand, L"全部播放(&A)");
-  AppendMenuW(menu.menu(), MF_SEPARATOR, 0, nullptr);
-  add(kAddCommand, L"添加到播放列表(&S)");
-  const auto command =
-      static_cast<WORD>(menu.TrackPopupMenu(TPM_RETURNCMD, cursor.x, cursor.y, window()));
-  if (command) RunCommand(tree, item, command);
-}
-
-LRESULT CMovieListCtrl::OnTreeNotify(const NMHDR& header) {
-  switch (header.code) {
-    case TVN_ITEMEXPANDINGW: {
-      const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-      if (change.action & TVE_EXPAND) Expand(header.hwndFrom, change.itemNew.hItem);
-      return FALSE;
-    }
-    case TVN_DELETEITEMW: {
-      const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-      std::unique_ptr<TreeItemData>(reinterpret_cast<TreeItemData*>(change.itemOld.lParam));
-      return 0;
-    }
-    case NM_RCLICK:
-      ShowContextMenu(header.hwndFrom);
-      return TRUE;
-    case NM_DBLCLK: {
-      const HTREEITEM item = TreeView_GetSelection(header.hwndFrom);
-      const TreeItemData* data = item ? DataOf(header.hwndFrom, item) : nullptr;
-      if (data && data->kind == TreeItemKind::kSubItem) {
-        PlayItem(header.hwndFrom, item, true);
-        return TRUE;
-      }
-      return 0;
-    }
-    default:
-      return 0;
-  }
+CTreeListView* CMovieListCtrl::ListOf(LPARAM request) const {
+  const auto* record = reinterpret_cast<const NMTREEVIEWW*>(request);
+  const auto* list = record ? reinterpret_cast<CTreeListView*>(record->itemNew.lParam) : nullptr;
+  // Only the panel's own lists send requests.
+  return list == &channel_list_ || list == &search_list_ ? const_cast<CTreeListView*>(list)
+                                                         : nullptr;
 }
 
 LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -482,14 +345,23 @@ LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
       ui::FillSolid(reinterpret_cast<HDC>(wparam), client, kBand);
       return 1;
     }
-    case WM_NOTIFY: {
-      const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
-      if (header.hwndFrom == channel_tree_ || header.hwndFrom == search_tree_) {
-        return OnTreeNotify(header);
+    case WM_EXPAND_TREE_ITEM:
+      if (CTreeListView* list = ListOf(lparam)) {
+        const HTREEITEM item = reinterpret_cast<const NMTREEVIEWW*>(lparam)->itemNew.hItem;
+        if (item) Expand(list->tree(), item);
       }
-      break;
-    }
+      return 0;
+    case WM_PLAY_TREE_ITEM:
+      if (CTreeListView* list = ListOf(lparam)) {
+        PlayItem(list->tree(), reinterpret_cast<const NMTREEVIEWW*>(lparam)->itemNew.hItem, true);
+      }
+      return 0;
     case WM_COMMAND:
+      if (LOWORD(wparam) == kChannelTreeId || LOWORD(wparam) == kSearchTreeId) {
+        const HWND tree = LOWORD(wparam) == kChannelTreeId ? channel_tree() : search_tree();
+        RunCommand(tree, TreeView_GetSelection(tree), HIWORD(wparam));
+        return 0;
+      }
       if (reinterpret_cast<HWND>(lparam) == edit_.window() && edit_.window()) {
         if (HIWORD(wparam) == CVrnSearchEditCtrl::kSubmitCode && !edit_.text().empty())
           Search(edit_.text());

@@ -9,8 +9,8 @@
 #include "common/ui/gdi.h"
 #include "common/ui/window.h"
 #include "marlet/catalogue/video/catalogue_loader.h"
-#include "marlet/catalogue/video/movie_tip.h"
 #include "marlet/catalogue/video/tree_items.h"
+#include "marlet/catalogue/video/tree_list_view.h"
 
 namespace ovix::marlet {
 
@@ -60,22 +60,6 @@ class CCustomTabCtrl : public ui::Window {
   RECT back_link_{};
 };
 
-// A tree's pointer: resting on a movie row shows its tip, leaving the row hides it.
-class MovieTreeHover : public ui::Window {
- public:
-  bool Attach(HWND tree, CVrnMovieTip& tip);
-  HTREEITEM hover_item() const { return hover_; }
-  // The tip for `item`, as a rest of the pointer on it shows it.
-  void ShowTip(HTREEITEM item, POINT cursor);
-
- private:
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
-  HTREEITEM ItemAt(POINT client) const;
-
-  CVrnMovieTip* tip_ = nullptr;
-  HTREEITEM hover_ = nullptr;
-};
-
 // The panel behind the video tab: the search edit, the caption band and the channel and search
 // trees. Its data thread reads the catalogue; the trees change only on the window's thread.
 class CMovieListCtrl : public ui::Window {
@@ -100,22 +84,17 @@ class CMovieListCtrl : public ui::Window {
   void LeaveVideoSearch();
   int NextSearchGeneration() { return ++generation_; }
 
-  HWND channel_tree() const { return channel_tree_; }
-  HWND search_tree() const { return search_tree_; }
+  // The tree views of the two lists.
+  HWND channel_tree() const { return channel_list_.tree(); }
+  HWND search_tree() const { return search_list_.tree(); }
+  CTreeListView& channel_list() { return channel_list_; }
+  CTreeListView& search_list() { return search_list_; }
   CCustomTabCtrl& caption() { return caption_; }
   CVrnSearchEditCtrl& search_edit() { return edit_; }
-  CVrnMovieTip& movie_tip() { return tip_; }
-  MovieTreeHover& channel_hover() { return channel_hover_; }
   // Plays the sub-items of a movie row (or a sub-item row) in tree order; the first one plays.
   void PlayItem(HWND tree, HTREEITEM item, bool play);
 
-  // The tree commands of the context menu.
-  static constexpr WORD kPlayCommand = 2025;
-  static constexpr WORD kPlayAllCommand = 2026;
-  static constexpr WORD kAddCommand = 2027;
-  static constexpr WORD kPlayFromCommand = 2030;
-  // Whether the context menu offers `command` on a row of `kind`.
-  static bool CommandEnabled(TreeItemKind kind, WORD command);
+  // A command of a tree list (TreeCommand) on `item`.
   void RunCommand(HWND tree, HTREEITEM item, WORD command);
 
  private:
@@ -124,21 +103,17 @@ class CMovieListCtrl : public ui::Window {
   void Layout(int width, int height);
   void OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees);
   void OnMovieListReady(const MovieQuery& query, const std::vector<MovieInfo>& movies);
-  LRESULT OnTreeNotify(const NMHDR& header);
+  CTreeListView* ListOf(LPARAM request) const;
   void Expand(HWND tree, HTREEITEM item);
-  void ShowTree(HWND tree);
-  void ShowContextMenu(HWND tree);
+  void ShowTree(CTreeListView& list);
 
   CVideoChannel& catalogue_;
   ItemSink sink_;
   SearchReport report_;
   CVrnSearchEditCtrl edit_;
   CCustomTabCtrl caption_;
-  HWND channel_tree_ = nullptr;
-  HWND search_tree_ = nullptr;
-  CVrnMovieTip tip_;
-  MovieTreeHover channel_hover_;
-  MovieTreeHover search_hover_;
+  CTreeListView channel_list_;
+  CTreeListView search_list_;
   // The lists that the channel tree's top rows point into.
   std::unique_ptr<CatalogueTrees> trees_;
   int generation_ = 0;

@@ -129,11 +129,11 @@ TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
 TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
   Open({.channels = 1, .movies_per_channel = 1, .subs_per_movie = 3, .types = 0});
   const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
-  panel().RunCommand(tree(), movie, CMovieListCtrl::kAddCommand);
+  panel().RunCommand(tree(), movie, kAddCommand);
   TreeView_Expand(tree(), movie, TVE_EXPAND);
-  panel().RunCommand(tree(), Nth(tree(), movie, 1), CMovieListCtrl::kPlayFromCommand);
-  panel().RunCommand(tree(), Nth(tree(), movie, 0), CMovieListCtrl::kPlayCommand);
-  panel().RunCommand(tree(), TreeView_GetRoot(tree()), CMovieListCtrl::kPlayAllCommand);
+  panel().RunCommand(tree(), Nth(tree(), movie, 1), kPlayFromCommand);
+  panel().RunCommand(tree(), Nth(tree(), movie, 0), kPlayCommand);
+  panel().RunCommand(tree(), TreeView_GetRoot(tree()), kPlayAllCommand);
   std::vector<std::string> seen;
   for (const Played& item : played_) seen.push_back(item.prop + " " + item.play);
   EXPECT_EQ(seen, (std::vector<std::string>{"100000:1-0-1 false", "100000:2-0-1 false",
@@ -149,10 +149,131 @@ TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
                {Kind::kMovie, false, true, true},
                {Kind::kSubItem, true, false, true}};
   for (const auto& m : menus) {
-    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayCommand), m.play);
-    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayAllCommand), m.play_all);
-    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kAddCommand), m.add);
+    EXPECT_EQ(CommandEnabled(m.kind, kPlayCommand), m.play);
+    EXPECT_EQ(CommandEnabled(m.kind, kPlayAllCommand), m.play_all);
+    EXPECT_EQ(CommandEnabled(m.kind, kAddCommand), m.add);
   }
+}
+
+// The screen point of a row's play (x 10) or add (x 30) button, or of its name (x 40).
+POINT RowPoint(HWND tree, HTREEITEM item, int x_from_button_column) {
+  RECT row{};
+  TreeView_GetItemRect(tree, item, &row, FALSE);
+  const int column = ui::ClientRect(GetParent(tree)).right - GetSystemMetrics(SM_CXVSCROLL) -
+                     CTreeListView::kButtonColumnWidth;
+  return ui::ToScreen(tree, {x_from_button_column < 0 ? 40 : column + x_from_button_column,
+                             (row.top + row.bottom) / 2});
+}
+
+TEST_F(VideoPanelTest, TheRowButtonsPlayAndAddAndAClickElsewhereDoesNothing) {
+  Open({.channels = 1, .movies_per_channel = 2, .subs_per_movie = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  // The press fills the movie's parts; the release plays them all.
+  test::Click(RowPoint(tree(), movie, 10));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 3; }));
+  EXPECT_EQ(played_[0].play, "true");
+  EXPECT_EQ(played_[2].prop, "100000:3-0-1");
+  EXPECT_EQ(TreeView_GetSelection(tree()), movie);
+
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  const HTREEITEM second = Nth(tree(), movie, 1);
+  played_.clear();
+  test::Click(RowPoint(tree(), second, 10));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 2; })) << "from this part on";
+  EXPECT_EQ(played_[0].prop, "100000:2-0-1");
+  EXPECT_EQ(played_[0].play, "true");
+  EXPECT_EQ(played_[1].play, "false");
+
+  played_.clear();
+  test::Click(RowPoint(tree(), second, 30));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 1; }));
+  EXPECT_EQ(played_[0].play, "false") << "the add button only adds";
+
+  // Pressed on a button, released on another row: nothing.
+  played_.clear();
+  test::MoveMouse(RowPoint(tree(), second, 10));
+  test::PressButton();
+  test::PumpFor(100ms);
+  test::MoveMouse(RowPoint(tree(), Nth(tree(), movie, 2), 10));
+  test::ReleaseButton();
+  test::PumpFor(300ms);
+  EXPECT_TRUE(played_.empty());
+
+  // A double click on a part's name plays it once, and its release sends nothing more.
+  test::DoubleClick(RowPoint(tree(), Nth(tree(), movie, 0), -1));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 1; }));
+  test::PumpFor(300ms);
+  EXPECT_EQ(played_.size(), 1u);
+  EXPECT_EQ(played_[0].prop, "100000:1-0-1");
+  EXPECT_EQ(played_[0].play, "true");
+}
+
+TEST_F(VideoPanelTest, AClickOnARowExpandsItAndCollapsesItsExpandedSibling) {
+  Open({.channels = 2, .movies_per_channel = 2, .types = 0});
+  const HTREEITEM first = Nth(tree(), nullptr, 0);
+  const HTREEITEM second = Nth(tree(), nullptr, 1);
+  test::Click(RowPoint(tree(), first, -1));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return TreeView_GetItemState(tree(), first, TVIS_EXPANDED) & TVIS_EXPANDED; }));
+  EXPECT_EQ(Children(tree(), first).size(), 2u);
+  test::Click(RowPoint(tree(), second, -1));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return TreeView_GetItemState(tree(), second, TVIS_EXPANDED) & TVIS_EXPANDED; }));
+  EXPECT_FALSE(TreeView_GetItemState(tree(), first, TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(TreeView_GetSelection(tree()), second);
+  // The wheel at the top does not scroll.
+  test::TurnWheel(1);
+  test::PumpFor(200ms);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree()), first);
+}
+
+TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
+  Open({.channels = 1, .movies_per_channel = 3, .subs_per_movie = 2, .types = 0});
+  CTreeListView& list = panel().channel_list();
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  EXPECT_EQ(list.row_count(), 1u + 3u + 2u);
+  EXPECT_EQ(list.GetCell(movie, 1)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  EXPECT_EQ(list.GetCell(movie, 2), nullptr);
+  EXPECT_EQ(list.GetItemData(movie)->kind, TreeItemKind::kMovie);
+
+  wchar_t text[4] = {};
+  TreeListItem read{.mask = TreeListItem::kText | TreeListItem::kColours,
+                    .column = 0,
+                    .text = text,
+                    .text_capacity = 4};
+  ASSERT_TRUE(list.GetItemEx(movie, read));
+  EXPECT_EQ(std::wstring(text), test::ChineseTitle(100000).substr(0, 3)) << "cut to the buffer";
+  EXPECT_EQ(read.text_colour, CTreeListView::kCellText);
+  EXPECT_FALSE(list.SetCellText(movie, 5, L"x"));
+
+  ASSERT_EQ(list.InsertColumn(2, L"新列"), 2);
+  EXPECT_EQ(list.GetCell(movie, 2)->text, L"");
+  EXPECT_EQ(list.GetCell(movie, 2)->text_colour, CLR_NONE);
+  list.DeleteAllItems();
+  EXPECT_EQ(list.row_count(), 0u);
+}
+
+TEST(TreeListButtonsTest, HitTestsImagesAndCommands) {
+  const RECT cell{100, 0, 150, 23};
+  EXPECT_EQ(PlayButtonRect(cell).left, 103);
+  EXPECT_EQ(PlayButtonRect(cell).top, 4);
+  EXPECT_EQ(HitTestButtons(cell, {105, 10}), RowPart::kPlay);
+  EXPECT_EQ(HitTestButtons(cell, {125, 10}), RowPart::kAdd);
+  EXPECT_EQ(HitTestButtons(cell, {119, 10}), RowPart::kNone) << "between the buttons";
+  EXPECT_EQ(HitTestButtons(cell, {145, 10}), RowPart::kNone);
+  EXPECT_EQ(HitTestButtons({100, 0, 125, 23}, {126, 10}), RowPart::kNone) << "clipped";
+
+  EXPECT_EQ(ButtonImage(RowPart::kPlay, RowPart::kPlay, true, false, false), 1);
+  EXPECT_EQ(ButtonImage(RowPart::kPlay, RowPart::kPlay, true, true, true), 2);
+  EXPECT_EQ(ButtonImage(RowPart::kPlay, RowPart::kPlay, true, false, true), 1);
+  EXPECT_EQ(ButtonImage(RowPart::kAdd, RowPart::kPlay, true, true, true), 0);
+
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kMovie, RowPart::kPlay), kPlayAllCommand);
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kSubItem, RowPart::kPlay), kPlayFromCommand);
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kSubItem, RowPart::kAdd), kAddCommand);
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kChannel, RowPart::kPlay), 0);
 }
 
 TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
@@ -255,12 +376,13 @@ TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
   ASSERT_TRUE(SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
   const POINT cursor = ui::ToScreen(tree(), {row.left + 5, row.top + 5});
   test::MoveMouse(cursor);
-  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(panel().movie_tip().window()); }));
-  const MovieTipInfo& info = panel().movie_tip().info();
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return IsWindowVisible(panel().channel_list().movie_tip().window()); }));
+  const MovieTipInfo& info = panel().channel_list().movie_tip().info();
   EXPECT_EQ(info.name, test::ChineseTitle(100001));
   EXPECT_EQ(info.director, test::ChineseName(100008));
   EXPECT_EQ(info.description, test::ChineseTitle(100001) + L"的简介");
-  const RECT tip = ui::WindowRect(panel().movie_tip().window());
+  const RECT tip = ui::WindowRect(panel().channel_list().movie_tip().window());
   EXPECT_EQ(tip.left, cursor.x + 3);
   EXPECT_EQ(tip.top, cursor.y + 4);
   EXPECT_EQ(ui::Width(tip), 220);
@@ -270,9 +392,10 @@ TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
   // A channel row shows none, and the tip of the old row goes.
   const RECT channel = ui::WindowRect(tree());
   test::MoveMouse({channel.left + 20, channel.top + 8});
-  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(panel().movie_tip().window()); }));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return !IsWindowVisible(panel().channel_list().movie_tip().window()); }));
   test::PumpFor(800ms);
-  EXPECT_FALSE(IsWindowVisible(panel().movie_tip().window()));
+  EXPECT_FALSE(IsWindowVisible(panel().channel_list().movie_tip().window()));
 }
 
 TEST(MovieTipTest, OpensLeftOrAboveWhereTheScreenEnds) {
