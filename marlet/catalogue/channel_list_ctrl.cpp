@@ -91,6 +91,7 @@ bool CChannelListCtrl::Create(HWND parent, std::wstring settings_path) {
 }
 
 bool CChannelListCtrl::OnCreate() {
+  suggestions_.SetOwnerWindow(window());
   if (!tab_view_.Create(window(), ui::ClientRect(window()), kTabViewId)) return false;
   if (!playlist_panel_.Create(tab_view_.window(), {}, settings_path_)) return false;
   playlist_panel_.SetChannelListCtrl(this);
@@ -163,6 +164,15 @@ void CChannelListCtrl::ShowAddedBalloon() {
   balloon_.ShowAt(point, kAddedText);
 }
 
+void CChannelListCtrl::OnSearchSubmit(const wchar_t* keyword) {
+  if (!keyword) return;
+  if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
+}
+
+void CChannelListCtrl::OnSearchCleared() {
+  if (CurrentTab() == kVideoTab && video_panel_) video_panel_->LeaveVideoSearch();
+}
+
 LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
@@ -207,6 +217,21 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
     case kWmCatalogueDownloaded:
       // The reload closes the databases before it unpacks, under the catalogue's lock.
       if (video_panel_) video_panel_->Reload();
+      return 0;
+    case WM_SEARCH_SUBMIT:
+      OnSearchSubmit(reinterpret_cast<const wchar_t*>(lparam));
+      return 0;
+    case WM_SEARCH_CLEARED:
+      OnSearchCleared();
+      return 0;
+    case WM_SEARCH_SUGGEST:
+      if (wparam && lparam) {
+        suggestions_.OnSearchSuggest(*reinterpret_cast<CVrnSearchEditCtrl*>(wparam),
+                                     reinterpret_cast<const wchar_t*>(lparam));
+      }
+      return 0;
+    case WM_HTTPGET_RESULT:
+      suggestions_.OnResult(wparam, lparam);
       return 0;
     case kWmBalloonNoPrompt:
       balloon_enabled_ = false;

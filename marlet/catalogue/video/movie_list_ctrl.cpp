@@ -9,7 +9,7 @@
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
-#include "marlet/core/widgets/skin_menu.h"
+#include "marlet/catalogue/res/resource_ids.h"
 
 namespace ovix::marlet {
 namespace {
@@ -19,11 +19,6 @@ constexpr size_t kMaxItemName = 259;
 constexpr int kEditHeight = 19;
 constexpr int kBandHeight = 25;
 constexpr int kTreeIndent = 12;
-
-constexpr COLORREF kBand = RGB(0xE6, 0xF2, 0xFE);
-constexpr COLORREF kBandEdge = RGB(0xA9, 0xC8, 0xEA);
-constexpr COLORREF kText = RGB(0x4C, 0x61, 0x8E);
-constexpr COLORREF kKeyword = RGB(84, 137, 183);
 
 TreeItemData* DataOf(HWND tree, HTREEITEM item) {
   TVITEMW query{.mask = TVIF_PARAM, .hItem = item};
@@ -43,110 +38,13 @@ CatalogueItem VideoSubItem(const MovieInfo& movie, const MovieSubInfo& sub, bool
           .play = play};
 }
 
-// The search edit.
-
-bool CVrnSearchEditCtrl::Create(HWND parent) {
-  const HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"",
-                                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL, 0, 0,
-                                    0, 0, parent, nullptr, nullptr, nullptr);
-  if (!edit || !Subclass(edit)) return false;
-  SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(kHint));
-  return true;
-}
-
-void CVrnSearchEditCtrl::Clear() {
-  SetWindowTextW(window(), L"");
-}
-
-LRESULT CVrnSearchEditCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_GETDLGCODE) return DefaultProc(message, wparam, lparam) | DLGC_WANTALLKEYS;
-  if (message == WM_CHAR && wparam == VK_RETURN) {
-    SendMessageW(GetParent(window()), WM_COMMAND, MAKEWPARAM(0, kSubmitCode),
-                 reinterpret_cast<LPARAM>(window()));
-    return 0;
-  }
-  return DefaultProc(message, wparam, lparam);
-}
-
-// The caption band.
-
-bool CCustomTabCtrl::Create(HWND parent) {
-  LOGFONTW font = ui::MessageFont();
-  font_ = ui::MakeFont(font);
-  font.lfWeight = FW_BOLD;
-  caption_font_ = ui::MakeFont(font);
-  return ui::Window::Create(
-      {.name = L"WTL_CustomTabCtrl"},
-      {.parent = parent, .style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN});
-}
-
-void CCustomTabCtrl::SetSearchCaption(const std::wstring& keyword, int count, bool on) {
-  caption_on_ = on;
-  keyword_ = on ? std::wstring(base::CutText(keyword, MovieQuery::kMaxKeyword)) : L"";
-  count_ = on ? count : 0;
-  Invalidate();
-}
-
-std::wstring CCustomTabCtrl::CaptionText() const {
-  return caption_on_ ? base::Format(L"搜索 \"%ls\", 共 %d 项.", keyword_, count_) : kItemText;
-}
-
-void CCustomTabCtrl::Paint(HDC dc, const RECT& client) {
-  const RECT band{client.left, client.top, client.right, client.top + kHeight};
-  ui::FillGradient(dc, band, RGB(0xFF, 0xFF, 0xFF), kBand, ui::Gradient::kTopToBottom);
-  ui::DrawLine(dc, {band.left, band.bottom - 1}, {band.right, band.bottom - 1}, kBandEdge);
-  RECT text{band.left + 8, band.top, band.right - 8, band.bottom - 1};
-  if (!caption_on_) {
-    const ui::ScopedSelect bold(dc, caption_font_);
-    ui::DrawPlainText(dc, kItemText, text, kText, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    return;
-  }
-  const ui::ScopedSelect font(dc, font_);
-  const SIZE link = ui::MeasureText(dc, kBackLink);
-  back_link_ = {text.right - link.cx, text.top, text.right, text.bottom};
-  ui::DrawPlainText(dc, kBackLink, back_link_, kKeyword, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  text.right = back_link_.left - 8;
-  ui::DrawPlainText(dc, CaptionText(), text, kText,
-                    DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
-}
-
-LRESULT CCustomTabCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      ui::PaintDc dc(window());
-      const RECT client = ui::ClientRect(window());
-      ui::OffscreenDc canvas(dc, {client.left, client.top, client.right, kHeight});
-      Paint(canvas, client);
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      if (caption_on_ && PtInRect(&back_link_, point) && edit_) edit_->Clear();
-      return 0;
-    }
-    case WM_SETCURSOR: {
-      POINT point{};
-      GetCursorPos(&point);
-      ScreenToClient(window(), &point);
-      const bool on_link = caption_on_ && PtInRect(&back_link_, point);
-      SetCursor(LoadCursorW(nullptr, on_link ? IDC_HAND : IDC_ARROW));
-      return TRUE;
-    }
-    case WM_NOTIFY:
-    case WM_COMMAND:
-      // The trees are children of the band; their owner is the panel.
-      return SendMessageW(GetParent(window()), message, wparam, lparam);
-    default:
-      return DefaultProc(message, wparam, lparam);
-  }
-}
-
 // The panel.
 
 CMovieListCtrl::CMovieListCtrl(CVideoChannel& catalogue, ItemSink sink, SearchReport report)
-    : catalogue_(catalogue), sink_(std::move(sink)), report_(std::move(report)) {}
+    : catalogue_(catalogue),
+      sink_(std::move(sink)),
+      report_(std::move(report)),
+      edit_(SearchMode::kVideo) {}
 
 CMovieListCtrl::~CMovieListCtrl() {
   Destroy();
@@ -159,9 +57,13 @@ bool CMovieListCtrl::Create(HWND parent) {
 }
 
 bool CMovieListCtrl::OnCreate() {
-  if (!edit_.Create(window()) || !caption_.Create(window())) return false;
-  SendMessageW(edit_.window(), WM_SETFONT,
-               reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  if (!edit_.Create(window())) return false;
+  // The channel-list window, past the tab view, runs the searches.
+  const HWND tab_view = GetParent(window());
+  const HWND channel_list = tab_view ? GetParent(tab_view) : nullptr;
+  edit_.SetOwnerWindow(channel_list ? channel_list : window());
+  band_ = ui::LoadBitmapResource(IDB_SEARCH_BAND);
+  if (!caption_.Create(window())) return false;
   caption_.SetSearchEdit(&edit_);
   for (auto [list, id] :
        {std::pair{&channel_list_, kChannelTreeId}, {&search_list_, kSearchTreeId}}) {
@@ -174,7 +76,7 @@ bool CMovieListCtrl::OnCreate() {
     list->InsertColumn(0, L"全部视频");
     list->InsertColumn(1, L"播放");
   }
-  ShowWindow(channel_list_.window(), SW_SHOW);
+  caption_.AddItem(kItemText, channel_list_.window(), true);
   const HWND self = window();
   // The data thread only posts; what it hands over belongs to the window once the post succeeds.
   loader_ = std::make_unique<CatalogueLoader>(
@@ -204,10 +106,6 @@ void CMovieListCtrl::Layout(int width, int height) {
                SWP_NOACTIVATE | SWP_NOZORDER);
   SetWindowPos(caption_.window(), nullptr, 0, kBandHeight, width, height - kBandHeight,
                SWP_NOACTIVATE | SWP_NOZORDER);
-  for (const HWND list : {channel_list_.window(), search_list_.window()}) {
-    SetWindowPos(list, nullptr, 0, CCustomTabCtrl::kHeight, width,
-                 height - kBandHeight - CCustomTabCtrl::kHeight, SWP_NOACTIVATE | SWP_NOZORDER);
-  }
 }
 
 void CMovieListCtrl::Reload() {
@@ -216,23 +114,36 @@ void CMovieListCtrl::Reload() {
 
 void CMovieListCtrl::Search(const std::wstring& keyword) {
   if (report_) report_(keyword);
+  if (!tree_restored_) ShowSearchLoading();
   const int generation = NextSearchGeneration();
   if (loader_) loader_->Search(keyword, generation);
 }
 
+void CMovieListCtrl::ShowSearchLoading() {
+  // The view of item 0 while the first search after a load runs.
+  caption_.SetItemWindow(0, search_list_.window());
+}
+
+void CMovieListCtrl::ShowChannelTree() {
+  caption_.SetItemWindow(0, channel_list_.window());
+}
+
 void CMovieListCtrl::LeaveVideoSearch() {
+  if (!tree_restored_) {
+    tree_restored_ = true;
+    ShowChannelTree();
+  }
   NextSearchGeneration();
-  ShowTree(channel_list_);
+  if (caption_.GetItemWindow(0) != channel_list_.window()) {
+    caption_.SetItemWindow(0, channel_list_.window());
+  }
+  if (caption_.saved_index() != 0) caption_.SelectItem(caption_.saved_index());
   caption_.SetSearchCaption(L"", 0, false);
   search_list_.DeleteAllItems();
 }
 
-void CMovieListCtrl::ShowTree(CTreeListView& list) {
-  ShowWindow((&list == &channel_list_ ? search_list_ : channel_list_).window(), SW_HIDE);
-  ShowWindow(list.window(), SW_SHOW);
-}
-
 void CMovieListCtrl::OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees) {
+  tree_restored_ = false;
   // A failed load keeps what the tree shows.
   if (!trees->loaded) return;
   const HWND tree = channel_tree();
@@ -263,8 +174,14 @@ void CMovieListCtrl::OnMovieListReady(const MovieQuery& query,
   search_list_.DeleteAllItems();
   for (const MovieInfo& movie : movies) search_list_.InsertRow(TVI_ROOT, MovieRow(movie));
   SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+  if (!tree_restored_) {
+    tree_restored_ = true;
+    ShowChannelTree();
+  }
   caption_.SetSearchCaption(query.keyword, static_cast<int>(movies.size()), true);
-  ShowTree(search_list_);
+  if (caption_.GetItemWindow(0) != search_list_.window()) {
+    caption_.SetItemWindow(0, search_list_.window());
+  }
 }
 
 void CMovieListCtrl::Expand(HWND tree, HTREEITEM item) {
@@ -341,10 +258,13 @@ LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
       Layout(LOWORD(lparam), HIWORD(lparam));
       return 0;
     case WM_ERASEBKGND: {
+      const auto dc = reinterpret_cast<HDC>(wparam);
       const RECT client = ui::ClientRect(window());
-      ui::FillSolid(reinterpret_cast<HDC>(wparam), client, kBand);
+      ui::StretchBitmap(dc, band_.get(), {client.left, client.top, client.right, kBandHeight});
       return 1;
     }
+    case WM_CUSTOMTAB_SELCHANGED:
+      return 0;
     case WM_EXPAND_TREE_ITEM:
       if (CTreeListView* list = ListOf(lparam)) {
         const HTREEITEM item = reinterpret_cast<const NMTREEVIEWW*>(lparam)->itemNew.hItem;
@@ -360,12 +280,6 @@ LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
       if (LOWORD(wparam) == kChannelTreeId || LOWORD(wparam) == kSearchTreeId) {
         const HWND tree = LOWORD(wparam) == kChannelTreeId ? channel_tree() : search_tree();
         RunCommand(tree, TreeView_GetSelection(tree), HIWORD(wparam));
-        return 0;
-      }
-      if (reinterpret_cast<HWND>(lparam) == edit_.window() && edit_.window()) {
-        if (HIWORD(wparam) == CVrnSearchEditCtrl::kSubmitCode && !edit_.text().empty())
-          Search(edit_.text());
-        if (HIWORD(wparam) == EN_CHANGE && edit_.text().empty()) LeaveVideoSearch();
         return 0;
       }
       break;

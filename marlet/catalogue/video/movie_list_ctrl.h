@@ -11,6 +11,8 @@
 #include "marlet/catalogue/video/catalogue_loader.h"
 #include "marlet/catalogue/video/tree_items.h"
 #include "marlet/catalogue/video/tree_list_view.h"
+#include "marlet/catalogue/widgets/custom_tab_ctrl.h"
+#include "marlet/catalogue/widgets/search_edit.h"
 
 namespace ovix::marlet {
 
@@ -18,47 +20,6 @@ struct CatalogueItem;
 
 // A video sub-item as the host plays it: "movie（part）", "movieid:subid", media-from 1.
 CatalogueItem VideoSubItem(const MovieInfo& movie, const MovieSubInfo& sub, bool play);
-
-// The search edit: Enter submits its text; emptying it leaves the search.
-class CVrnSearchEditCtrl : public ui::Window {
- public:
-  static constexpr wchar_t kHint[] = L"输入片名或主演名";
-  // The notification code of WM_COMMAND to the parent when Enter submits the text.
-  static constexpr WORD kSubmitCode = 0x7001;
-  bool Create(HWND parent);
-  void Clear();
-  std::wstring text() const { return ui::WindowText(window()); }
-
- private:
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
-};
-
-// The band above the trees: the item "影视点播", or during a search its caption and the back
-// link "返回榜单", which empties the search edit.
-class CCustomTabCtrl : public ui::Window {
- public:
-  static constexpr wchar_t kItemText[] = L"影视点播";
-  static constexpr wchar_t kBackLink[] = L"返回榜单";
-  static constexpr int kHeight = 25;
-
-  bool Create(HWND parent);
-  void SetSearchEdit(CVrnSearchEditCtrl* edit) { edit_ = edit; }
-  void SetSearchCaption(const std::wstring& keyword, int count, bool on);
-  bool caption_on() const { return caption_on_; }
-  std::wstring CaptionText() const;
-
- private:
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
-  void Paint(HDC dc, const RECT& client);
-
-  CVrnSearchEditCtrl* edit_ = nullptr;
-  ui::UniqueFont font_;
-  ui::UniqueFont caption_font_;
-  bool caption_on_ = false;
-  std::wstring keyword_;
-  int count_ = 0;
-  RECT back_link_{};
-};
 
 // The panel behind the video tab: the search edit, the caption band and the channel and search
 // trees. Its data thread reads the catalogue; the trees change only on the window's thread.
@@ -80,9 +41,14 @@ class CMovieListCtrl : public ui::Window {
   bool Create(HWND parent);
   // Queues a reload of the catalogue, after a package has arrived.
   void Reload();
+  // Queues a name search; the first after a load shows the loading view.
   void Search(const std::wstring& keyword);
+  // Back to the channel tree: a result still on its way is dropped.
   void LeaveVideoSearch();
   int NextSearchGeneration() { return ++generation_; }
+  void ShowSearchLoading();
+  void ShowChannelTree();
+  static constexpr wchar_t kItemText[] = L"影视点播";
 
   // The tree views of the two lists.
   HWND channel_tree() const { return channel_list_.tree(); }
@@ -105,11 +71,11 @@ class CMovieListCtrl : public ui::Window {
   void OnMovieListReady(const MovieQuery& query, const std::vector<MovieInfo>& movies);
   CTreeListView* ListOf(LPARAM request) const;
   void Expand(HWND tree, HTREEITEM item);
-  void ShowTree(CTreeListView& list);
 
   CVideoChannel& catalogue_;
   ItemSink sink_;
   SearchReport report_;
+  ui::UniqueBitmap band_;
   CVrnSearchEditCtrl edit_;
   CCustomTabCtrl caption_;
   CTreeListView channel_list_;
@@ -117,6 +83,9 @@ class CMovieListCtrl : public ui::Window {
   // The lists that the channel tree's top rows point into.
   std::unique_ptr<CatalogueTrees> trees_;
   int generation_ = 0;
+  // Set once a search result or a return from the search restored the channel tree after a
+  // load, so only the first search after a load shows the loading view.
+  bool tree_restored_ = false;
   std::unique_ptr<CatalogueLoader> loader_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/base/module.h"
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
@@ -31,12 +32,6 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return result;
 }
 
-ui::UniqueImageList LoadStrip(int id, int width, COLORREF mask) {
-  return ui::UniqueImageList(ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
-                                                  width, 1, mask, IMAGE_BITMAP,
-                                                  LR_CREATEDIBSECTION));
-}
-
 // The picture's left and right 3 columns at the row's ends, its fourth stretched between.
 void DrawSlices(HDC dc, HBITMAP bitmap, const RECT& row) {
   if (!bitmap) return;
@@ -50,15 +45,6 @@ void DrawSlices(HDC dc, HBITMAP bitmap, const RECT& row) {
              height, source, kSliceWidth, 0, 1, size.cy, SRCCOPY);
   StretchBlt(dc, row.right - kSliceWidth, row.top, kSliceWidth, height, source,
              size.cx - kSliceWidth, 0, kSliceWidth, size.cy, SRCCOPY);
-}
-
-void DrawStretched(HDC dc, HBITMAP bitmap, const RECT& target) {
-  if (!bitmap) return;
-  const SIZE size = ui::BitmapSize(bitmap);
-  const ui::BitmapDc source(bitmap);
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchBlt(dc, target.left, target.top, ui::Width(target), ui::Height(target), source, 0, 0,
-             size.cx, size.cy, SRCCOPY);
 }
 
 // Draws an image of a list clipped to `clip`.
@@ -139,17 +125,17 @@ bool CTreeListView::Create(HWND parent, UINT id, DWORD style) {
 }
 
 bool CTreeListView::OnCreate(DWORD style, UINT id) {
-  const HMODULE module = GetModuleHandleW(nullptr);
+  const HMODULE module = base::ThisModule();
   const int rows[] = {IDB_TREE_ROW, IDB_TREE_ROW_HOVER, IDB_TREE_ROW_SELECTED};
   const int sub_rows[] = {IDB_EPISODE_ROW_HOVER, IDB_EPISODE_ROW_HOVER, IDB_EPISODE_ROW_SELECTED};
   for (int state = 0; state < 3; ++state) {
     row_bitmaps_[state] = ui::LoadBitmapResource(rows[state]);
     sub_row_bitmaps_[state] = ui::LoadBitmapResource(sub_rows[state]);
   }
-  collapsed_ = LoadStrip(IDB_TREE_COLLAPSED, kGlyphWidth, CLR_DEFAULT);
-  expanded_ = LoadStrip(IDB_TREE_EXPANDED, kGlyphWidth, CLR_DEFAULT);
-  play_buttons_ = LoadStrip(IDB_ROW_PLAY, kButtonSize, kMagenta);
-  add_buttons_ = LoadStrip(IDB_ROW_ADD, kButtonSize, kMagenta);
+  collapsed_ = ui::LoadImageStrip(IDB_TREE_COLLAPSED, kGlyphWidth, CLR_DEFAULT);
+  expanded_ = ui::LoadImageStrip(IDB_TREE_EXPANDED, kGlyphWidth, CLR_DEFAULT);
+  play_buttons_ = ui::LoadImageStrip(IDB_ROW_PLAY, kButtonSize, kMagenta);
+  add_buttons_ = ui::LoadImageStrip(IDB_ROW_ADD, kButtonSize, kMagenta);
 
   const DWORD tree_style =
       (style & ~(TVS_HASBUTTONS | TVS_HASLINES | WS_VISIBLE)) | WS_CHILD | TVS_NOHSCROLL;
@@ -428,7 +414,7 @@ void CTreeListView::PaintRow(HDC dc, HTREEITEM item, const RECT& row, int state)
   const TreeItemKind kind = KindOf(item);
   const RECT inset{row.left, row.top + 1, row.right, row.bottom - 1};
   if (kind == TreeItemKind::kSubItem) {
-    if (state != kRowNormal) DrawStretched(dc, sub_row_bitmaps_[state].get(), inset);
+    if (state != kRowNormal) ui::StretchBitmap(dc, sub_row_bitmaps_[state].get(), inset);
   } else {
     DrawSlices(dc, row_bitmaps_[state].get(), inset);
   }

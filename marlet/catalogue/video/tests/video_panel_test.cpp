@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "common/base/file.h"
 #include "common/base/ini_file.h"
 #include "common/base/text.h"
@@ -12,6 +14,7 @@
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
+#include "tests/support/http_server.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
@@ -74,6 +77,14 @@ class VideoPanelTest : public testing::Test {
   // The pointer stays where a click left it, over other tests' windows.
   void TearDown() override { test::MoveMouse({5, 5}); }
   CMovieListCtrl& panel() { return *channels_.video_panel(); }
+  // Types into the video search edit as a user does.
+  void Type(const std::wstring& text) {
+    const RECT edit = ui::WindowRect(panel().search_edit().edit());
+    test::Click({edit.left + 10, (edit.top + edit.bottom) / 2});
+    ASSERT_TRUE(test::WaitUntil([&] { return GetFocus() == panel().search_edit().edit(); }));
+    test::TypeText(text);
+    ASSERT_TRUE(test::WaitUntil([&] { return panel().search_edit().text() == text; }));
+  }
   HWND tree() { return panel().channel_tree(); }
   HWND results() { return panel().search_tree(); }
 
@@ -285,9 +296,10 @@ TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
   Open({.channels = 3, .movies_per_channel = 5, .types = 1});
   // The actor of one movie of each channel.
   const std::wstring actor = test::ChineseName(300002);
-  SetWindowTextW(panel().search_edit().window(), actor.c_str());
-  SendMessageW(panel().search_edit().window(), WM_CHAR, VK_RETURN, 0);
-  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  Type(actor);
+  test::PressKeys({VK_RETURN});
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  EXPECT_TRUE(IsWindowVisible(results()));
   EXPECT_FALSE(IsWindowVisible(tree()));
   const std::vector<std::wstring> found = Children(results(), nullptr);
   ASSERT_FALSE(found.empty());
@@ -309,6 +321,111 @@ TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
   EXPECT_FALSE(panel().caption().caption_on());
   EXPECT_EQ(TreeView_GetCount(results()), 0u);
   EXPECT_EQ(panel().search_edit().text(), L"");
+}
+
+std::vector<std::wstring> Entries(HWND list) {
+  std::vector<std::wstring> entries;
+  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int index = 0; index < count; ++index) {
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+TEST_F(VideoPanelTest, SuggestionsShowSortedComeAgainFromTheCacheAndLeadToASearch) {
+  test::HttpServer server;
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  server.Route("/lumo_complete", [&](const test::HttpRequest& request) {
+    const std::string text = request.Query("ac");
+    {
+      const std::lock_guard lock(mutex);
+      asked.push_back(text + " " + request.Query("from"));
+    }
+    return test::HttpResponse{.body = "<Suggest><SuggestWord>" + text + "2</SuggestWord>" +
+                                      "<SuggestWord>" + text + "1</SuggestWord></Suggest>"};
+  });
+  const auto asked_count = [&] {
+    const std::lock_guard lock(mutex);
+    return asked.size();
+  };
+  test::SetService(base::Service::kSuggestion, server.host());
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  CVrnSearchEditCtrl& edit = panel().search_edit();
+  const HWND list = edit.drop_down();
+
+  Type(L"ab");
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return IsWindowVisible(list) && Entries(list) == std::vector<std::wstring>{L"ab1", L"ab2"};
+  }));
+  {
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(asked.back(), "ab ovix");
+  }
+  const RECT frame = ui::WindowRect(edit.window());
+  const RECT drop = ui::WindowRect(list);
+  EXPECT_EQ(drop.left, frame.left);
+  EXPECT_EQ(drop.top, frame.bottom);
+  EXPECT_EQ(ui::Width(drop), ui::Width(frame) - 44);
+  EXPECT_EQ(ui::Height(drop), 2 * CVrnSearchEditCtrl::kItemHeight);
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_suggestions");
+
+  // Browsing the list copies the entries in and asks for nothing; Up from the first restores.
+  const size_t before = asked_count();
+  test::PressKeys({VK_DOWN});
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"ab1"; }));
+  test::PressKeys({VK_UP});
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"ab"; }));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+
+  // The same text again is answered from the cache.
+  test::PressKeys({VK_END});
+  test::PressKeys({VK_BACK});
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"a"; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return asked_count() == before + 1; }));
+  test::TypeText(L"b");
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(list) && Entries(list).size() == 2; }));
+  test::PumpFor(300ms);
+  EXPECT_EQ(asked_count(), before + 1);
+
+  // A click on a suggestion searches for it.
+  RECT second{};
+  SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  test::Click(ui::ToScreen(list, {second.left + 10, (second.top + second.bottom) / 2}));
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }))
+      << base::ToUtf8(edit.text()) << " " << IsWindowVisible(list);
+  EXPECT_TRUE(IsWindowVisible(results()));
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_EQ(panel().caption().CaptionText(), L"搜索 \"ab2\", 共 0 项.");
+
+  // Escape empties the edit, which leaves the search.
+  test::PressKeys({VK_ESCAPE});
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tree()); }));
+  EXPECT_EQ(edit.text(), L"");
+  EXPECT_FALSE(panel().caption().caption_on());
+}
+
+TEST_F(VideoPanelTest, AnAnswerIsCachedUnderTheTextAskedFor) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  CVrnSearchEditCtrl& edit = panel().search_edit();
+  Type(L"ab");
+  const SearchSuggestions late{L"a", {L"a1"}};
+  SendMessageW(edit.window(), WM_SEARCH_SUGGEST, 0, reinterpret_cast<LPARAM>(&late));
+  ASSERT_NE(edit.CachedSuggestions(L"a"), nullptr);
+  EXPECT_EQ(*edit.CachedSuggestions(L"a"), std::vector<std::wstring>{L"a1"});
+  EXPECT_EQ(edit.CachedSuggestions(L"ab"), nullptr);
+
+  // Without the focus an answer is dropped, and an empty edit shows its hint.
+  edit.SetTextQuietly(L"");
+  SetFocus(frame_.window());
+  EXPECT_TRUE(edit.hint_shown());
+  EXPECT_EQ(edit.text(), CVrnSearchEditCtrl(SearchMode::kVideo).hint());
+  const SearchSuggestions dropped{L"x", {L"x1"}};
+  SendMessageW(edit.window(), WM_SEARCH_SUGGEST, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_EQ(edit.CachedSuggestions(L"x"), nullptr);
 }
 
 TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
