@@ -5,6 +5,7 @@
 #include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
+#include "marlet/catalogue/res/resource_ids.h"
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 
 namespace ovix::marlet {
@@ -109,6 +110,7 @@ bool CChannelListCtrl::OnCreate() {
     video_panel_ = std::make_unique<CMovieListCtrl>(
         *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, CP_ACP); }, nullptr);
     if (!video_panel_->Create(tab_view_.window())) return false;
+    video_panel_->SetNotifyWindow(window());
     video_page = video_panel_->window();
   }
   tab_view_.InsertPage(L"影 视", video_page, true);
@@ -164,6 +166,31 @@ void CChannelListCtrl::ShowAddedBalloon() {
   balloon_.ShowAt(point, kAddedText);
 }
 
+void CChannelListCtrl::ShowLoading() {
+  const RECT client = ui::ClientRect(window());
+  if (!loading_.window() &&
+      !loading_.Create(window(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) {
+    return;
+  }
+  MoveWindow(loading_.window(), 0, 0, ui::Width(client), ui::Height(client), FALSE);
+  ShowWindow(tab_view_.window(), SW_HIDE);
+  if (video_panel_) video_panel_->search_edit().HideSuggestions();
+  ShowWindow(loading_.window(), SW_SHOW);
+  // A failed load leaves the window empty, and the next package tries again.
+  if (!loading_loaded_) {
+    loading_loaded_ = loading_.LoadFromResource(MAKEINTRESOURCEW(IDR_LOADING_GIF), L"GIF");
+  }
+  if (loading_loaded_) loading_.Play();
+  loading_shown_ = true;
+}
+
+void CChannelListCtrl::HideLoading() {
+  loading_.StopAnimation();
+  if (loading_.window()) ShowWindow(loading_.window(), SW_HIDE);
+  ShowWindow(tab_view_.window(), SW_SHOW);
+  loading_shown_ = false;
+}
+
 void CChannelListCtrl::OnSearchSubmit(const wchar_t* keyword) {
   if (!keyword) return;
   if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
@@ -186,6 +213,7 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       SetWindowPos(tab_view_.window(), nullptr, 0, 0, LOWORD(lparam), HIWORD(lparam),
                    SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOZORDER);
       RedrawWindow(tab_view_.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (loading_shown_) MoveWindow(loading_.window(), 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -216,7 +244,13 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       return 0;
     case kWmCatalogueDownloaded:
       // The reload closes the databases before it unpacks, under the catalogue's lock.
-      if (video_panel_) video_panel_->Reload();
+      if (video_panel_) {
+        ShowLoading();
+        video_panel_->Reload();
+      }
+      return 0;
+    case CMovieListCtrl::kWmReloadDone:
+      HideLoading();
       return 0;
     case WM_SEARCH_SUBMIT:
       OnSearchSubmit(reinterpret_cast<const wchar_t*>(lparam));

@@ -11,6 +11,7 @@
 #include "common/ui/window.h"
 #include "marlet/catalogue/balloon_tip.h"
 #include "marlet/catalogue/page_tab_ctrl.h"
+#include "marlet/catalogue/widgets/animated_gif_wnd.h"
 #include "marlet/catalogue/widgets/search_suggestions.h"
 #include "marlet/core/playlist/playlist_panel.h"
 
@@ -84,6 +85,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   void _CallBack(const CatalogueItem& item, UINT code_page) const;
   CVrnTabViewCtrl& tab_view() { return tab_view_; }
   CVrnBalloonTip& balloon() { return balloon_; }
+  CAnimatedGifWnd& loading() { return loading_; }
+  bool loading_shown() const { return loading_shown_; }
   bool balloon_enabled() const { return balloon_enabled_; }
 
   // PlaylistOwner
@@ -96,6 +99,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   bool OnCreate();
   void ShowAddedBalloon();
   void OnSearchSubmit(const wchar_t* keyword);
+  void ShowLoading();
+  void HideLoading();
   void OnSearchCleared();
   void HideBalloon();
   int CurrentTab() const;
@@ -107,6 +112,9 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   CVrnBalloonTip balloon_;
   CVrnPlaylistCtrl playlist_panel_;
   SearchSuggestionRequester suggestions_;
+  CAnimatedGifWnd loading_;
+  bool loading_loaded_ = false;
+  bool loading_shown_ = false;
   CVideoChannel* video_catalogue_ = nullptr;
   std::function<void(const std::wstring&)> video_search_report_;
   std::unique_ptr<CMovieListCtrl> video_panel_;

@@ -428,6 +428,20 @@ TEST_F(VideoPanelTest, AnAnswerIsCachedUnderTheTextAskedFor) {
   EXPECT_EQ(edit.CachedSuggestions(L"x"), nullptr);
 }
 
+TEST_F(VideoPanelTest, OnlyTheFirstSearchAfterALoadShowsTheSearchingAnimation) {
+  Open({.channels = 1, .movies_per_channel = 5, .types = 0});
+  panel().Search(test::ChineseTitle(100001));
+  EXPECT_EQ(panel().caption().GetItemWindow(0), panel().search_loading().window());
+  EXPECT_TRUE(IsWindowVisible(panel().search_loading().window()));
+  EXPECT_EQ(panel().search_loading().frame_count(), 16u);
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  EXPECT_EQ(panel().caption().GetItemWindow(0), panel().search_list().window());
+  EXPECT_FALSE(panel().search_loading().playing());
+  panel().Search(test::ChineseTitle(100002));
+  EXPECT_EQ(panel().caption().GetItemWindow(0), panel().search_list().window());
+  EXPECT_FALSE(IsWindowVisible(panel().search_loading().window()));
+}
+
 TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
   Open({.channels = 1, .movies_per_channel = 5, .types = 1});
   panel().Search(test::ChineseTitle(100001));
@@ -452,9 +466,18 @@ TEST_F(VideoPanelTest, AnArrivedPackageChangesTheTreeWithoutARestart) {
       test::CataloguePackage({{"pubinfo.dat", test::ReadWholeFile(next / L"pubinfo.dat")},
                               {"7.dat", test::ReadWholeFile(next / L"7.dat")}}));
   base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
-  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  SendMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  // The loading animation covers the window until the reload has ended.
+  EXPECT_TRUE(channels_.loading_shown());
+  EXPECT_TRUE(IsWindowVisible(channels_.loading().window()));
+  EXPECT_FALSE(IsWindowVisible(channels_.tab_view().window()));
+  EXPECT_EQ(channels_.loading().frame_count(), 24u);
   ASSERT_TRUE(test::WaitUntil(
       [&] { return Children(tree(), nullptr) == std::vector<std::wstring>{L"频道7"}; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return !channels_.loading_shown(); }));
+  EXPECT_FALSE(IsWindowVisible(channels_.loading().window()));
+  EXPECT_FALSE(channels_.loading().playing());
+  EXPECT_TRUE(IsWindowVisible(tree()));
   EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())),
             std::vector<std::wstring>{test::ChineseTitle(700000)});
   EXPECT_EQ(base::IniFile(folders_.vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2025");
