@@ -60,8 +60,9 @@ struct Played {
 
 class VideoPanelTest : public testing::Test {
  protected:
+  // A shape without channels opens what the folder holds.
   void Open(const test::CatalogueShape& shape) {
-    test::WriteCatalogue(folder_.path(), shape);
+    if (shape.channels > 0) test::WriteCatalogue(folder_.path(), shape);
     channels_.SetVideoCatalogue(&catalogue_);
     ASSERT_TRUE(channels_.Create(frame_.window(), folder_ / L"playlist.cfg"));
     channels_.SetCallback(
@@ -536,6 +537,113 @@ TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
       [&] { return !IsWindowVisible(panel().channel_list().movie_tip().window()); }));
   test::PumpFor(800ms);
   EXPECT_FALSE(IsWindowVisible(panel().channel_list().movie_tip().window()));
+}
+
+// A 24-bit bitmap file of 8 × 8 pixels in one colour.
+std::string BitmapFile(COLORREF colour) {
+  std::string file(54, '\0');
+  const auto put = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(2, 54 + 8 * 8 * 3);
+  file[0] = 'B';
+  file[1] = 'M';
+  put(10, 54);
+  put(14, 40);
+  put(18, 8);
+  put(22, 8);
+  file[26] = 1;
+  file[28] = 24;
+  for (int pixel = 0; pixel < 64; ++pixel) {
+    file += static_cast<char>(GetBValue(colour));
+    file += static_cast<char>(GetGValue(colour));
+    file += static_cast<char>(GetRValue(colour));
+  }
+  return file;
+}
+
+class MovieDetailsTest : public VideoPanelTest {
+ protected:
+  void SetUp() override {
+    test::SetService(base::Service::kMovie, server_.host());
+    test::SetService(base::Service::kPicture, server_.host());
+    server_.Route("/fcg-bin/gm.fcgi",
+                  {.body = base::ToNarrow(L"<?xml version=\"1.0\" encoding=\"gbk\"?><movie>"
+                                          L"<director>网上导演</director><actor>网上主演</actor>"
+                                          L"<brief_desc>网上的简介</brief_desc><imgfmt>1</imgfmt>"
+                                          L"</movie>",
+                                          base::kCodePageGbk)});
+    server_.Route("/img/hall/*", {.body = BitmapFile(RGB(200, 40, 40))});
+  }
+  std::vector<std::string> Targets() const {
+    std::vector<std::string> targets;
+    for (const test::HttpRequest& request : server_.requests()) targets.push_back(request.target);
+    return targets;
+  }
+  void Hover(HTREEITEM item) {
+    RECT row{};
+    TreeView_GetItemRect(tree(), item, &row, FALSE);
+    test::MoveMouse(ui::ToScreen(tree(), {row.left + 40, row.top + 5}));
+  }
+  CVrnMovieTip& tip() { return panel().channel_list().movie_tip(); }
+
+  test::HttpServer server_;
+};
+
+TEST_F(MovieDetailsTest, AMovieWithoutDetailsGetsThemThenItsPictureAndKeepsThem) {
+  test::WriteCatalogue(folder_.path(), {.channels = 1, .movies_per_channel = 3, .types = 0});
+  {
+    test::TestDatabase channel(folder_ / L"1.dat");
+    channel.Execute("UPDATE t_movieinfolist SET t11 = NULL WHERE movieid = 100001;");
+  }
+  Open({.channels = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 1);
+  Hover(movie);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tip().window()); }));
+  EXPECT_EQ(tip().info().director, L"网上导演");
+  EXPECT_EQ(tip().info().description, L"网上的简介");
+  EXPECT_TRUE(tip().has_picture());
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"/fcg-bin/gm.fcgi?mid=100001", "/img/hall/1/100001s.jpg"}));
+  test::PumpFor(200ms);
+  const RECT shown = ui::WindowRect(tip().window());
+  EXPECT_EQ(
+      test::Capture({shown.left + 20, shown.top + 20, shown.left + 21, shown.top + 21}).At(0, 0),
+      RGB(200, 40, 40))
+      << "the picture, stretched";
+  test::SaveScreenshot(L"video_movie_tip_poster");
+
+  // Off the row and back: the details stay, the picture comes again.
+  Hover(TreeView_GetRoot(tree()));
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(tip().window()); }));
+  Hover(movie);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tip().window()); }));
+  EXPECT_EQ(Targets().size(), 3u);
+  EXPECT_EQ(Targets().back(), "/img/hall/1/100001s.jpg");
+}
+
+TEST_F(MovieDetailsTest, ALatePictureShowsNoTipAndAnUnknownFormatShowsTheDefaultAtOnce) {
+  test::WriteCatalogue(folder_.path(), {.channels = 1, .movies_per_channel = 3, .types = 0});
+  {
+    test::TestDatabase channel(folder_ / L"1.dat");
+    channel.Execute("UPDATE t_movieinfolist SET picformat = 9 WHERE movieid = 100002;");
+    channel.Execute("UPDATE t_movieinfolist SET picformat = 2 WHERE movieid = 100000;");
+  }
+  server_.Route("/img/hall/*", {.body = BitmapFile(RGB(0, 0, 0)), .delay = 1500ms});
+  Open({.channels = 0});
+  const HTREEITEM channel = TreeView_GetRoot(tree());
+  Hover(Nth(tree(), channel, 0));
+  ASSERT_TRUE(test::WaitUntil([&] { return !server_.requests().empty(); }));
+  EXPECT_EQ(server_.requests().back().target, "/img/hall/0/100000sgif");
+  Hover(channel);
+  test::PumpFor(2500ms);
+  EXPECT_FALSE(IsWindowVisible(tip().window())) << "the pointer left before the picture came";
+
+  const size_t asked = server_.requests().size();
+  Hover(Nth(tree(), channel, 2));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tip().window()); }));
+  EXPECT_FALSE(tip().has_picture());
+  EXPECT_EQ(server_.requests().size(), asked);
 }
 
 TEST(MovieTipTest, OpensLeftOrAboveWhereTheScreenEnds) {
