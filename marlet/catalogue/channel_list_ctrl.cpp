@@ -108,7 +108,8 @@ bool CChannelListCtrl::OnCreate() {
   HWND video_page = video_page_.window();
   if (video_catalogue_) {
     video_panel_ = std::make_unique<CMovieListCtrl>(
-        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, CP_ACP); }, nullptr);
+        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, code_page_); },
+        video_search_report_);
     if (!video_panel_->Create(tab_view_.window())) return false;
     video_panel_->SetNotifyWindow(window());
     video_page = video_panel_->window();
@@ -238,6 +239,14 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       return playlist_panel_.settings().GetInt(kPlaylistSection, L"NetworkCategory", 0);
     case kWmPlaylistItemAdded:
       ShowAddedBalloon();
+      return 0;
+    case kWmChannelUpdating:
+      if (video_panel_) {
+        CTreeListView& list = video_panel_->channel_list();
+        list.SetColumnText(0, L"频道更新中...");
+        video_panel_->LoadChannelTree();
+        list.SetColumnText(0, L"视频(1696个)");
+      }
       return 0;
     case kWmUpdateIniReady:
       if (on_update_list_) on_update_list_();

@@ -55,6 +55,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
  public:
   CChannelListCtrl();
   static constexpr UINT kTabViewId = 2031;
+  static constexpr UINT kWmChannelUpdating = 32769;
   static constexpr UINT kWmUpdateIniReady = 32771;
   // Posted by the download service once a catalogue package is whole.
   static constexpr UINT kWmCatalogueDownloaded = 32772;
@@ -79,6 +80,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   void SetUpdateListHandler(std::function<void()> handler) { on_update_list_ = std::move(handler); }
   // Called when the window goes, before its panels do.
   void SetDestroyHandler(std::function<void()> handler) { on_destroy_ = std::move(handler); }
+  // The code page of the names, singers and songs that the host receives.
+  void SetAnsiCodePage(UINT code_page) { code_page_ = code_page; }
   // Returns `user`.
   void* SetCallback(::ChannelListCallback callback, void* user);
   // Hands an item to the host; nothing without a callback.
@@ -127,6 +130,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   std::function<void()> on_destroy_;
   std::function<void()> on_update_list_;
   void* user_ = nullptr;
+  UINT code_page_ = CP_ACP;
 };
 
 }  // namespace ovix::marlet

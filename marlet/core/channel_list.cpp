@@ -157,6 +157,7 @@ HWND ChannelListCreate(HWND parent) {
     DataCenterSetString(kVideoSearchKey, keyword.c_str());
   });
   list.window.SetUpdateListHandler([&list] { OnXUpdate(list); });
+  list.window.SetAnsiCodePage(AnsiConversionCodePage());
   Parts().video_channel = list.catalogue.get();
   if (!list.window.Create(parent, base::ProgramFolder() + L"playlist.cfg")) return nullptr;
   CVrnPlaylistCtrl& panel = list.window.playlist_panel();

@@ -112,6 +112,10 @@ void CMovieListCtrl::Reload() {
   if (loader_) loader_->Reload();
 }
 
+void CMovieListCtrl::LoadChannelTree() {
+  OnTreesLoaded(LoadCatalogueTrees(catalogue_), false);
+}
+
 void CMovieListCtrl::Search(const std::wstring& keyword) {
   if (report_) report_(keyword);
   if (!tree_restored_) ShowSearchLoading();

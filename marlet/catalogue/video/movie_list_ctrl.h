@@ -45,6 +45,8 @@ class CMovieListCtrl : public ui::Window {
   static constexpr UINT kWmReloadDone = 1357;
   // Queues a reload of the catalogue, after a package has arrived.
   void Reload();
+  // Reloads the channel tree on this thread at once.
+  void LoadChannelTree();
   // Queues a name search; the first after a load shows the loading view.
   void Search(const std::wstring& keyword);
   // Back to the channel tree: a result still on its way is dropped.

@@ -186,6 +186,20 @@ int CTreeListView::InsertColumn(int index, const wchar_t* text) {
   return inserted;
 }
 
+void CTreeListView::SetColumnText(int column, const std::wstring& text) {
+  std::wstring copy = text;
+  HDITEMW item{.mask = HDI_TEXT, .pszText = copy.data()};
+  Header_SetItem(header_, column, &item);
+  InvalidateRect(header_, nullptr, FALSE);
+}
+
+std::wstring CTreeListView::ColumnText(int column) const {
+  wchar_t text[260] = {};
+  HDITEMW item{.mask = HDI_TEXT, .pszText = text, .cchTextMax = 260};
+  Header_GetItem(header_, column, &item);
+  return text;
+}
+
 int CTreeListView::column_count() const {
   return header_ ? Header_GetItemCount(header_) : 0;
 }

@@ -103,6 +103,8 @@ class CTreeListView : public ui::Window {
   void SetIndent(int pixels) { indent_ = pixels; }
   int InsertColumn(int index, const wchar_t* text);
   int column_count() const;
+  void SetColumnText(int column, const std::wstring& text);
+  std::wstring ColumnText(int column) const;
 
   // Inserts a row last under `parent` (TVM_INSERTITEMW to the tree view), with `row.second` in
   // the second column. The list owns the row's data from here on.

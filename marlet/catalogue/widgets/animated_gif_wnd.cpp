@@ -76,7 +76,7 @@ bool CAnimatedGifWnd::LoadFromMemory(HGLOBAL block, size_t size) {
   const void* bytes = GlobalLock(block);
   if (!bytes) return false;
   // Never past the block, whatever the caller says.
-  size = std::min(size, GlobalSize(block));
+  size = std::min<size_t>(size, GlobalSize(block));
   const bool loaded = LoadFromBytes({static_cast<const uint8_t*>(bytes), size});
   GlobalUnlock(block);
   return loaded;

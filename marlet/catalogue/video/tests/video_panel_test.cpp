@@ -63,7 +63,8 @@ class VideoPanelTest : public testing::Test {
   // A shape without channels opens what the folder holds.
   void Open(const test::CatalogueShape& shape) {
     if (shape.channels > 0) test::WriteCatalogue(folder_.path(), shape);
-    channels_.SetVideoCatalogue(&catalogue_);
+    channels_.SetVideoCatalogue(
+        &catalogue_, [this](const std::wstring& keyword) { reported_.push_back(keyword); });
     ASSERT_TRUE(channels_.Create(frame_.window(), folder_ / L"playlist.cfg"));
     channels_.SetCallback(
         [](const ::ChannelItem* item, void* user) {
@@ -98,6 +99,7 @@ class VideoPanelTest : public testing::Test {
   Frame frame_;
   CChannelListCtrl channels_;
   std::vector<Played> played_;
+  std::vector<std::wstring> reported_;
 };
 
 TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
@@ -300,6 +302,7 @@ TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
   Type(actor);
   test::PressKeys({VK_RETURN});
   ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  EXPECT_EQ(reported_, std::vector<std::wstring>{actor}) << "every video search is reported";
   EXPECT_TRUE(IsWindowVisible(results()));
   EXPECT_FALSE(IsWindowVisible(tree()));
   const std::vector<std::wstring> found = Children(results(), nullptr);
@@ -482,6 +485,16 @@ TEST_F(VideoPanelTest, AnArrivedPackageChangesTheTreeWithoutARestart) {
   EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())),
             std::vector<std::wstring>{test::ChineseTitle(700000)});
   EXPECT_EQ(base::IniFile(folders_.vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2025");
+}
+
+TEST_F(VideoPanelTest, AnUpdatingMessageReloadsTheTreeAtOnceUnderAFixedHeader) {
+  Open({.channels = 2, .movies_per_channel = 2, .types = 0});
+  TreeView_Expand(tree(), TreeView_GetRoot(tree()), TVE_EXPAND);
+  ASSERT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
+  SendMessageW(channels_.window(), CChannelListCtrl::kWmChannelUpdating, 0, 0);
+  EXPECT_TRUE(Children(tree(), TreeView_GetRoot(tree())).empty()) << "rows made anew";
+  EXPECT_EQ(Children(tree(), nullptr), (std::vector<std::wstring>{L"频道1", L"频道2"}));
+  EXPECT_EQ(panel().channel_list().ColumnText(0), L"视频(1696个)");
 }
 
 TEST_F(VideoPanelTest, AHostilePackageLeavesTheOldCatalogueUsable) {
