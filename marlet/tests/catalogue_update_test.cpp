@@ -37,25 +37,26 @@ class Frame : public ui::Window {
   }
 };
 
+struct ChildSearch {
+  const wchar_t* class_name;
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM data) {
+  auto& search = *reinterpret_cast<ChildSearch*>(data);
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  if (GetDlgCtrlID(child) == search.id && _wcsicmp(name, search.class_name) == 0) {
+    search.found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindChild(HWND parent, const wchar_t* class_name, int id) {
-  struct Search {
-    const wchar_t* class_name;
-    int id;
-    HWND found;
-  } search{class_name, id, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM data) {
-        auto& search = *reinterpret_cast<Search*>(data);
-        wchar_t name[64] = {};
-        GetClassNameW(child, name, 64);
-        if (GetDlgCtrlID(child) == search.id && _wcsicmp(name, search.class_name) == 0) {
-          search.found = child;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ChildSearch search{class_name, id, nullptr};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
