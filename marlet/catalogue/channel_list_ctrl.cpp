@@ -108,7 +108,11 @@ bool CChannelListCtrl::OnCreate() {
   HWND video_page = video_page_.window();
   if (video_catalogue_) {
     video_panel_ = std::make_unique<CMovieListCtrl>(
-        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, code_page_); },
+        *video_catalogue_,
+        [this](const CatalogueItem& item) {
+          OutputDebugStringW((L"CChannelListCtrl::_PlayItem, " + item.name).c_str());
+          _CallBack(item, code_page_);
+        },
         video_search_report_);
     if (!video_panel_->Create(tab_view_.window())) return false;
     video_panel_->SetNotifyWindow(window());
@@ -118,6 +122,10 @@ bool CChannelListCtrl::OnCreate() {
   tab_view_.InsertPage(L"音 乐", music_page_.window(), false);
   tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
   tab_view_.ShowPage(first_tab);
+  if (video_panel_) {
+    video_panel_->SelectTab(
+        first_tab == kVideoTab ? settings.GetInt(kPlaylistSection, kTabPosition2, 0) : 0);
+  }
 
   // The first tick compares with where the window starts, not with the screen's corner.
   last_position_ = ui::ToScreen(window(), {0, 0});
@@ -131,6 +139,10 @@ bool CChannelListCtrl::OnCreate() {
 
 int CChannelListCtrl::CurrentTab() const {
   return static_cast<int>(SendMessageW(tab_view_.window(), TCM_GETCURSEL, 0, 0));
+}
+
+int CChannelListCtrl::CurrentSubTab() const {
+  return CurrentTab() == kVideoTab && video_panel_ ? video_panel_->GetSelectedTab() : 0;
 }
 
 bool CChannelListCtrl::IsTabStateModified(const base::SettingsStore& store) const {

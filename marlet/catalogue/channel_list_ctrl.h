@@ -107,8 +107,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   void OnSearchCleared();
   void HideBalloon();
   int CurrentTab() const;
-  // The sub-tab of the current page; the pages that have them arrive with their own panels.
-  int CurrentSubTab() const { return 0; }
+  // The sub-tab of the current page: the video panel's caption item; the music page has none yet.
+  int CurrentSubTab() const;
 
   std::wstring settings_path_;
   CVrnTabViewCtrl tab_view_;

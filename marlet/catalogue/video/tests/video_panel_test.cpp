@@ -293,6 +293,10 @@ TEST(TreeListButtonsTest, HitTestsImagesAndCommands) {
 TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
   Open({.channels = 1, .movies_per_channel = 2, .types = 0});
   EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
+  // The caption strip has one item, which any other index leaves selected.
+  panel().SelectTab(3);
+  EXPECT_EQ(panel().GetSelectedTab(), 0);
+  EXPECT_TRUE(IsWindowVisible(tree()));
 }
 
 TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
