@@ -197,6 +197,9 @@ TEST_F(VideoPanelTest, TheRowButtonsPlayAndAddAndAClickElsewhereDoesNothing) {
   EXPECT_EQ(played_[0].prop, "100000:2-0-1");
   EXPECT_EQ(played_[0].play, "true");
   EXPECT_EQ(played_[1].play, "false");
+  test::MoveMouse(RowPoint(tree(), Nth(tree(), movie, 2), 30));
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_tree_selected");
 
   played_.clear();
   test::Click(RowPoint(tree(), second, 30));
