@@ -16,6 +16,7 @@
 #include "marlet/catalogue/video/movie_picture.h"
 #include "marlet/core/log.h"
 #include "marlet/core/net_session.h"
+#include "marlet/core/res/resource_ids.h"
 #include "marlet/core/widgets/skin_menu.h"
 
 namespace ovix::marlet {
@@ -116,7 +117,9 @@ WORD ButtonCommand(TreeItemKind kind, RowPart part) {
   }
 }
 
-CTreeListView::CTreeListView() : tree_(*this) {
+CTreeListView::CTreeListView()
+    : tree_(*this, &CTreeListView::OnTreeMessage),
+      header_view_(*this, &CTreeListView::OnHeaderMessage) {
   // A request that a newer one replaced never comes back; its record goes here.
   requester_.SetDroppedHandler([](int kind, LPARAM cookie) {
     if (kind == kKindStream || kind == kKindMovieInfo) {
@@ -163,7 +166,8 @@ bool CTreeListView::OnCreate(DWORD style, UINT id) {
   SendMessageW(tree, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   header_ = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | HDS_BUTTONS, 0, 0, 0, 0, window(),
                             nullptr, module, nullptr);
-  if (!header_ || !tip_.Create(window())) return false;
+  if (!header_ || !header_view_.Subclass(header_) || !tip_.Create(window())) return false;
+  header_band_ = ui::LoadBitmapResource(IDB_BAND);
   requester_.SetOwnerWindow(window());
   header_font_ = ui::MakeFont(ui::MenuFont());
   SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(header_font_.get()), FALSE);
@@ -811,6 +815,76 @@ LRESULT CTreeListView::OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam)
   return tree_.DefaultProc(message, wparam, lparam);
 }
 
+int CTreeListView::HeaderItemAt(POINT point) const {
+  HDHITTESTINFO hit{.pt = point};
+  const int item =
+      static_cast<int>(SendMessageW(header_, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  return hit.flags & HHT_ONHEADER ? item : -1;
+}
+
+void CTreeListView::PaintHeader(HDC dc) {
+  const RECT client = ui::ClientRect(header_);
+  ui::StretchBitmap(dc, header_band_.get(), client);
+  SetBkMode(dc, TRANSPARENT);
+  const ui::ScopedSelect font(dc, header_font_);
+  for (int column = 0; column < column_count(); ++column) {
+    RECT item{};
+    Header_GetItemRect(header_, column, &item);
+    ui::StretchBitmap(dc, header_band_.get(), item);
+    ui::DrawLine(dc, {item.right - 1, item.top + 2}, {item.right - 1, item.bottom - 2},
+                 RGB(199, 235, 233));
+    const std::wstring text = ColumnText(column);
+    if (text.empty()) continue;
+    RECT area{item.left + 1 + (column > 0 ? 5 : 0), item.top, item.right - 1, item.bottom};
+    ui::DrawPlainText(dc, text, area, RGB(32, 71, 102),
+                      DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+  }
+}
+
+// The header is the column model and stays hidden in the program; shown, the mouse neither
+// resizes nor clicks its columns.
+LRESULT CTreeListView::OnHeaderMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  const POINT point = ui::PointOf(lparam);
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      ui::BufferedPaint canvas(header_);
+      PaintHeader(canvas);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      const int hit = HeaderItemAt(point);
+      if (!header_tracking_ && hit != header_hot_ && header_pressed_ < 0) {
+        header_hot_ = hit;
+        InvalidateRect(header_, nullptr, FALSE);
+        TRACKMOUSEEVENT track{.cbSize = sizeof(track), .dwFlags = TME_LEAVE, .hwndTrack = header_};
+        TrackMouseEvent(&track);
+        return 0;
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN:
+      if (const int hit = HeaderItemAt(point); hit >= 0) header_pressed_ = hit;
+      return 0;
+    case WM_LBUTTONUP:
+      header_pressed_ = -1;
+      break;
+    case WM_MOUSELEAVE:
+      if (!header_tracking_) {
+        header_hot_ = -1;
+        InvalidateRect(header_, nullptr, FALSE);
+      }
+      break;
+    case WM_SETCURSOR:
+      header_view_.DefaultProc(message, wparam, lparam);
+      return 0;
+    default:
+      break;
+  }
+  return header_view_.DefaultProc(message, wparam, lparam);
+}
+
 LRESULT CTreeListView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ERASEBKGND:
@@ -837,6 +911,16 @@ LRESULT CTreeListView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
       return 0;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
+      if (header.hwndFrom == header_) {
+        if (header.code == HDN_BEGINTRACKW || header.code == HDN_ENDTRACKW) {
+          header_tracking_ = header.code == HDN_BEGINTRACKW;
+          return 0;
+        }
+        if (header.code == NM_RELEASEDCAPTURE) {
+          Layout();
+          return 1;
+        }
+      }
       if (header.hwndFrom == tree()) {
         const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
         if (header.code == TVN_DELETEITEMW || header.code == TVN_DELETEITEMA) {

@@ -99,6 +99,8 @@ class CTreeListView : public ui::Window {
   // The tree view takes `style` and `id` as well.
   bool Create(HWND parent, UINT id, DWORD style);
   HWND tree() const { return tree_.window(); }
+  // The column model; hidden unless shown, then the tree begins below it.
+  HWND header() const { return header_; }
   void SetOwnerWindow(HWND owner) { owner_ = owner; }
   void SetIndent(int pixels) { indent_ = pixels; }
   int InsertColumn(int index, const wchar_t* text);
@@ -142,21 +144,26 @@ class CTreeListView : public ui::Window {
   MovieInfo* MovieOf(HTREEITEM item, int movie_id) const;
   bool StartRequester();
 
-  // The tree view's own messages.
-  class TreeView : public ui::Window {
+  // A child control whose messages the list answers: the tree view's and the header's own.
+  class Part : public ui::Window {
    public:
-    explicit TreeView(CTreeListView& list) : list_(list) {}
+    using Handler = LRESULT (CTreeListView::*)(UINT, WPARAM, LPARAM);
+    Part(CTreeListView& list, Handler handler) : list_(list), handler_(handler) {}
     using ui::Window::DefaultProc;
 
    private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-      return list_.OnTreeMessage(message, wparam, lparam);
+      return (list_.*handler_)(message, wparam, lparam);
     }
     CTreeListView& list_;
+    Handler handler_;
   };
 
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnHeaderMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void PaintHeader(HDC dc);
+  int HeaderItemAt(POINT point) const;
   bool OnCreate(DWORD style, UINT id);
   void Layout();
   void UpdateColumns();
@@ -183,8 +190,13 @@ class CTreeListView : public ui::Window {
   void MoveAtCursor();
   HFONT FontFor(UINT state, bool selected);
 
-  TreeView tree_;
+  Part tree_;
+  Part header_view_;
   HWND header_ = nullptr;
+  bool header_tracking_ = false;
+  int header_hot_ = -1;
+  int header_pressed_ = -1;
+  ui::UniqueBitmap header_band_;
   HWND owner_ = nullptr;
   std::unordered_map<HTREEITEM, std::vector<TreeListCell>> cells_;
   std::vector<RECT> columns_;

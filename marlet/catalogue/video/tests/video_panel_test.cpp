@@ -272,6 +272,15 @@ TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
   EXPECT_EQ(read.text_colour, CTreeListView::kCellText);
   EXPECT_FALSE(list.SetCellText(movie, 5, L"x"));
 
+  // Shown, the header takes the top 25 pixels.
+  ShowWindow(list.header(), SW_SHOW);
+  const RECT client = ui::ClientRect(list.window());
+  SendMessageW(list.window(), WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+  EXPECT_EQ(ui::WindowRect(tree()).top, ui::WindowRect(list.window()).top + 25);
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_tree_header");
+  ShowWindow(list.header(), SW_HIDE);
+
   ASSERT_EQ(list.InsertColumn(2, L"新列"), 2);
   EXPECT_EQ(list.GetCell(movie, 2)->text, L"");
   EXPECT_EQ(list.GetCell(movie, 2)->text_colour, CLR_NONE);
