@@ -169,8 +169,7 @@ bool CTreeListView::OnCreate(DWORD style, UINT id) {
   if (!header_ || !header_view_.Subclass(header_) || !tip_.Create(window())) return false;
   header_band_ = ui::LoadBitmapResource(IDB_BAND);
   requester_.SetOwnerWindow(window());
-  header_font_ = ui::MakeFont(ui::MenuFont());
-  SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(header_font_.get()), FALSE);
+  RefreshHeaderFont();
   Layout();
   TreeView_SetBkColor(tree, RGB(255, 255, 255));
   ShowWindow(tree, SW_SHOW);
@@ -805,6 +804,12 @@ LRESULT CTreeListView::OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SHOW_MOVIE_TIP:
       ShowMovieTip(reinterpret_cast<HTREEITEM>(lparam));
       return 0;
+    case TVM_SETBKCOLOR:
+    case TVM_SETTEXTCOLOR: {
+      const LRESULT result = tree_.DefaultProc(message, wparam, lparam);
+      RefreshHeaderFont();
+      return result;
+    }
     case WM_NCDESTROY:
       // Every cell goes while the window can still tell which rows it held.
       tree_.DefaultProc(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -813,6 +818,12 @@ LRESULT CTreeListView::OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam)
       break;
   }
   return tree_.DefaultProc(message, wparam, lparam);
+}
+
+void CTreeListView::RefreshHeaderFont() {
+  ui::UniqueFont font = ui::MakeFont(ui::MenuFont());
+  SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  header_font_ = std::move(font);
 }
 
 int CTreeListView::HeaderItemAt(POINT point) const {
@@ -906,8 +917,7 @@ LRESULT CTreeListView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
       SetFocus(tree());
       return 0;
     case WM_SETTINGCHANGE:
-      header_font_ = ui::MakeFont(ui::MenuFont());
-      SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(header_font_.get()), TRUE);
+      RefreshHeaderFont();
       return 0;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lparam);

@@ -163,6 +163,7 @@ class CTreeListView : public ui::Window {
   LRESULT OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnHeaderMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void PaintHeader(HDC dc);
+  void RefreshHeaderFont();
   int HeaderItemAt(POINT point) const;
   bool OnCreate(DWORD style, UINT id);
   void Layout();
