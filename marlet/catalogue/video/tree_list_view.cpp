@@ -189,6 +189,18 @@ int CTreeListView::InsertColumn(int index, const wchar_t* text) {
   return inserted;
 }
 
+bool CTreeListView::DeleteColumn(int index) {
+  // Column 0 holds the rows' records.
+  if (index <= 0 || index >= column_count()) return false;
+  for (auto& [row, cells] : cells_) {
+    if (static_cast<size_t>(index) < cells.size()) cells.erase(cells.begin() + index);
+  }
+  const bool deleted = Header_DeleteItem(header_, index) != FALSE;
+  UpdateColumns();
+  InvalidateRect(tree(), nullptr, FALSE);
+  return deleted;
+}
+
 void CTreeListView::SetColumnText(int column, const std::wstring& text) {
   std::wstring copy = text;
   HDITEMW item{.mask = HDI_TEXT, .pszText = copy.data()};

@@ -104,6 +104,8 @@ class CTreeListView : public ui::Window {
   void SetOwnerWindow(HWND owner) { owner_ = owner; }
   void SetIndent(int pixels) { indent_ = pixels; }
   int InsertColumn(int index, const wchar_t* text);
+  // Every row loses its cell of the column.
+  bool DeleteColumn(int index);
   int column_count() const;
   void SetColumnText(int column, const std::wstring& text);
   std::wstring ColumnText(int column) const;

@@ -284,6 +284,11 @@ TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
   ASSERT_EQ(list.InsertColumn(2, L"新列"), 2);
   EXPECT_EQ(list.GetCell(movie, 2)->text, L"");
   EXPECT_EQ(list.GetCell(movie, 2)->text_colour, CLR_NONE);
+  ASSERT_TRUE(list.DeleteColumn(2));
+  EXPECT_EQ(list.GetCell(movie, 2), nullptr);
+  EXPECT_EQ(list.GetCell(movie, 1)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  EXPECT_FALSE(list.DeleteColumn(0)) << "the records' column stays";
   list.DeleteAllItems();
   EXPECT_EQ(list.row_count(), 0u);
 }
