@@ -5,6 +5,7 @@
 #include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
+#include "marlet/catalogue/res/resource_ids.h"
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 
 namespace ovix::marlet {
@@ -91,6 +92,7 @@ bool CChannelListCtrl::Create(HWND parent, std::wstring settings_path) {
 }
 
 bool CChannelListCtrl::OnCreate() {
+  suggestions_.SetOwnerWindow(window());
   if (!tab_view_.Create(window(), ui::ClientRect(window()), kTabViewId)) return false;
   if (!playlist_panel_.Create(tab_view_.window(), {}, settings_path_)) return false;
   playlist_panel_.SetChannelListCtrl(this);
@@ -106,14 +108,24 @@ bool CChannelListCtrl::OnCreate() {
   HWND video_page = video_page_.window();
   if (video_catalogue_) {
     video_panel_ = std::make_unique<CMovieListCtrl>(
-        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, CP_ACP); }, nullptr);
+        *video_catalogue_,
+        [this](const CatalogueItem& item) {
+          OutputDebugStringW((L"CChannelListCtrl::_PlayItem, " + item.name).c_str());
+          _CallBack(item, code_page_);
+        },
+        video_search_report_);
     if (!video_panel_->Create(tab_view_.window())) return false;
+    video_panel_->SetNotifyWindow(window());
     video_page = video_panel_->window();
   }
   tab_view_.InsertPage(L"影 视", video_page, true);
   tab_view_.InsertPage(L"音 乐", music_page_.window(), false);
   tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
   tab_view_.ShowPage(first_tab);
+  if (video_panel_) {
+    video_panel_->SelectTab(
+        first_tab == kVideoTab ? settings.GetInt(kPlaylistSection, kTabPosition2, 0) : 0);
+  }
 
   // The first tick compares with where the window starts, not with the screen's corner.
   last_position_ = ui::ToScreen(window(), {0, 0});
@@ -127,6 +139,10 @@ bool CChannelListCtrl::OnCreate() {
 
 int CChannelListCtrl::CurrentTab() const {
   return static_cast<int>(SendMessageW(tab_view_.window(), TCM_GETCURSEL, 0, 0));
+}
+
+int CChannelListCtrl::CurrentSubTab() const {
+  return CurrentTab() == kVideoTab && video_panel_ ? video_panel_->GetSelectedTab() : 0;
 }
 
 bool CChannelListCtrl::IsTabStateModified(const base::SettingsStore& store) const {
@@ -163,6 +179,40 @@ void CChannelListCtrl::ShowAddedBalloon() {
   balloon_.ShowAt(point, kAddedText);
 }
 
+void CChannelListCtrl::ShowLoading() {
+  const RECT client = ui::ClientRect(window());
+  if (!loading_.window() &&
+      !loading_.Create(window(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) {
+    return;
+  }
+  MoveWindow(loading_.window(), 0, 0, ui::Width(client), ui::Height(client), FALSE);
+  ShowWindow(tab_view_.window(), SW_HIDE);
+  if (video_panel_) video_panel_->search_edit().HideSuggestions();
+  ShowWindow(loading_.window(), SW_SHOW);
+  // A failed load leaves the window empty, and the next package tries again.
+  if (!loading_loaded_) {
+    loading_loaded_ = loading_.LoadFromResource(MAKEINTRESOURCEW(IDR_LOADING_GIF), L"GIF");
+  }
+  if (loading_loaded_) loading_.Play();
+  loading_shown_ = true;
+}
+
+void CChannelListCtrl::HideLoading() {
+  loading_.StopAnimation();
+  if (loading_.window()) ShowWindow(loading_.window(), SW_HIDE);
+  ShowWindow(tab_view_.window(), SW_SHOW);
+  loading_shown_ = false;
+}
+
+void CChannelListCtrl::OnSearchSubmit(const wchar_t* keyword) {
+  if (!keyword) return;
+  if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
+}
+
+void CChannelListCtrl::OnSearchCleared() {
+  if (CurrentTab() == kVideoTab && video_panel_) video_panel_->LeaveVideoSearch();
+}
+
 LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
@@ -176,6 +226,7 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       SetWindowPos(tab_view_.window(), nullptr, 0, 0, LOWORD(lparam), HIWORD(lparam),
                    SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOZORDER);
       RedrawWindow(tab_view_.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (loading_shown_) MoveWindow(loading_.window(), 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -201,12 +252,41 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
     case kWmPlaylistItemAdded:
       ShowAddedBalloon();
       return 0;
+    case kWmChannelUpdating:
+      if (video_panel_) {
+        CTreeListView& list = video_panel_->channel_list();
+        list.SetColumnText(0, L"频道更新中...");
+        video_panel_->LoadChannelTree();
+        list.SetColumnText(0, L"视频(1696个)");
+      }
+      return 0;
     case kWmUpdateIniReady:
       if (on_update_list_) on_update_list_();
       return 0;
     case kWmCatalogueDownloaded:
       // The reload closes the databases before it unpacks, under the catalogue's lock.
-      if (video_panel_) video_panel_->Reload();
+      if (video_panel_) {
+        ShowLoading();
+        video_panel_->Reload();
+      }
+      return 0;
+    case CMovieListCtrl::kWmReloadDone:
+      HideLoading();
+      return 0;
+    case WM_SEARCH_SUBMIT:
+      OnSearchSubmit(reinterpret_cast<const wchar_t*>(lparam));
+      return 0;
+    case WM_SEARCH_CLEARED:
+      OnSearchCleared();
+      return 0;
+    case WM_SEARCH_SUGGEST:
+      if (wparam && lparam) {
+        suggestions_.OnSearchSuggest(*reinterpret_cast<CVrnSearchEditCtrl*>(wparam),
+                                     reinterpret_cast<const wchar_t*>(lparam));
+      }
+      return 0;
+    case WM_HTTPGET_RESULT:
+      suggestions_.OnResult(wparam, lparam);
       return 0;
     case kWmBalloonNoPrompt:
       balloon_enabled_ = false;
