@@ -309,6 +309,7 @@ void CMovieListCtrl::ShowTree(HWND tree) {
 }
 
 void CMovieListCtrl::OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees) {
+  if (on_loaded_) on_loaded_();
   // A failed load keeps what the tree shows.
   if (!trees->loaded) return;
   SendMessageW(channel_tree_, WM_SETREDRAW, FALSE, 0);

@@ -96,6 +96,8 @@ class CMovieListCtrl : public ui::Window {
   bool Create(HWND parent);
   // Queues a reload of the catalogue, after a package has arrived.
   void Reload();
+  // Runs on the window's thread whenever a load of the catalogue has ended.
+  void SetLoadedHandler(std::function<void()> handler) { on_loaded_ = std::move(handler); }
   void Search(const std::wstring& keyword);
   void LeaveVideoSearch();
   int NextSearchGeneration() { return ++generation_; }
@@ -143,6 +145,7 @@ class CMovieListCtrl : public ui::Window {
   std::unique_ptr<CatalogueTrees> trees_;
   int generation_ = 0;
   std::unique_ptr<CatalogueLoader> loader_;
+  std::function<void()> on_loaded_;
 };
 
 }  // namespace ovix::marlet
