@@ -236,6 +236,8 @@ TEST_F(MusicPanelTest, TheRadioTabListsStationsWithUrlsAndPlaysThem) {
   EXPECT_TRUE(IsWindowVisible(radio.window()));
   EXPECT_FALSE(IsWindowVisible(list()));
   ASSERT_EQ(radio.row_count(), 10);
+  SendMessageW(radio.window(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(radio.selected(), 0) << "Down without a selection takes the first row";
   EXPECT_EQ(radio.RowText(0), L"电台0");
   EXPECT_EQ(radio.RowText(1), L"电台2");
   test::SaveScreenshot(L"music_radio");
@@ -465,9 +467,19 @@ TEST_F(MusicPanelTest, TheChosenSubTabSurvivesARestart) {
   EXPECT_EQ(music().GetSubTab(), kMtvSubTab);
   EXPECT_EQ(music().row_count(), 3);
   channels_.reset();
-  // The second position belongs to the page shown first.
+  // The second position belongs to the page shown first. The charts are counted when the music
+  // tab first shows.
   Open(kMtvSubTab, kVideoTab);
   EXPECT_EQ(music().GetSubTab(), 0);
+  EXPECT_FALSE(music().charts_counted());
+  RECT tab{};
+  SendMessageW(channels_->tab_view().window(), TCM_GETITEMRECT, kMusicTab,
+               reinterpret_cast<LPARAM>(&tab));
+  test::Click(
+      ui::ToScreen(channels_->tab_view().window(), {(tab.left + tab.right) / 2, tab.top + 8}));
+  ASSERT_TRUE(test::WaitUntil([&] { return music().charts_counted(); }));
+  EXPECT_EQ(music().row_count(), 20);
+  EXPECT_TRUE(IsWindowVisible(music().window()));
 }
 
 TEST_F(MusicPanelTest, ANewCatalogueBringsNewChartsAndStations) {
