@@ -412,6 +412,19 @@ TEST_F(MusicPanelTest, ADownOrConfusedServerLeavesThePanelUsable) {
   EXPECT_EQ(music().total(), 0);
   EXPECT_FALSE(music().animation()->playing());
 
+  // A server that is gone refuses the connection.
+  std::wstring gone;
+  {
+    const test::HttpServer closed;
+    gone = closed.host();
+  }
+  test::SetService(base::Service::kMusic, gone);
+  music().RestoreCharts();
+  SearchFor(L"雪");
+  ASSERT_TRUE(test::WaitUntil([&] { return music().row_count() == 0; }));
+  EXPECT_FALSE(music().animation()->playing());
+  EXPECT_EQ(music().keyword(), L"雪");
+
   // With no server at all a search asks nobody.
   test::SetService(base::Service::kMusic, L"");
   music().RestoreCharts();
