@@ -550,7 +550,9 @@ void CMusicList::OnPanelMouseMove(POINT point) {
 
 void CMusicList::OnPanelMouseLeave() {
   panel_tracking_ = false;
-  if (hover_.kind != HitKind::kNone && hover_.kind != HitKind::kRow) RepaintTarget(hover_);
+  // Over the list the hover is a row's, which the list keeps itself.
+  if (hover_.kind == HitKind::kNone || hover_.kind == HitKind::kRow) return;
+  RepaintTarget(hover_);
   hover_ = {};
 }
 

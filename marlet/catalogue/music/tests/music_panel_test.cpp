@@ -386,10 +386,18 @@ TEST_F(MusicPanelTest, LateAnswersOfAnOldPageOrSearchAreDropped) {
   EXPECT_EQ(MusicRows()[0].title, test::ChineseTitle(9000));
   EXPECT_FALSE(music().animation()->playing());
 
+  // The video tab's box asks through the music panel while its search runs, as does a tip.
   SearchFor(L"花");
-  test::MoveMouse(PartPoint(4, kPartTitle));
-  SetWindowTextW(music().search_edit().window(), L"花香");
+  test::PumpFor(100ms);
+  const size_t urls = Targets("/vrn6_mp3_url").size();
+  music().RequestSuggestions(L"花香", &music().search_edit());
+  const RECT title = MusicRows()[4].parts[kPartTitle];
+  const int top = music().RowRect(4).top;
+  SendMessageW(music().list(), WM_MOUSEHOVER, 0,
+               MAKELPARAM((title.left + title.right) / 2, top + (title.top + title.bottom) / 2));
   ASSERT_TRUE(WaitForResults(L"花"));
+  EXPECT_EQ(Targets("/ovix_complete").size(), 1u);
+  EXPECT_EQ(Targets("/vrn6_mp3_url").size(), urls + 1);
 }
 
 TEST_F(MusicPanelTest, ADownOrConfusedServerLeavesThePanelUsable) {
