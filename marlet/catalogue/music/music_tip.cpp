@@ -114,7 +114,9 @@ void CVrnMusicTip::Paint(HDC dc, const RECT& client) const {
   SetBkMode(dc, TRANSPARENT);
   const ui::ScopedSelect font(dc, font_);
   if (info_.mode == MusicTipInfo::kHint) {
-    ui::DrawPlainText(dc, info_.title, client, value_colour_, kLineFormat | DT_END_ELLIPSIS);
+    // The 10 pixels of room are a margin on each side.
+    ui::DrawPlainText(dc, info_.title, client, value_colour_,
+                      kLineFormat | DT_CENTER | DT_END_ELLIPSIS);
     return;
   }
   const std::wstring* values[kLines] = {&info_.title, &info_.singer, &info_.album, &info_.size,
