@@ -218,6 +218,15 @@ TEST_F(MusicPanelTest, AChartSongPlaysWithItsUrlAndTheMtvChartAddsMtvs) {
   // Every row of the MTV chart leaves as an MTV, without a url when it has none yet.
   test::Click(PanelPoint(music().SubTabRectAt(kMtvSubTab)));
   ASSERT_TRUE(test::WaitUntil([&] { return music().row_count() == 3; }));
+  // An icon's tip tells what it does.
+  test::MoveMouse(PartPoint(2, kPartAdd));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return IsWindowVisible(music().tip().window()) &&
+           music().tip().info().mode == MusicTipInfo::kHint;
+  }));
+  EXPECT_EQ(music().tip().info().title, L"添加到播放列表");
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"music_mtv_chart_icon_tip");
   test::Click(PartPoint(2, kPartAdd));
   WaitPlayed(2);
   const std::wstring mtv = test::ChartContentId(kChartMtv, 2);
