@@ -62,6 +62,20 @@ SIZE BitmapSize(HBITMAP bitmap) {
   return {info.bmWidth, info.bmHeight};
 }
 
+UniqueImageList LoadImageStrip(int id, int frame_width, COLORREF mask) {
+  return UniqueImageList(ImageList_LoadImageW(base::ThisModule(), MAKEINTRESOURCEW(id), frame_width,
+                                              1, mask, IMAGE_BITMAP, LR_CREATEDIBSECTION));
+}
+
+void StretchBitmap(HDC dc, HBITMAP bitmap, const RECT& target) {
+  if (!bitmap) return;
+  const SIZE size = BitmapSize(bitmap);
+  const BitmapDc source(bitmap);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, target.left, target.top, target.right - target.left, target.bottom - target.top,
+             source, 0, 0, size.cx, size.cy, SRCCOPY);
+}
+
 LOGFONTW MessageFont() {
   return SystemMetrics().lfMessageFont;
 }

@@ -23,6 +23,11 @@ SIZE MeasureText(HDC dc, std::wstring_view text);
 // A bitmap resource of this module.
 UniqueBitmap LoadBitmapResource(int id);
 SIZE BitmapSize(HBITMAP bitmap);
+// A bitmap resource of this module cut into frames of `frame_width`, with `mask` transparent
+// (CLR_DEFAULT: the colour of the top-left pixel).
+UniqueImageList LoadImageStrip(int id, int frame_width, COLORREF mask);
+// The whole of `bitmap` stretched over `target`; nothing for a null bitmap.
+void StretchBitmap(HDC dc, HBITMAP bitmap, const RECT& target);
 
 // The system's fonts, as descriptions to adjust and pass to `MakeFont`.
 LOGFONTW MessageFont();

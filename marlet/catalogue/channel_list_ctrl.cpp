@@ -124,6 +124,7 @@ bool CChannelListCtrl::Create(HWND parent, std::wstring settings_path) {
 }
 
 bool CChannelListCtrl::OnCreate() {
+  suggestions_.SetOwnerWindow(window());
   if (!tab_view_.Create(window(), ui::ClientRect(window()), kTabViewId)) return false;
   if (!playlist_panel_.Create(tab_view_.window(), {}, settings_path_)) return false;
   playlist_panel_.SetChannelListCtrl(this);
@@ -182,16 +183,6 @@ int CChannelListCtrl::CurrentSubTab() const {
 void CChannelListCtrl::OnMusicSearch(const std::wstring& keyword) {
   music_panel_->Search(keyword);
   if (music_search_report_) music_search_report_(keyword);
-}
-
-void CChannelListCtrl::OnSearchSuggest(SearchEditLink* edit, const std::wstring& text) {
-  if (!edit) return;
-  if (const std::vector<std::wstring>* cached = edit->CachedSuggestions(text)) {
-    SendMessageW(edit->edit_window(), WM_SEARCH_SUGGEST, reinterpret_cast<WPARAM>(edit),
-                 reinterpret_cast<LPARAM>(cached));
-    return;
-  }
-  music_panel_->RequestSuggestions(text, edit);
 }
 
 void CChannelListCtrl::OnRadioItem(int row) {
@@ -256,6 +247,17 @@ void CChannelListCtrl::ShowAddedBalloon() {
   SendMessageW(tab_view_.window(), TCM_GETITEMRECT, kPlaylistTab, reinterpret_cast<LPARAM>(&tab));
   const POINT point = ui::ToScreen(tab_view_.window(), {(tab.left + tab.right) / 2, tab.top});
   balloon_.ShowAt(point, kAddedText);
+}
+
+void CChannelListCtrl::OnSearchSubmit(const wchar_t* keyword) {
+  if (!keyword) return;
+  if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
+  if (CurrentTab() == kMusicTab) OnMusicSearch(keyword);
+}
+
+void CChannelListCtrl::OnSearchCleared() {
+  if (CurrentTab() == kVideoTab && video_panel_) video_panel_->LeaveVideoSearch();
+  if (CurrentTab() == kMusicTab) music_panel_->RestoreCharts();
 }
 
 LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -324,19 +326,20 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
     case WM_PLAY_LIST_ITEM + 1:
       OnRadioItem(static_cast<int>(wparam));
       return 0;
-    case WM_SEARCH_SUBMIT: {
-      const std::wstring keyword = lparam ? reinterpret_cast<const wchar_t*>(lparam) : L"";
-      if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
-      if (CurrentTab() == kMusicTab) OnMusicSearch(keyword);
+    case WM_SEARCH_SUBMIT:
+      OnSearchSubmit(reinterpret_cast<const wchar_t*>(lparam));
       return 0;
-    }
     case WM_SEARCH_CLEARED:
-      if (CurrentTab() == kVideoTab && video_panel_) video_panel_->LeaveVideoSearch();
-      if (CurrentTab() == kMusicTab) music_panel_->RestoreCharts();
+      OnSearchCleared();
       return 0;
     case WM_SEARCH_SUGGEST:
-      OnSearchSuggest(reinterpret_cast<SearchEditLink*>(wparam),
-                      lparam ? reinterpret_cast<const wchar_t*>(lparam) : L"");
+      if (wparam && lparam) {
+        suggestions_.OnSearchSuggest(*reinterpret_cast<CVrnSearchEditCtrl*>(wparam),
+                                     reinterpret_cast<const wchar_t*>(lparam));
+      }
+      return 0;
+    case WM_HTTPGET_RESULT:
+      suggestions_.OnResult(wparam, lparam);
       return 0;
     case kWmBalloonNoPrompt:
       balloon_enabled_ = false;

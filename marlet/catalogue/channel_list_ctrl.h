@@ -11,7 +11,7 @@
 #include "common/ui/window.h"
 #include "marlet/catalogue/balloon_tip.h"
 #include "marlet/catalogue/page_tab_ctrl.h"
-#include "marlet/catalogue/search_edit_link.h"
+#include "marlet/catalogue/widgets/search_suggestions.h"
 #include "marlet/core/playlist/playlist_panel.h"
 
 namespace ovix::marlet {
@@ -111,12 +111,13 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool OnCreate();
   void ShowAddedBalloon();
+  void OnSearchSubmit(const wchar_t* keyword);
+  void OnSearchCleared();
   void HideBalloon();
   int CurrentTab() const;
   // The sub-tab of the current page: the music panel's; the video page has none yet.
   int CurrentSubTab() const;
   void OnMusicSearch(const std::wstring& keyword);
-  void OnSearchSuggest(SearchEditLink* edit, const std::wstring& text);
   void OnRadioItem(int row);
   void OnCatalogueReloaded();
 
@@ -124,6 +125,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   CVrnTabViewCtrl tab_view_;
   CVrnBalloonTip balloon_;
   CVrnPlaylistCtrl playlist_panel_;
+  SearchSuggestionRequester suggestions_;
   CVideoChannel* video_catalogue_ = nullptr;
   std::function<void(const std::wstring&)> video_search_report_;
   std::unique_ptr<CMovieListCtrl> video_panel_;

@@ -6,7 +6,7 @@
 #include "common/base/format.h"
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
-#include "marlet/catalogue/music/image_strip.h"
+#include "marlet/catalogue/music/image_cell.h"
 #include "marlet/catalogue/res/resource_ids.h"
 #include "marlet/core/widgets/owner_paint.h"
 #include "marlet/core/widgets/skin_menu.h"
@@ -45,7 +45,7 @@ bool CCustomListCtrl::Create(HWND parent, UINT id, DWORD style) {
 void CCustomListCtrl::OnCreate() {
   selected_ = -1;
   double_clicked_ = tracking_ = button_down_ = false;
-  play_images_ = LoadImageStrip(IDB_ROW_PLAY, kButtonSize, kKey);
+  play_images_ = ui::LoadImageStrip(IDB_ROW_PLAY, kButtonSize, kKey);
   font_ = ui::MakeFont(ui::MessageFont());
   pen_ = ui::UniquePen(CreatePen(PS_SOLID, 1, kLine));
   const LONG_PTR style = GetWindowLongPtrW(window(), GWL_STYLE);

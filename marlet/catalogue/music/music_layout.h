@@ -56,7 +56,7 @@ struct HitTarget {
 };
 
 // The parts of a row, the indexes of its hit rectangles.
-enum RowPart : int {
+enum MusicRowPart : int {
   kPartRank,
   kPartTitle,
   kPartSinger,

@@ -12,7 +12,7 @@
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 #include "marlet/catalogue/data/video_channel.h"
-#include "marlet/catalogue/music/image_strip.h"
+#include "marlet/catalogue/music/image_cell.h"
 #include "marlet/catalogue/music/top_music.h"
 #include "marlet/catalogue/page_tab_ctrl.h"
 #include "marlet/catalogue/res/resource_ids.h"
@@ -46,20 +46,9 @@ constexpr int kAddPageImageWidth = 70;
 constexpr int kCaptionHeight = 20;
 constexpr UINT kHoverTime = 500;
 constexpr UINT kTextFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
-constexpr wchar_t kMusicSuggestPath[] = L"/ovix_complete?ac=";
-constexpr wchar_t kVideoSuggestPath[] = L"/lumo_complete?ac=";
 
 bool Started(CSearchMusic& getter) {
   return getter.Start() == 1;
-}
-
-void StretchBitmap(HDC dc, HBITMAP bitmap, const RECT& area) {
-  if (!bitmap) return;
-  const SIZE size = ui::BitmapSize(bitmap);
-  const ui::BitmapDc source(bitmap);
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchBlt(dc, area.left, area.top, ui::Width(area), ui::Height(area), source, 0, 0, size.cx,
-             size.cy, SRCCOPY);
 }
 
 // The panel's font with its weight raised by 700, as far as a weight goes.
@@ -89,12 +78,7 @@ std::array<MusicRow, kMusicPageRows>& MusicRows() {
 }
 
 CMusicList::CMusicList() {
-  const auto forget = [this](int, LPARAM cookie) {
-    url_requests_.erase(cookie);
-    suggest_requests_.erase(cookie);
-  };
-  urls_.SetDroppedHandler(forget);
-  suggest_.SetDroppedHandler(forget);
+  urls_.SetDroppedHandler([this](int, LPARAM cookie) { url_requests_.erase(cookie); });
 }
 
 CMusicList::~CMusicList() {
@@ -129,12 +113,12 @@ bool CMusicList::OnCreate() {
   font_ = ui::MakeFont(font);
   bold_font_ = BoldOf(font);
   SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-  add_icons_ = LoadImageStrip(IDB_ROW_ADD, kIconSize, kKey);
-  mtv_icons_ = LoadImageStrip(IDB_ROW_MTV, kIconSize, kKey);
-  play_icons_ = LoadImageStrip(IDB_ROW_PLAY, kIconSize, kKey);
-  tab_images_ = LoadImageStrip(IDB_CHART_TAB, kTabImageWidth, std::nullopt);
-  link_images_ = LoadImageStrip(IDB_PAGE_LINK, kIconSize, kKey);
-  add_page_images_ = LoadImageStrip(IDB_ADD_PAGE_BUTTON, kAddPageImageWidth, std::nullopt);
+  add_icons_ = ui::LoadImageStrip(IDB_ROW_ADD, kIconSize, kKey);
+  mtv_icons_ = ui::LoadImageStrip(IDB_ROW_MTV, kIconSize, kKey);
+  play_icons_ = ui::LoadImageStrip(IDB_ROW_PLAY, kIconSize, kKey);
+  tab_images_ = ui::LoadImageStrip(IDB_CHART_TAB, kTabImageWidth, CLR_NONE);
+  link_images_ = ui::LoadImageStrip(IDB_PAGE_LINK, kIconSize, kKey);
+  add_page_images_ = ui::LoadImageStrip(IDB_ADD_PAGE_BUTTON, kAddPageImageWidth, CLR_NONE);
   strip_background_ = ui::LoadBitmapResource(IDB_BAND);
   top_background_ = ui::LoadBitmapResource(IDB_SEARCH_BAND);
 
@@ -155,7 +139,7 @@ bool CMusicList::OnCreate() {
   total_ = 0;
   charts_counted_ = false;
   animation_loaded_ = false;
-  for (CSearchMusic* getter : {&search_, &urls_, &suggest_}) getter->SetOwnerWindow(window());
+  for (CSearchMusic* getter : {&search_, &urls_}) getter->SetOwnerWindow(window());
   return true;
 }
 
@@ -362,18 +346,6 @@ void CMusicList::RestoreCharts() {
   Invalidate();
 }
 
-void CMusicList::RequestSuggestions(const std::wstring& text, SearchEditLink* edit) {
-  if (text.empty() || !edit) return;
-  const std::wstring base = base::Services().Url(
-      base::Service::kSuggestion,
-      edit->search_mode() == SearchEditMode::kMusic ? kMusicSuggestPath : kVideoSuggestPath);
-  // An unset host asks nobody.
-  if (base.empty() || !Started(suggest_)) return;
-  const LPARAM cookie = ++last_cookie_;
-  suggest_requests_[cookie] = edit;
-  suggest_.SearchSuggest(base, text.c_str(), cookie);
-}
-
 void CMusicList::ShowAnimation() {
   if (!tab_view_) return;
   if (!animation_) {
@@ -428,17 +400,6 @@ void CMusicList::OnDownloadNotify(WPARAM wparam, LPARAM lparam) {
         row.cdn_url = info.cdnurl;
       }
       PostMessageW(list_.window(), WM_MUSIC_SHOW_TIP, static_cast<WPARAM>(request.row), 0);
-      return;
-    }
-    case kKindSuggest: {
-      const auto found = suggest_requests_.find(lparam);
-      if (found == suggest_requests_.end() || !suggest_.ReceiveResult(wparam, lparam)) return;
-      SearchEditLink* const edit = found->second;
-      suggest_requests_.erase(found);
-      suggestions_.clear();
-      suggest_.SearchSuggestCallback(&suggestions_);
-      SendMessageW(edit->edit_window(), WM_SEARCH_SUGGEST, wparam,
-                   reinterpret_cast<LPARAM>(&suggestions_));
       return;
     }
     default:
@@ -604,7 +565,7 @@ int CMusicList::ImageFor(const HitTarget& target) const {
 }
 
 void CMusicList::PaintStrip(HDC dc, const RECT& strip) {
-  StretchBitmap(dc, strip_background_.get(), strip);
+  ui::StretchBitmap(dc, strip_background_.get(), strip);
   if (mode_ == kSearchResults) {
     PaintSearchCaption(dc, strip);
     return;
@@ -660,7 +621,7 @@ void CMusicList::PaintBar(HDC dc, const RECT& bar) {
     ui::FillSolid(dc, bar, kWhite);
     return;
   }
-  StretchBitmap(dc, strip_background_.get(), bar);
+  ui::StretchBitmap(dc, strip_background_.get(), bar);
   ui::DrawLine(dc, {bar.left, bar.top}, {bar.right, bar.top}, kLine);
   const ui::ScopedSelect bold(dc, bold_font_);
   const BarLayout layout = bar_layout();
@@ -689,7 +650,7 @@ void CMusicList::PaintBar(HDC dc, const RECT& bar) {
 }
 
 void CMusicList::PaintPanel(HDC dc, const RECT&) {
-  StretchBitmap(dc, top_background_.get(), areas_.top);
+  ui::StretchBitmap(dc, top_background_.get(), areas_.top);
   PaintStrip(dc, areas_.strip);
   PaintBar(dc, areas_.bar);
 }
@@ -894,7 +855,7 @@ void CMusicList::OnListDoubleClick(UINT message, WPARAM wparam, LPARAM lparam) {
     PostMusicItem(row, kMusicItemPlay);
   } else if (hover_.part == kPartSinger) {
     const std::wstring singer = MusicRows()[row].singer;
-    edit_.PutText(singer);
+    edit_.SetTextQuietly(singer);
     Search(singer);
   }
 }
@@ -1001,7 +962,7 @@ LRESULT CMusicList::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
     case WM_DESTROY:
-      for (CSearchMusic* getter : {&search_, &urls_, &suggest_}) getter->Stop();
+      for (CSearchMusic* getter : {&search_, &urls_}) getter->Stop();
       for (ui::UniqueImageList* images : {&add_icons_, &mtv_icons_, &play_icons_, &tab_images_,
                                           &link_images_, &add_page_images_}) {
         *images = {};

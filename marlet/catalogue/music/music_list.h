@@ -13,9 +13,9 @@
 #include "common/ui/window.h"
 #include "marlet/catalogue/music/custom_list_ctrl.h"
 #include "marlet/catalogue/music/music_layout.h"
-#include "marlet/catalogue/music/music_search_edit.h"
 #include "marlet/catalogue/music/music_tip.h"
 #include "marlet/catalogue/music/still_gif_wnd.h"
+#include "marlet/catalogue/widgets/search_edit.h"
 #include "marlet/core/search_music.h"
 
 namespace ovix::marlet {
@@ -82,7 +82,6 @@ class CMusicList : public ui::Window {
   void SelectSubTab(int sub_tab);
   void Search(const std::wstring& keyword);
   void RestoreCharts();
-  void RequestSuggestions(const std::wstring& text, SearchEditLink* edit);
   void PostMusicItem(int row, WPARAM flags);
   void PageLink(int link);
   void NextLinks();
@@ -90,7 +89,7 @@ class CMusicList : public ui::Window {
   void AddPage();
   void RunMenuCommand(int row, WORD command);
 
-  CMusicSearchEdit& search_edit() { return edit_; }
+  CVrnSearchEditCtrl& search_edit() { return edit_; }
   CCustomListCtrl& radio_list() { return radio_list_; }
   CVrnMusicTip& tip() { return tip_; }
   HWND list() const { return list_.window(); }
@@ -206,7 +205,7 @@ class CMusicList : public ui::Window {
 
   RowList list_{*this};
   CCustomListCtrl radio_list_{1};
-  CMusicSearchEdit edit_;
+  CVrnSearchEditCtrl edit_{SearchMode::kMusic};
   CVrnMusicTip tip_;
   std::unique_ptr<CStillGifWnd> animation_;
 
@@ -217,16 +216,13 @@ class CMusicList : public ui::Window {
   ui::UniqueBitmap strip_background_;
   ui::UniqueBitmap top_background_;
 
-  // Searches, play urls and suggestions each have a getter of their own, so that none of them
-  // cancels another. A search's cookie is its generation: an answer of an older one is dropped.
+  // Searches and play urls each have a getter of their own, so that a tip never cancels a search.
+  // A search's cookie is its generation: an answer of an older one is dropped.
   LPARAM generation_ = 0;
   std::map<LPARAM, UrlRequest> url_requests_;
-  std::map<LPARAM, SearchEditLink*> suggest_requests_;
   LPARAM last_cookie_ = 0;
-  std::vector<std::wstring> suggestions_;
   CSearchMusic search_;
   CSearchMusic urls_;
-  CSearchMusic suggest_;
 };
 
 }  // namespace ovix::marlet

@@ -1,10 +1,15 @@
 #pragma once
 
-// Bitmaps of the video catalogue's panel.
-#define IDB_DEFAULT_POSTER 249
-
-// Bitmaps of the music panel and its radio list.
+// Pictures of the catalogue's panels.
 #define IDB_ROW_PLAY 201
+#define IDB_TREE_ROW_SELECTED 206
+#define IDB_TREE_ROW 207
+#define IDB_TREE_ROW_HOVER 208
+#define IDB_EPISODE_ROW_SELECTED 209
+#define IDB_EPISODE_ROW_HOVER 210
+#define IDB_TREE_EXPANDED 211
+#define IDB_TREE_COLLAPSED 212
+#define IDB_SEARCH_CLEAR 214
 #define IDB_ROW_ADD 217
 #define IDB_CHART_TAB 222
 #define IDB_ROW_MTV 227
@@ -12,3 +17,8 @@
 #define IDB_SEARCH_BAND 240
 #define IDB_PAGE_LINK 244
 #define IDB_ADD_PAGE_BUTTON 245
+#define IDB_SEARCH_BUTTON 246
+#define IDB_SEARCH_FIELD 247
+#define IDB_DEFAULT_POSTER 249
+#define IDB_CAPTION_TAB 256
+#define IDR_LOADING_GIF 258

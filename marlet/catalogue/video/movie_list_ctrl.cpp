@@ -9,7 +9,7 @@
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
-#include "marlet/core/widgets/skin_menu.h"
+#include "marlet/catalogue/res/resource_ids.h"
 
 namespace ovix::marlet {
 namespace {
@@ -20,39 +20,10 @@ constexpr int kEditHeight = 19;
 constexpr int kBandHeight = 25;
 constexpr int kTreeIndent = 12;
 
-constexpr COLORREF kBand = RGB(0xE6, 0xF2, 0xFE);
-constexpr COLORREF kBandEdge = RGB(0xA9, 0xC8, 0xEA);
-constexpr COLORREF kText = RGB(0x4C, 0x61, 0x8E);
-constexpr COLORREF kKeyword = RGB(84, 137, 183);
-
 TreeItemData* DataOf(HWND tree, HTREEITEM item) {
   TVITEMW query{.mask = TVIF_PARAM, .hItem = item};
   if (!TreeView_GetItem(tree, &query)) return nullptr;
   return reinterpret_cast<TreeItemData*>(query.lParam);
-}
-
-// The tree owns each row's record from here on and frees it in TVN_DELETEITEM.
-HTREEITEM InsertRow(HWND tree, HTREEITEM parent, TreeRow row) {
-  TVINSERTSTRUCTW insert{};
-  insert.hParent = parent;
-  insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
-  insert.item.pszText = row.text.data();
-  insert.item.cChildren = row.data->can_expand() ? 1 : 0;
-  insert.item.lParam = reinterpret_cast<LPARAM>(row.data.get());
-  const HTREEITEM item = TreeView_InsertItem(tree, &insert);
-  if (item) (void)row.data.release();
-  return item;
-}
-
-HWND CreateTree(HWND parent, UINT id) {
-  const HWND tree = CreateWindowExW(
-      0, WC_TREEVIEWW, L"",
-      WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_DISABLEDRAGDROP | TVS_HASBUTTONS |
-          TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
-      0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-  if (tree) TreeView_SetIndent(tree, kTreeIndent);
-  return tree;
 }
 
 }  // namespace
@@ -67,167 +38,13 @@ CatalogueItem VideoSubItem(const MovieInfo& movie, const MovieSubInfo& sub, bool
           .play = play};
 }
 
-// The search edit.
-
-bool CVrnSearchEditCtrl::Create(HWND parent) {
-  const HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"",
-                                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL, 0, 0,
-                                    0, 0, parent, nullptr, nullptr, nullptr);
-  if (!edit || !Subclass(edit)) return false;
-  SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(kHint));
-  return true;
-}
-
-void CVrnSearchEditCtrl::Clear() {
-  SetWindowTextW(window(), L"");
-}
-
-LRESULT CVrnSearchEditCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_GETDLGCODE) return DefaultProc(message, wparam, lparam) | DLGC_WANTALLKEYS;
-  if (message == WM_CHAR && wparam == VK_RETURN) {
-    SendMessageW(GetParent(window()), WM_COMMAND, MAKEWPARAM(0, kSubmitCode),
-                 reinterpret_cast<LPARAM>(window()));
-    return 0;
-  }
-  return DefaultProc(message, wparam, lparam);
-}
-
-// The caption band.
-
-bool CCustomTabCtrl::Create(HWND parent) {
-  LOGFONTW font = ui::MessageFont();
-  font_ = ui::MakeFont(font);
-  font.lfWeight = FW_BOLD;
-  caption_font_ = ui::MakeFont(font);
-  return ui::Window::Create(
-      {.name = L"WTL_CustomTabCtrl"},
-      {.parent = parent, .style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN});
-}
-
-void CCustomTabCtrl::SetSearchCaption(const std::wstring& keyword, int count, bool on) {
-  caption_on_ = on;
-  keyword_ = on ? std::wstring(base::CutText(keyword, MovieQuery::kMaxKeyword)) : L"";
-  count_ = on ? count : 0;
-  Invalidate();
-}
-
-std::wstring CCustomTabCtrl::CaptionText() const {
-  return caption_on_ ? base::Format(L"搜索 \"%ls\", 共 %d 项.", keyword_, count_) : kItemText;
-}
-
-void CCustomTabCtrl::Paint(HDC dc, const RECT& client) {
-  const RECT band{client.left, client.top, client.right, client.top + kHeight};
-  ui::FillGradient(dc, band, RGB(0xFF, 0xFF, 0xFF), kBand, ui::Gradient::kTopToBottom);
-  ui::DrawLine(dc, {band.left, band.bottom - 1}, {band.right, band.bottom - 1}, kBandEdge);
-  RECT text{band.left + 8, band.top, band.right - 8, band.bottom - 1};
-  if (!caption_on_) {
-    const ui::ScopedSelect bold(dc, caption_font_);
-    ui::DrawPlainText(dc, kItemText, text, kText, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    return;
-  }
-  const ui::ScopedSelect font(dc, font_);
-  const SIZE link = ui::MeasureText(dc, kBackLink);
-  back_link_ = {text.right - link.cx, text.top, text.right, text.bottom};
-  ui::DrawPlainText(dc, kBackLink, back_link_, kKeyword, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  text.right = back_link_.left - 8;
-  ui::DrawPlainText(dc, CaptionText(), text, kText,
-                    DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
-}
-
-LRESULT CCustomTabCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      ui::PaintDc dc(window());
-      const RECT client = ui::ClientRect(window());
-      ui::OffscreenDc canvas(dc, {client.left, client.top, client.right, kHeight});
-      Paint(canvas, client);
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      if (caption_on_ && PtInRect(&back_link_, point) && edit_) edit_->Clear();
-      return 0;
-    }
-    case WM_SETCURSOR: {
-      POINT point{};
-      GetCursorPos(&point);
-      ScreenToClient(window(), &point);
-      const bool on_link = caption_on_ && PtInRect(&back_link_, point);
-      SetCursor(LoadCursorW(nullptr, on_link ? IDC_HAND : IDC_ARROW));
-      return TRUE;
-    }
-    case WM_NOTIFY:
-    case WM_COMMAND:
-      // The trees are children of the band; their owner is the panel.
-      return SendMessageW(GetParent(window()), message, wparam, lparam);
-    default:
-      return DefaultProc(message, wparam, lparam);
-  }
-}
-
-// The pointer over a tree.
-
-bool MovieTreeHover::Attach(HWND tree, CVrnMovieTip& tip) {
-  tip_ = &tip;
-  return Subclass(tree);
-}
-
-HTREEITEM MovieTreeHover::ItemAt(POINT client) const {
-  TVHITTESTINFO hit{.pt = client};
-  const HTREEITEM item = TreeView_HitTest(window(), &hit);
-  return hit.flags & TVHT_ONITEM ? item : nullptr;
-}
-
-void MovieTreeHover::ShowTip(HTREEITEM item, POINT cursor) {
-  hover_ = item;
-  const TreeItemData* data = item ? DataOf(window(), item) : nullptr;
-  if (!data || !data->movie) {
-    ShowWindow(tip_->window(), SW_HIDE);
-    return;
-  }
-  const MovieInfo& movie = *data->movie;
-  // The pictures come from the picture host, which the catalogue does not reach yet.
-  tip_->SetPicture({});
-  tip_->ShowAt({movie.name(), movie.director(), movie.actors(), movie.description()}, cursor);
-}
-
-LRESULT MovieTreeHover::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_MOUSEMOVE: {
-      TRACKMOUSEEVENT track{.cbSize = sizeof(track),
-                            .dwFlags = TME_HOVER | TME_LEAVE,
-                            .hwndTrack = window(),
-                            .dwHoverTime = HOVER_DEFAULT};
-      TrackMouseEvent(&track);
-      if (ItemAt({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}) != hover_) {
-        hover_ = nullptr;
-        ShowWindow(tip_->window(), SW_HIDE);
-      }
-      break;
-    }
-    case WM_MOUSEHOVER: {
-      const POINT client{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      ShowTip(ItemAt(client), ui::ToScreen(window(), client));
-      return 0;
-    }
-    case WM_MOUSELEAVE:
-    case WM_MOUSEWHEEL:
-    case WM_LBUTTONDOWN:
-      hover_ = nullptr;
-      ShowWindow(tip_->window(), SW_HIDE);
-      break;
-    default:
-      break;
-  }
-  return DefaultProc(message, wparam, lparam);
-}
-
 // The panel.
 
 CMovieListCtrl::CMovieListCtrl(CVideoChannel& catalogue, ItemSink sink, SearchReport report)
-    : catalogue_(catalogue), sink_(std::move(sink)), report_(std::move(report)) {}
+    : catalogue_(catalogue),
+      sink_(std::move(sink)),
+      report_(std::move(report)),
+      edit_(SearchMode::kVideo) {}
 
 CMovieListCtrl::~CMovieListCtrl() {
   Destroy();
@@ -240,17 +57,26 @@ bool CMovieListCtrl::Create(HWND parent) {
 }
 
 bool CMovieListCtrl::OnCreate() {
-  if (!edit_.Create(window()) || !caption_.Create(window())) return false;
-  SendMessageW(edit_.window(), WM_SETFONT,
-               reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  if (!edit_.Create(window())) return false;
+  // The channel-list window, past the tab view, runs the searches.
+  const HWND tab_view = GetParent(window());
+  const HWND channel_list = tab_view ? GetParent(tab_view) : nullptr;
+  edit_.SetOwnerWindow(channel_list ? channel_list : window());
+  band_ = ui::LoadBitmapResource(IDB_SEARCH_BAND);
+  if (!caption_.Create(window())) return false;
   caption_.SetSearchEdit(&edit_);
-  channel_tree_ = CreateTree(caption_.window(), kChannelTreeId);
-  search_tree_ = CreateTree(caption_.window(), kSearchTreeId);
-  if (!channel_tree_ || !search_tree_ || !tip_.Create(window()) ||
-      !channel_hover_.Attach(channel_tree_, tip_) || !search_hover_.Attach(search_tree_, tip_)) {
-    return false;
+  for (auto [list, id] :
+       {std::pair{&channel_list_, kChannelTreeId}, {&search_list_, kSearchTreeId}}) {
+    if (!list->Create(caption_.window(), id,
+                      WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_DISABLEDRAGDROP)) {
+      return false;
+    }
+    list->SetOwnerWindow(window());
+    list->SetIndent(kTreeIndent);
+    list->InsertColumn(0, L"全部视频");
+    list->InsertColumn(1, L"播放");
   }
-  ShowWindow(channel_tree_, SW_SHOW);
+  caption_.AddItem(kItemText, channel_list_.window(), true);
   const HWND self = window();
   // The data thread only posts; what it hands over belongs to the window once the post succeeds.
   loader_ = std::make_unique<CatalogueLoader>(
@@ -280,10 +106,6 @@ void CMovieListCtrl::Layout(int width, int height) {
                SWP_NOACTIVATE | SWP_NOZORDER);
   SetWindowPos(caption_.window(), nullptr, 0, kBandHeight, width, height - kBandHeight,
                SWP_NOACTIVATE | SWP_NOZORDER);
-  for (const HWND tree : {channel_tree_, search_tree_}) {
-    SetWindowPos(tree, nullptr, 0, CCustomTabCtrl::kHeight, width,
-                 height - kBandHeight - CCustomTabCtrl::kHeight, SWP_NOACTIVATE | SWP_NOZORDER);
-  }
 }
 
 void CMovieListCtrl::Reload() {
@@ -292,57 +114,75 @@ void CMovieListCtrl::Reload() {
 
 void CMovieListCtrl::Search(const std::wstring& keyword) {
   if (report_) report_(keyword);
+  if (!tree_restored_) ShowSearchLoading();
   const int generation = NextSearchGeneration();
   if (loader_) loader_->Search(keyword, generation);
 }
 
-void CMovieListCtrl::LeaveVideoSearch() {
-  NextSearchGeneration();
-  ShowTree(channel_tree_);
-  caption_.SetSearchCaption(L"", 0, false);
-  TreeView_DeleteAllItems(search_tree_);
+void CMovieListCtrl::ShowSearchLoading() {
+  // The view of item 0 while the first search after a load runs.
+  caption_.SetItemWindow(0, search_list_.window());
 }
 
-void CMovieListCtrl::ShowTree(HWND tree) {
-  ShowWindow(tree == channel_tree_ ? search_tree_ : channel_tree_, SW_HIDE);
-  ShowWindow(tree, SW_SHOW);
+void CMovieListCtrl::ShowChannelTree() {
+  caption_.SetItemWindow(0, channel_list_.window());
+}
+
+void CMovieListCtrl::LeaveVideoSearch() {
+  if (!tree_restored_) {
+    tree_restored_ = true;
+    ShowChannelTree();
+  }
+  NextSearchGeneration();
+  if (caption_.GetItemWindow(0) != channel_list_.window()) {
+    caption_.SetItemWindow(0, channel_list_.window());
+  }
+  if (caption_.saved_index() != 0) caption_.SelectItem(caption_.saved_index());
+  caption_.SetSearchCaption(L"", 0, false);
+  search_list_.DeleteAllItems();
 }
 
 void CMovieListCtrl::OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees) {
   if (on_loaded_) on_loaded_();
+  tree_restored_ = false;
   // A failed load keeps what the tree shows.
   if (!trees->loaded) return;
-  SendMessageW(channel_tree_, WM_SETREDRAW, FALSE, 0);
+  const HWND tree = channel_tree();
+  SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
   // The old rows point into the old lists: they go first.
-  TreeView_DeleteAllItems(channel_tree_);
+  channel_list_.DeleteAllItems();
   trees_ = std::move(trees);
   HTREEITEM only = nullptr;
   int roots = 0;
   for (const ChannelInfo& channel : trees_->channels) {
-    only = InsertRow(channel_tree_, TVI_ROOT, ChannelRow(channel));
+    only = channel_list_.InsertRow(TVI_ROOT, ChannelRow(channel));
     ++roots;
   }
   for (const MovieTypeInfo& type : trees_->types) {
-    only = InsertRow(channel_tree_, TVI_ROOT, MovieTypeRow(type));
+    only = channel_list_.InsertRow(TVI_ROOT, MovieTypeRow(type));
     ++roots;
   }
-  if (roots == 1 && only) {
-    TreeView_Expand(channel_tree_, only, TVE_EXPAND);
-    TreeView_SelectItem(channel_tree_, only);
-  }
-  SendMessageW(channel_tree_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(channel_tree_, nullptr, TRUE);
+  SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+  if (roots == 1 && only) channel_list_.ExpandItem(only);
+  InvalidateRect(tree, nullptr, TRUE);
 }
 
 void CMovieListCtrl::OnMovieListReady(const MovieQuery& query,
                                       const std::vector<MovieInfo>& movies) {
   if (query.generation != generation_) return;
-  SendMessageW(search_tree_, WM_SETREDRAW, FALSE, 0);
-  TreeView_DeleteAllItems(search_tree_);
-  for (const MovieInfo& movie : movies) InsertRow(search_tree_, TVI_ROOT, MovieRow(movie));
-  SendMessageW(search_tree_, WM_SETREDRAW, TRUE, 0);
+  const HWND tree = search_tree();
+  SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+  search_list_.DeleteAllItems();
+  for (const MovieInfo& movie : movies) search_list_.InsertRow(TVI_ROOT, MovieRow(movie));
+  SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+  if (!tree_restored_) {
+    tree_restored_ = true;
+    ShowChannelTree();
+  }
   caption_.SetSearchCaption(query.keyword, static_cast<int>(movies.size()), true);
-  ShowTree(search_tree_);
+  if (caption_.GetItemWindow(0) != search_list_.window()) {
+    caption_.SetItemWindow(0, search_list_.window());
+  }
 }
 
 void CMovieListCtrl::Expand(HWND tree, HTREEITEM item) {
@@ -351,7 +191,8 @@ void CMovieListCtrl::Expand(HWND tree, HTREEITEM item) {
   if (!data) return;
   SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
   std::vector<TreeRow> rows = ChildRows(*data, catalogue_);
-  for (TreeRow& row : rows) InsertRow(tree, item, std::move(row));
+  CTreeListView& list = tree == channel_tree() ? channel_list_ : search_list_;
+  for (TreeRow& row : rows) list.InsertRow(item, std::move(row));
   if (rows.empty()) {
     TVITEMW none{.mask = TVIF_CHILDREN, .hItem = item, .cChildren = 0};
     TreeView_SetItem(tree, &none);
@@ -377,19 +218,6 @@ void CMovieListCtrl::PlayItem(HWND tree, HTREEITEM item, bool play) {
   }
 }
 
-bool CMovieListCtrl::CommandEnabled(TreeItemKind kind, WORD command) {
-  switch (command) {
-    case kPlayCommand:
-      return kind == TreeItemKind::kSubItem;
-    case kPlayAllCommand:
-      return kind == TreeItemKind::kMovie;
-    case kAddCommand:
-      return kind == TreeItemKind::kMovie || kind == TreeItemKind::kSubItem;
-    default:
-      return false;
-  }
-}
-
 void CMovieListCtrl::RunCommand(HWND tree, HTREEITEM item, WORD command) {
   const TreeItemData* data = item ? DataOf(tree, item) : nullptr;
   if (!data) return;
@@ -411,60 +239,12 @@ void CMovieListCtrl::RunCommand(HWND tree, HTREEITEM item, WORD command) {
   }
 }
 
-void CMovieListCtrl::ShowContextMenu(HWND tree) {
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  TVHITTESTINFO hit{.pt = cursor};
-  ScreenToClient(tree, &hit.pt);
-  const HTREEITEM item = TreeView_HitTest(tree, &hit);
-  if (!item || !(hit.flags & TVHT_ONITEM)) return;
-  Expand(tree, item);
-  SetFocus(tree);
-  TreeView_SelectItem(tree, item);
-  const TreeItemData* data = DataOf(tree, item);
-  if (!data) return;
-  CSkinMenu menu;
-  if (!menu.CreatePopupMenu()) return;
-  const auto add = [&](WORD command, const wchar_t* text) {
-    AppendMenuW(menu.menu(), MF_STRING | (CommandEnabled(data->kind, command) ? 0 : MF_GRAYED),
-                command, text);
-  };
-  add(kPlayCommand, L"播放(&P)");
-  add(kPlayAllCommand, L"全部播放(&A)");
-  AppendMenuW(menu.menu(), MF_SEPARATOR, 0, nullptr);
-  add(kAddCommand, L"添加到播放列表(&S)");
-  const auto command =
-      static_cast<WORD>(menu.TrackPopupMenu(TPM_RETURNCMD, cursor.x, cursor.y, window()));
-  if (command) RunCommand(tree, item, command);
-}
-
-LRESULT CMovieListCtrl::OnTreeNotify(const NMHDR& header) {
-  switch (header.code) {
-    case TVN_ITEMEXPANDINGW: {
-      const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-      if (change.action & TVE_EXPAND) Expand(header.hwndFrom, change.itemNew.hItem);
-      return FALSE;
-    }
-    case TVN_DELETEITEMW: {
-      const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-      std::unique_ptr<TreeItemData>(reinterpret_cast<TreeItemData*>(change.itemOld.lParam));
-      return 0;
-    }
-    case NM_RCLICK:
-      ShowContextMenu(header.hwndFrom);
-      return TRUE;
-    case NM_DBLCLK: {
-      const HTREEITEM item = TreeView_GetSelection(header.hwndFrom);
-      const TreeItemData* data = item ? DataOf(header.hwndFrom, item) : nullptr;
-      if (data && data->kind == TreeItemKind::kSubItem) {
-        PlayItem(header.hwndFrom, item, true);
-        return TRUE;
-      }
-      return 0;
-    }
-    default:
-      return 0;
-  }
+CTreeListView* CMovieListCtrl::ListOf(LPARAM request) const {
+  const auto* record = reinterpret_cast<const NMTREEVIEWW*>(request);
+  const auto* list = record ? reinterpret_cast<CTreeListView*>(record->itemNew.lParam) : nullptr;
+  // Only the panel's own lists send requests.
+  return list == &channel_list_ || list == &search_list_ ? const_cast<CTreeListView*>(list)
+                                                         : nullptr;
 }
 
 LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -479,22 +259,28 @@ LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
       Layout(LOWORD(lparam), HIWORD(lparam));
       return 0;
     case WM_ERASEBKGND: {
+      const auto dc = reinterpret_cast<HDC>(wparam);
       const RECT client = ui::ClientRect(window());
-      ui::FillSolid(reinterpret_cast<HDC>(wparam), client, kBand);
+      ui::StretchBitmap(dc, band_.get(), {client.left, client.top, client.right, kBandHeight});
       return 1;
     }
-    case WM_NOTIFY: {
-      const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
-      if (header.hwndFrom == channel_tree_ || header.hwndFrom == search_tree_) {
-        return OnTreeNotify(header);
+    case WM_CUSTOMTAB_SELCHANGED:
+      return 0;
+    case WM_EXPAND_TREE_ITEM:
+      if (CTreeListView* list = ListOf(lparam)) {
+        const HTREEITEM item = reinterpret_cast<const NMTREEVIEWW*>(lparam)->itemNew.hItem;
+        if (item) Expand(list->tree(), item);
       }
-      break;
-    }
+      return 0;
+    case WM_PLAY_TREE_ITEM:
+      if (CTreeListView* list = ListOf(lparam)) {
+        PlayItem(list->tree(), reinterpret_cast<const NMTREEVIEWW*>(lparam)->itemNew.hItem, true);
+      }
+      return 0;
     case WM_COMMAND:
-      if (reinterpret_cast<HWND>(lparam) == edit_.window() && edit_.window()) {
-        if (HIWORD(wparam) == CVrnSearchEditCtrl::kSubmitCode && !edit_.text().empty())
-          Search(edit_.text());
-        if (HIWORD(wparam) == EN_CHANGE && edit_.text().empty()) LeaveVideoSearch();
+      if (LOWORD(wparam) == kChannelTreeId || LOWORD(wparam) == kSearchTreeId) {
+        const HWND tree = LOWORD(wparam) == kChannelTreeId ? channel_tree() : search_tree();
+        RunCommand(tree, TreeView_GetSelection(tree), HIWORD(wparam));
         return 0;
       }
       break;

@@ -112,8 +112,8 @@ class MusicPanelTest : public testing::Test {
     return played_.size();
   }
   void SearchFor(const std::wstring& keyword) {
-    music().search_edit().PutText(keyword);
-    SendMessageW(music().search_edit().window(), WM_CHAR, VK_RETURN, 0);
+    music().search_edit().SetTextQuietly(keyword);
+    music().search_edit().Submit();
   }
   // Until the first result of `keyword`'s page `page` shows.
   bool WaitForResults(const std::wstring& keyword, int page = 0) {
@@ -395,11 +395,12 @@ TEST_F(MusicPanelTest, LateAnswersOfAnOldPageOrSearchAreDropped) {
   EXPECT_EQ(MusicRows()[0].title, test::ChineseTitle(9000));
   EXPECT_FALSE(music().animation()->playing());
 
-  // The video tab's box asks through the music panel while its search runs, as does a tip.
+  // A suggestion or a tip asked for while a search runs leaves it running.
   SearchFor(L"花");
   test::PumpFor(100ms);
   const size_t urls = Targets("/vrn6_mp3_url").size();
-  music().RequestSuggestions(L"花香", &music().search_edit());
+  SendMessageW(channels_->window(), WM_SEARCH_SUGGEST,
+               reinterpret_cast<WPARAM>(&music().search_edit()), reinterpret_cast<LPARAM>(L"花香"));
   const RECT title = MusicRows()[4].parts[kPartTitle];
   const int top = music().RowRect(4).top;
   SendMessageW(music().list(), WM_MOUSEHOVER, 0,
@@ -455,7 +456,8 @@ TEST_F(MusicPanelTest, ADownOrConfusedServerLeavesThePanelUsable) {
 
 TEST_F(MusicPanelTest, TypedTextAsksForSuggestionsOnceForEachText) {
   Open();
-  const HWND edit = music().search_edit().window();
+  const HWND edit = music().search_edit().edit();
+  SetFocus(edit);
   SetWindowTextW(edit, L"周");
   ASSERT_TRUE(test::WaitUntil([&] { return music().search_edit().CachedSuggestions(L"周"); }));
   EXPECT_EQ(Targets("/ovix_complete"),

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "common/base/file.h"
 #include "common/base/ini_file.h"
 #include "common/base/text.h"
@@ -12,6 +14,7 @@
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
+#include "tests/support/http_server.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
@@ -74,6 +77,14 @@ class VideoPanelTest : public testing::Test {
   // The pointer stays where a click left it, over other tests' windows.
   void TearDown() override { test::MoveMouse({5, 5}); }
   CMovieListCtrl& panel() { return *channels_.video_panel(); }
+  // Types into the video search edit as a user does.
+  void Type(const std::wstring& text) {
+    const RECT edit = ui::WindowRect(panel().search_edit().edit());
+    test::Click({edit.left + 10, (edit.top + edit.bottom) / 2});
+    ASSERT_TRUE(test::WaitUntil([&] { return GetFocus() == panel().search_edit().edit(); }));
+    test::TypeText(text);
+    ASSERT_TRUE(test::WaitUntil([&] { return panel().search_edit().text() == text; }));
+  }
   HWND tree() { return panel().channel_tree(); }
   HWND results() { return panel().search_tree(); }
 
@@ -129,11 +140,11 @@ TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
 TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
   Open({.channels = 1, .movies_per_channel = 1, .subs_per_movie = 3, .types = 0});
   const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
-  panel().RunCommand(tree(), movie, CMovieListCtrl::kAddCommand);
+  panel().RunCommand(tree(), movie, kAddCommand);
   TreeView_Expand(tree(), movie, TVE_EXPAND);
-  panel().RunCommand(tree(), Nth(tree(), movie, 1), CMovieListCtrl::kPlayFromCommand);
-  panel().RunCommand(tree(), Nth(tree(), movie, 0), CMovieListCtrl::kPlayCommand);
-  panel().RunCommand(tree(), TreeView_GetRoot(tree()), CMovieListCtrl::kPlayAllCommand);
+  panel().RunCommand(tree(), Nth(tree(), movie, 1), kPlayFromCommand);
+  panel().RunCommand(tree(), Nth(tree(), movie, 0), kPlayCommand);
+  panel().RunCommand(tree(), TreeView_GetRoot(tree()), kPlayAllCommand);
   std::vector<std::string> seen;
   for (const Played& item : played_) seen.push_back(item.prop + " " + item.play);
   EXPECT_EQ(seen, (std::vector<std::string>{"100000:1-0-1 false", "100000:2-0-1 false",
@@ -149,10 +160,131 @@ TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
                {Kind::kMovie, false, true, true},
                {Kind::kSubItem, true, false, true}};
   for (const auto& m : menus) {
-    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayCommand), m.play);
-    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kPlayAllCommand), m.play_all);
-    EXPECT_EQ(CMovieListCtrl::CommandEnabled(m.kind, CMovieListCtrl::kAddCommand), m.add);
+    EXPECT_EQ(CommandEnabled(m.kind, kPlayCommand), m.play);
+    EXPECT_EQ(CommandEnabled(m.kind, kPlayAllCommand), m.play_all);
+    EXPECT_EQ(CommandEnabled(m.kind, kAddCommand), m.add);
   }
+}
+
+// The screen point of a row's play (x 10) or add (x 30) button, or of its name (x 40).
+POINT RowPoint(HWND tree, HTREEITEM item, int x_from_button_column) {
+  RECT row{};
+  TreeView_GetItemRect(tree, item, &row, FALSE);
+  const int column = ui::ClientRect(GetParent(tree)).right - GetSystemMetrics(SM_CXVSCROLL) -
+                     CTreeListView::kButtonColumnWidth;
+  return ui::ToScreen(tree, {x_from_button_column < 0 ? 40 : column + x_from_button_column,
+                             (row.top + row.bottom) / 2});
+}
+
+TEST_F(VideoPanelTest, TheRowButtonsPlayAndAddAndAClickElsewhereDoesNothing) {
+  Open({.channels = 1, .movies_per_channel = 2, .subs_per_movie = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  // The press fills the movie's parts; the release plays them all.
+  test::Click(RowPoint(tree(), movie, 10));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 3; }));
+  EXPECT_EQ(played_[0].play, "true");
+  EXPECT_EQ(played_[2].prop, "100000:3-0-1");
+  EXPECT_EQ(TreeView_GetSelection(tree()), movie);
+
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  const HTREEITEM second = Nth(tree(), movie, 1);
+  played_.clear();
+  test::Click(RowPoint(tree(), second, 10));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 2; })) << "from this part on";
+  EXPECT_EQ(played_[0].prop, "100000:2-0-1");
+  EXPECT_EQ(played_[0].play, "true");
+  EXPECT_EQ(played_[1].play, "false");
+
+  played_.clear();
+  test::Click(RowPoint(tree(), second, 30));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 1; }));
+  EXPECT_EQ(played_[0].play, "false") << "the add button only adds";
+
+  // Pressed on a button, released on another row: nothing.
+  played_.clear();
+  test::MoveMouse(RowPoint(tree(), second, 10));
+  test::PressButton();
+  test::PumpFor(100ms);
+  test::MoveMouse(RowPoint(tree(), Nth(tree(), movie, 2), 10));
+  test::ReleaseButton();
+  test::PumpFor(300ms);
+  EXPECT_TRUE(played_.empty());
+
+  // A double click on a part's name plays it once, and its release sends nothing more.
+  test::DoubleClick(RowPoint(tree(), Nth(tree(), movie, 0), -1));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 1; }));
+  test::PumpFor(300ms);
+  EXPECT_EQ(played_.size(), 1u);
+  EXPECT_EQ(played_[0].prop, "100000:1-0-1");
+  EXPECT_EQ(played_[0].play, "true");
+}
+
+TEST_F(VideoPanelTest, AClickOnARowExpandsItAndCollapsesItsExpandedSibling) {
+  Open({.channels = 2, .movies_per_channel = 2, .types = 0});
+  const HTREEITEM first = Nth(tree(), nullptr, 0);
+  const HTREEITEM second = Nth(tree(), nullptr, 1);
+  test::Click(RowPoint(tree(), first, -1));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return TreeView_GetItemState(tree(), first, TVIS_EXPANDED) & TVIS_EXPANDED; }));
+  EXPECT_EQ(Children(tree(), first).size(), 2u);
+  test::Click(RowPoint(tree(), second, -1));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return TreeView_GetItemState(tree(), second, TVIS_EXPANDED) & TVIS_EXPANDED; }));
+  EXPECT_FALSE(TreeView_GetItemState(tree(), first, TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(TreeView_GetSelection(tree()), second);
+  // The wheel at the top does not scroll.
+  test::TurnWheel(1);
+  test::PumpFor(200ms);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree()), first);
+}
+
+TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
+  Open({.channels = 1, .movies_per_channel = 3, .subs_per_movie = 2, .types = 0});
+  CTreeListView& list = panel().channel_list();
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  TreeView_Expand(tree(), movie, TVE_EXPAND);
+  EXPECT_EQ(list.row_count(), 1u + 3u + 2u);
+  EXPECT_EQ(list.GetCell(movie, 1)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  EXPECT_EQ(list.GetCell(movie, 2), nullptr);
+  EXPECT_EQ(list.GetItemData(movie)->kind, TreeItemKind::kMovie);
+
+  wchar_t text[4] = {};
+  TreeListItem read{.mask = TreeListItem::kText | TreeListItem::kColours,
+                    .column = 0,
+                    .text = text,
+                    .text_capacity = 4};
+  ASSERT_TRUE(list.GetItemEx(movie, read));
+  EXPECT_EQ(std::wstring(text), test::ChineseTitle(100000).substr(0, 3)) << "cut to the buffer";
+  EXPECT_EQ(read.text_colour, CTreeListView::kCellText);
+  EXPECT_FALSE(list.SetCellText(movie, 5, L"x"));
+
+  ASSERT_EQ(list.InsertColumn(2, L"新列"), 2);
+  EXPECT_EQ(list.GetCell(movie, 2)->text, L"");
+  EXPECT_EQ(list.GetCell(movie, 2)->text_colour, CLR_NONE);
+  list.DeleteAllItems();
+  EXPECT_EQ(list.row_count(), 0u);
+}
+
+TEST(TreeListButtonsTest, HitTestsImagesAndCommands) {
+  const RECT cell{100, 0, 150, 23};
+  EXPECT_EQ(PlayButtonRect(cell).left, 103);
+  EXPECT_EQ(PlayButtonRect(cell).top, 4);
+  EXPECT_EQ(HitTestButtons(cell, {105, 10}), RowPart::kPlay);
+  EXPECT_EQ(HitTestButtons(cell, {125, 10}), RowPart::kAdd);
+  EXPECT_EQ(HitTestButtons(cell, {119, 10}), RowPart::kNone) << "between the buttons";
+  EXPECT_EQ(HitTestButtons(cell, {145, 10}), RowPart::kNone);
+  EXPECT_EQ(HitTestButtons({100, 0, 125, 23}, {126, 10}), RowPart::kNone) << "clipped";
+
+  EXPECT_EQ(ButtonImage(RowPart::kPlay, RowPart::kPlay, true, false, false), 1);
+  EXPECT_EQ(ButtonImage(RowPart::kPlay, RowPart::kPlay, true, true, true), 2);
+  EXPECT_EQ(ButtonImage(RowPart::kPlay, RowPart::kPlay, true, false, true), 1);
+  EXPECT_EQ(ButtonImage(RowPart::kAdd, RowPart::kPlay, true, true, true), 0);
+
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kMovie, RowPart::kPlay), kPlayAllCommand);
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kSubItem, RowPart::kPlay), kPlayFromCommand);
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kSubItem, RowPart::kAdd), kAddCommand);
+  EXPECT_EQ(ButtonCommand(TreeItemKind::kChannel, RowPart::kPlay), 0);
 }
 
 TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
@@ -164,9 +296,10 @@ TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
   Open({.channels = 3, .movies_per_channel = 5, .types = 1});
   // The actor of one movie of each channel.
   const std::wstring actor = test::ChineseName(300002);
-  SetWindowTextW(panel().search_edit().window(), actor.c_str());
-  SendMessageW(panel().search_edit().window(), WM_CHAR, VK_RETURN, 0);
-  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(results()); }));
+  Type(actor);
+  test::PressKeys({VK_RETURN});
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  EXPECT_TRUE(IsWindowVisible(results()));
   EXPECT_FALSE(IsWindowVisible(tree()));
   const std::vector<std::wstring> found = Children(results(), nullptr);
   ASSERT_FALSE(found.empty());
@@ -188,6 +321,111 @@ TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
   EXPECT_FALSE(panel().caption().caption_on());
   EXPECT_EQ(TreeView_GetCount(results()), 0u);
   EXPECT_EQ(panel().search_edit().text(), L"");
+}
+
+std::vector<std::wstring> Entries(HWND list) {
+  std::vector<std::wstring> entries;
+  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int index = 0; index < count; ++index) {
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+TEST_F(VideoPanelTest, SuggestionsShowSortedComeAgainFromTheCacheAndLeadToASearch) {
+  test::HttpServer server;
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  server.Route("/lumo_complete", [&](const test::HttpRequest& request) {
+    const std::string text = request.Query("ac");
+    {
+      const std::lock_guard lock(mutex);
+      asked.push_back(text + " " + request.Query("from"));
+    }
+    return test::HttpResponse{.body = "<Suggest><SuggestWord>" + text + "2</SuggestWord>" +
+                                      "<SuggestWord>" + text + "1</SuggestWord></Suggest>"};
+  });
+  const auto asked_count = [&] {
+    const std::lock_guard lock(mutex);
+    return asked.size();
+  };
+  test::SetService(base::Service::kSuggestion, server.host());
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  CVrnSearchEditCtrl& edit = panel().search_edit();
+  const HWND list = edit.drop_down();
+
+  Type(L"ab");
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return IsWindowVisible(list) && Entries(list) == std::vector<std::wstring>{L"ab1", L"ab2"};
+  }));
+  {
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(asked.back(), "ab ovix");
+  }
+  const RECT frame = ui::WindowRect(edit.window());
+  const RECT drop = ui::WindowRect(list);
+  EXPECT_EQ(drop.left, frame.left);
+  EXPECT_EQ(drop.top, frame.bottom);
+  EXPECT_EQ(ui::Width(drop), ui::Width(frame) - 44);
+  EXPECT_EQ(ui::Height(drop), 2 * CVrnSearchEditCtrl::kItemHeight);
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_suggestions");
+
+  // Browsing the list copies the entries in and asks for nothing; Up from the first restores.
+  const size_t before = asked_count();
+  test::PressKeys({VK_DOWN});
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"ab1"; }));
+  test::PressKeys({VK_UP});
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"ab"; }));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+
+  // The same text again is answered from the cache.
+  test::PressKeys({VK_END});
+  test::PressKeys({VK_BACK});
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"a"; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return asked_count() == before + 1; }));
+  test::TypeText(L"b");
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(list) && Entries(list).size() == 2; }));
+  test::PumpFor(300ms);
+  EXPECT_EQ(asked_count(), before + 1);
+
+  // A click on a suggestion searches for it.
+  RECT second{};
+  SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  test::Click(ui::ToScreen(list, {second.left + 10, (second.top + second.bottom) / 2}));
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }))
+      << base::ToUtf8(edit.text()) << " " << IsWindowVisible(list);
+  EXPECT_TRUE(IsWindowVisible(results()));
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_EQ(panel().caption().CaptionText(), L"搜索 \"ab2\", 共 0 项.");
+
+  // Escape empties the edit, which leaves the search.
+  test::PressKeys({VK_ESCAPE});
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tree()); }));
+  EXPECT_EQ(edit.text(), L"");
+  EXPECT_FALSE(panel().caption().caption_on());
+}
+
+TEST_F(VideoPanelTest, AnAnswerIsCachedUnderTheTextAskedFor) {
+  Open({.channels = 1, .movies_per_channel = 2, .types = 0});
+  CVrnSearchEditCtrl& edit = panel().search_edit();
+  Type(L"ab");
+  const SearchSuggestions late{L"a", {L"a1"}};
+  SendMessageW(edit.window(), WM_SEARCH_SUGGEST, 0, reinterpret_cast<LPARAM>(&late));
+  ASSERT_NE(edit.CachedSuggestions(L"a"), nullptr);
+  EXPECT_EQ(*edit.CachedSuggestions(L"a"), std::vector<std::wstring>{L"a1"});
+  EXPECT_EQ(edit.CachedSuggestions(L"ab"), nullptr);
+
+  // Without the focus an answer is dropped, and an empty edit shows its hint.
+  edit.SetTextQuietly(L"");
+  SetFocus(frame_.window());
+  EXPECT_TRUE(edit.hint_shown());
+  EXPECT_EQ(edit.text(), CVrnSearchEditCtrl(SearchMode::kVideo).hint());
+  const SearchSuggestions dropped{L"x", {L"x1"}};
+  SendMessageW(edit.window(), WM_SEARCH_SUGGEST, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_EQ(edit.CachedSuggestions(L"x"), nullptr);
 }
 
 TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
@@ -255,12 +493,13 @@ TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
   ASSERT_TRUE(SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
   const POINT cursor = ui::ToScreen(tree(), {row.left + 5, row.top + 5});
   test::MoveMouse(cursor);
-  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(panel().movie_tip().window()); }));
-  const MovieTipInfo& info = panel().movie_tip().info();
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return IsWindowVisible(panel().channel_list().movie_tip().window()); }));
+  const MovieTipInfo& info = panel().channel_list().movie_tip().info();
   EXPECT_EQ(info.name, test::ChineseTitle(100001));
   EXPECT_EQ(info.director, test::ChineseName(100008));
   EXPECT_EQ(info.description, test::ChineseTitle(100001) + L"的简介");
-  const RECT tip = ui::WindowRect(panel().movie_tip().window());
+  const RECT tip = ui::WindowRect(panel().channel_list().movie_tip().window());
   EXPECT_EQ(tip.left, cursor.x + 3);
   EXPECT_EQ(tip.top, cursor.y + 4);
   EXPECT_EQ(ui::Width(tip), 220);
@@ -270,9 +509,10 @@ TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
   // A channel row shows none, and the tip of the old row goes.
   const RECT channel = ui::WindowRect(tree());
   test::MoveMouse({channel.left + 20, channel.top + 8});
-  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(panel().movie_tip().window()); }));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return !IsWindowVisible(panel().channel_list().movie_tip().window()); }));
   test::PumpFor(800ms);
-  EXPECT_FALSE(IsWindowVisible(panel().movie_tip().window()));
+  EXPECT_FALSE(IsWindowVisible(panel().channel_list().movie_tip().window()));
 }
 
 TEST(MovieTipTest, OpensLeftOrAboveWhereTheScreenEnds) {

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/ui/gdi.h"
+#include "common/ui/window.h"
+#include "marlet/catalogue/video/movie_tip.h"
+#include "marlet/catalogue/video/tree_items.h"
+
+namespace ovix::marlet {
+
+// Requests of a tree list to its owner window, sent; lParam is an NMTREEVIEWW whose itemNew names
+// the row (hItem) and the sending CTreeListView (lParam).
+inline constexpr UINT WM_PLAY_TREE_ITEM = 32878;
+inline constexpr UINT WM_EXPAND_TREE_ITEM = 32879;
+// Posted by a tree list to its own tree view, with the row in lParam.
+inline constexpr UINT WM_SHOW_MOVIE_TIP = 32880;
+
+// The codes of the WM_COMMAND that a tree list sends its owner: the control id in the low word,
+// the code in the high word, the tree-list window in lParam. 0 when the menu was dismissed.
+enum TreeCommand : WORD {
+  kPlayCommand = 2025,
+  kPlayAllCommand = 2026,
+  kAddCommand = 2027,
+  kPlayFromCommand = 2030,
+};
+
+// Whether the context menu offers `command` on a row of `kind`.
+bool CommandEnabled(TreeItemKind kind, WORD command);
+
+// The part of a movie or sub-item row under the pointer.
+enum class RowPart { kNone = 0, kPlay = 1, kAdd = 2 };
+
+// The buttons in the second column: a 14-pixel square centred in the first 20 pixels of the cell,
+// then the same 20 pixels further right, both clipped to the cell.
+RECT PlayButtonRect(const RECT& cell);
+RECT AddButtonRect(const RECT& cell);
+RowPart HitTestButtons(const RECT& cell, POINT point);
+// The image of `button`: hovered 1, pressed 2 (only on the selected row), else 0.
+int ButtonImage(RowPart button, RowPart hover_part, bool row_hovered, bool row_selected,
+                bool button_down);
+// The command that a release over a button sends, 0 for none.
+WORD ButtonCommand(TreeItemKind kind, RowPart part);
+
+// One cell of a row, and the request record of GetItemEx and SetItemEx.
+struct TreeListItem {
+  static constexpr UINT kText = 0x01, kImage = 0x02, kData = 0x04, kStyle = 0x08, kFormat = 0x10,
+                        kColours = 0x20;
+  static constexpr UINT kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kStrikeOut = 0x8;
+  UINT mask = 0;
+  int column = 0;
+  UINT state = 0;
+  UINT state_mask = 0;
+  UINT format = 0;
+  // Read requests point into the caller's buffer of `text_capacity` characters.
+  wchar_t* text = nullptr;
+  int text_capacity = 0;
+  int image = 0;
+  COLORREF text_colour = CLR_NONE;
+  COLORREF back_colour = CLR_NONE;
+  TreeItemData* data = nullptr;
+};
+
+// What a row keeps for one column; the mask tells which fields were written.
+struct TreeListCell {
+  UINT mask = 0;
+  UINT state = 0;
+  UINT format = 0;
+  std::wstring text;
+  int image = 0;
+  COLORREF text_colour = CLR_NONE;
+  COLORREF back_colour = CLR_NONE;
+  TreeItemData* data = nullptr;
+};
+
+// A tree view whose rows are split into the columns of a header, painted by the list itself with
+// its row bitmaps, glyphs and the play and add buttons of movie and sub-item rows. Clicks, the
+// context menu and keys become requests to the owner window, which fills the rows. The list owns
+// each row's cells and its TreeItemData and frees them when the row is deleted.
+class CTreeListView : public ui::Window {
+ public:
+  static constexpr int kItemHeight = 23;
+  static constexpr int kButtonColumnWidth = 50;
+  static constexpr COLORREF kCellText = RGB(48, 131, 199);
+  static constexpr COLORREF kSelectedText = RGB(27, 130, 198);
+  static constexpr COLORREF kHoveredText = RGB(15, 78, 129);
+
+  CTreeListView();
+  ~CTreeListView() override;
+
+  // The tree view takes `style` and `id` as well.
+  bool Create(HWND parent, UINT id, DWORD style);
+  HWND tree() const { return tree_.window(); }
+  void SetOwnerWindow(HWND owner) { owner_ = owner; }
+  void SetIndent(int pixels) { indent_ = pixels; }
+  int InsertColumn(int index, const wchar_t* text);
+  int column_count() const;
+
+  // Inserts a row last under `parent` (TVM_INSERTITEMW to the tree view), with `row.second` in
+  // the second column. The list owns the row's data from here on.
+  HTREEITEM InsertRow(HTREEITEM parent, TreeRow row);
+  const TreeListCell* GetCell(HTREEITEM item, int column) const;
+  bool GetItemEx(HTREEITEM item, TreeListItem& request) const;
+  bool SetItemEx(HTREEITEM item, const TreeListItem& request);
+  bool SetCellText(HTREEITEM item, int column, const std::wstring& text);
+  TreeItemData* GetItemData(HTREEITEM item) const;
+  // Asks the owner for the row's children, collapses the expanded sibling, toggles the row and
+  // selects it.
+  void ExpandItem(HTREEITEM item);
+  void DeleteAllItems();
+
+  CVrnMovieTip& movie_tip() { return tip_; }
+  HTREEITEM hover_item() const { return hover_; }
+  // The rows that hold cells, for a check that deleting frees them.
+  size_t row_count() const { return cells_.size(); }
+
+ protected:
+  // A rest of the pointer on a movie row. The plain list shows the tip at once.
+  virtual void OnItemHover(HTREEITEM item);
+  virtual LRESULT HandleListMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void ShowMovieTip(HTREEITEM item);
+
+ private:
+  // The tree view's own messages.
+  class TreeView : public ui::Window {
+   public:
+    explicit TreeView(CTreeListView& list) : list_(list) {}
+    using ui::Window::DefaultProc;
+
+   private:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+      return list_.OnTreeMessage(message, wparam, lparam);
+    }
+    CTreeListView& list_;
+  };
+
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  bool OnCreate(DWORD style, UINT id);
+  void Layout();
+  void UpdateColumns();
+  void OnDeleteItem(HTREEITEM item);
+  void Paint(HDC dc, const RECT& area);
+  void PaintRow(HDC dc, HTREEITEM item, const RECT& row, int state);
+  RECT ColumnRect(int column) const;
+  RECT RowRect(HTREEITEM item) const;
+  RowPart PartAt(HTREEITEM item, POINT point) const;
+  HTREEITEM ItemAt(POINT point) const;
+  HTREEITEM SelectedRow() const;
+  TreeItemKind KindOf(HTREEITEM item) const;
+  bool IsMovieOrSubItem(HTREEITEM item) const;
+  void RepaintRow(HTREEITEM item) const;
+  void Track(DWORD flags);
+  void SendRequest(UINT message, HTREEITEM item);
+  void SendCommand(WORD code);
+  void OnMouseMove(WPARAM keys, POINT point);
+  void OnLeftDown(POINT point);
+  void OnLeftUp(POINT point);
+  void OnDoubleClick(POINT point);
+  void OnRightDown(POINT point);
+  bool OnWheel(WPARAM wparam, LPARAM lparam);
+  void MoveAtCursor();
+  HFONT FontFor(UINT state, bool selected);
+
+  TreeView tree_;
+  HWND header_ = nullptr;
+  HWND owner_ = nullptr;
+  std::unordered_map<HTREEITEM, std::vector<TreeListCell>> cells_;
+  std::vector<RECT> columns_;
+  int total_width_ = 0;
+  int indent_ = 0;
+  HTREEITEM hover_ = nullptr;
+  RowPart hover_part_ = RowPart::kNone;
+  bool button_down_ = false;
+  bool double_clicked_ = false;
+  ui::UniqueFont font_;
+  std::map<int, ui::UniqueFont> styled_fonts_;
+  ui::UniqueFont header_font_;
+  ui::UniqueBitmap row_bitmaps_[3];
+  ui::UniqueBitmap sub_row_bitmaps_[3];
+  ui::UniqueImageList collapsed_;
+  ui::UniqueImageList expanded_;
+  ui::UniqueImageList play_buttons_;
+  ui::UniqueImageList add_buttons_;
+  CVrnMovieTip tip_;
+};
+
+}  // namespace ovix::marlet
