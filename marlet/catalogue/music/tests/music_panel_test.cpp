@@ -538,6 +538,26 @@ TEST_F(MusicPanelTest, ANewCatalogueBringsNewChartsAndStations) {
   ASSERT_TRUE(test::WaitUntil([&] { return music().radio_list().row_count() == 3; }));
 }
 
+TEST_F(MusicPanelTest, ARefreshCountsTheChartsAgain) {
+  Open();
+  ASSERT_EQ(music().pager().pages, 3);
+  const int two_digits = MusicRows()[0].parts[kPartTitle].left;
+  charts_.UnInit();
+  ASSERT_TRUE(DeleteFileW((folder_ / L"topmusic.dat").c_str()));
+  test::WriteTopMusic(folder_.path(), {{kChartNewSongs, 130}});
+  SendMessageW(channels_->window(), CChannelListCtrl::kWmTopMusicRefresh, 0, 0);
+  EXPECT_EQ(music().pager(), (PagerState{.page = 0, .pages = 7, .first_link = 0, .last_link = 4}));
+  EXPECT_EQ(music().row_count(), 20);
+  // Ranks past 99 widen the rank column.
+  test::Click(PanelPoint(music().bar_layout().next));
+  ASSERT_TRUE(test::WaitUntil([&] { return music().pager().page == 1; }));
+  ClickLink(4);
+  ASSERT_TRUE(test::WaitUntil([&] { return MusicRows()[0].rank == 100; }));
+  Settle();
+  EXPECT_GT(MusicRows()[0].parts[kPartTitle].left, two_digits);
+  test::SaveScreenshot(L"music_three_digit_ranks");
+}
+
 TEST(MusicPagerTest, LinksMoveWithThePageAndStopAtTheEnds) {
   EXPECT_EQ(CountPages(45), (PagerState{0, 3, 0, 2}));
   EXPECT_EQ(CountPages(0), (PagerState{0, 0, 0, -1}));
