@@ -92,7 +92,6 @@ bool CMusicList::Create(HWND parent) {
 }
 
 void CMusicList::SetOwner(HWND channel_list, CPageTabCtrl* tab_view) {
-  channel_list_ = channel_list;
   tab_view_ = tab_view;
   edit_.SetOwnerWindow(channel_list);
 }
@@ -132,7 +131,6 @@ bool CMusicList::OnCreate() {
   ShowListFor(sub_tab_);
 
   hover_ = pressed_ = tip_target_ = {};
-  channel_list_ = nullptr;
   tab_view_ = nullptr;
   mode_ = kCharts;
   keyword_.clear();
@@ -180,11 +178,15 @@ void CMusicList::ShowListFor(int sub_tab) {
 
 // Charts.
 
-void CMusicList::CountCharts() {
-  if (charts_counted_ || !top_music_ || !top_music_->Init()) return;
+void CMusicList::CountChartPages() {
   for (int tab = 0; tab < kMusicSubTabs; ++tab) {
     chart_pagers_[tab] = CountPages(top_music_->GetCount(ChartOfSubTab(tab)));
   }
+}
+
+void CMusicList::CountCharts() {
+  if (charts_counted_ || !top_music_ || !top_music_->Init()) return;
+  CountChartPages();
   ShowChartPage();
   search_pager_.first_link = search_pager_.last_link = 0;
   charts_counted_ = true;
@@ -193,9 +195,7 @@ void CMusicList::CountCharts() {
 void CMusicList::RecountCharts() {
   if (!top_music_) return;
   top_music_->Init();
-  for (int tab = 0; tab < kMusicSubTabs; ++tab) {
-    chart_pagers_[tab] = CountPages(top_music_->GetCount(ChartOfSubTab(tab)));
-  }
+  CountChartPages();
   ShowChartPage();
   InvalidateRect(window(), &areas_.bar, FALSE);
 }
@@ -967,7 +967,6 @@ LRESULT CMusicList::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                                           &link_images_, &add_page_images_}) {
         *images = {};
       }
-      channel_list_ = nullptr;
       tab_view_ = nullptr;
       break;
     case WM_SIZE:

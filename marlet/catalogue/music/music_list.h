@@ -62,7 +62,8 @@ class CMusicList : public ui::Window {
 
   // A hidden child of the tab view.
   bool Create(HWND parent);
-  // `tab_view` shows the panel as its page 1, where the search animation takes its place.
+  // The search edit tells `channel_list` of its text; `tab_view` shows the panel as its page 1,
+  // where the search animation takes its place.
   void SetOwner(HWND channel_list, CPageTabCtrl* tab_view);
   void SetSubTab(int sub_tab) { sub_tab_ = sub_tab; }
   int GetSubTab() const { return sub_tab_; }
@@ -133,6 +134,7 @@ class CMusicList : public ui::Window {
   void OnSize(int width, int height);
   PagerState& pager_in_use();
   void ShowListFor(int sub_tab);
+  void CountChartPages();
   // Fills the first `count` rows, at most a page, with `fill`.
   void ShowRows(int page, int count, const std::function<void(int, MusicRow&)>& fill);
   void ShowChartPage();
@@ -178,7 +180,6 @@ class CMusicList : public ui::Window {
   void ShowMusicTip(int row);
   void HideTip();
 
-  HWND channel_list_ = nullptr;
   CPageTabCtrl* tab_view_ = nullptr;
   CTopMusic* top_music_ = nullptr;
   CVideoChannel* radio_source_ = nullptr;
