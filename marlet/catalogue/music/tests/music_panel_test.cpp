@@ -558,6 +558,45 @@ TEST_F(MusicPanelTest, ARefreshCountsTheChartsAgain) {
   test::SaveScreenshot(L"music_three_digit_ranks");
 }
 
+TEST(MusicItemTest, RowsBecomeSongsOrMtvsWithTheirOwnUrlsOnly) {
+  MusicRow song;
+  song.title = L"晴天";
+  song.singer = L"周杰伦";
+  song.content_id = L"c1";
+  song.mtv_id = L"m1";
+  song.speed_url = L"http://speed";
+  const struct {
+    std::wstring cdn;
+    WPARAM flags;
+    std::wstring name, url, content_id, singer;
+    int media_from;
+    bool play;
+  } cases[] = {
+      {L"http://cdn", kMusicItemPlay, L"周杰伦 - 晴天", L"http://cdn", L"c1", L"周杰伦", 2, true},
+      {L"", 0, L"周杰伦 - 晴天", L"http://speed", L"c1", L"周杰伦", 7, false},
+      // A searched song's urls are its audio: the MTV goes without, for the playlist to ask.
+      {L"http://cdn", kMusicItemMtv, L"周杰伦 - 晴天(MTV)", L"", L"m1", L"", 3, false},
+  };
+  for (const auto& c : cases) {
+    song.cdn_url = c.cdn;
+    const CatalogueItem item = MusicItem(song, c.flags);
+    EXPECT_EQ(item.name, c.name);
+    EXPECT_EQ(item.url, c.url);
+    EXPECT_EQ(item.content_id, c.content_id);
+    EXPECT_EQ(item.singer, c.singer);
+    EXPECT_EQ(item.song, c.singer.empty() ? L"" : song.title);
+    EXPECT_EQ(item.media_from, c.media_from);
+    EXPECT_EQ(item.play, c.play);
+  }
+  // A chart MTV is its own song, so its urls are its own; without a singer the title names it.
+  MusicRow mtv{
+      .title = L"晴天", .cdn_url = L"http://cdn/mtv", .content_id = L"m2", .mtv_id = L"m2"};
+  const CatalogueItem item = MusicItem(mtv, kMusicItemMtv | kMusicItemPlay);
+  EXPECT_EQ(item.name, L"晴天(MTV)");
+  EXPECT_EQ(item.url, L"http://cdn/mtv");
+  EXPECT_EQ(item.media_from, 3);
+}
+
 TEST(MusicPagerTest, LinksMoveWithThePageAndStopAtTheEnds) {
   EXPECT_EQ(CountPages(45), (PagerState{0, 3, 0, 2}));
   EXPECT_EQ(CountPages(0), (PagerState{0, 0, 0, -1}));
