@@ -303,7 +303,8 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       return 0;
     case kWmCatalogueDownloaded:
       // The reload closes the databases before it unpacks, under the catalogue's lock.
-      if (music_panel_->charts_counted() && music_charts_) music_charts_->UnInit();
+      // The charts may be open without being counted, after a refresh: they close all the same.
+      if (music_charts_) music_charts_->UnInit();
       if (video_panel_) {
         reloading_ = true;
         video_panel_->Reload();
