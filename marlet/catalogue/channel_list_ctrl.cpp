@@ -11,6 +11,7 @@
 #include "marlet/catalogue/music/custom_list_ctrl.h"
 #include "marlet/catalogue/music/music_list.h"
 #include "marlet/catalogue/music/top_music.h"
+#include "marlet/catalogue/res/resource_ids.h"
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 
 namespace ovix::marlet {
@@ -156,9 +157,10 @@ bool CChannelListCtrl::OnCreate() {
   HWND video_page = video_page_.window();
   if (video_catalogue_) {
     video_panel_ = std::make_unique<CMovieListCtrl>(
-        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, CP_ACP); }, nullptr);
-    video_panel_->SetLoadedHandler([this] { OnCatalogueReloaded(); });
+        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, code_page_); },
+        video_search_report_);
     if (!video_panel_->Create(tab_view_.window())) return false;
+    video_panel_->SetNotifyWindow(window());
     video_page = video_panel_->window();
   }
   tab_view_.InsertPage(L"影 视", video_page, true);
@@ -193,7 +195,7 @@ void CChannelListCtrl::OnRadioItem(int row) {
              .url = *url,
              .media_from = kMediaFromRadio,
              .play = true},
-            CP_ACP);
+            code_page_);
 }
 
 // The databases are open again after a package: the music tab reads its charts and stations
@@ -249,6 +251,32 @@ void CChannelListCtrl::ShowAddedBalloon() {
   balloon_.ShowAt(point, kAddedText);
 }
 
+void CChannelListCtrl::ShowLoading() {
+  const RECT client = ui::ClientRect(window());
+  if (!loading_.window() &&
+      !loading_.Create(window(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) {
+    return;
+  }
+  MoveWindow(loading_.window(), 0, 0, ui::Width(client), ui::Height(client), FALSE);
+  ShowWindow(tab_view_.window(), SW_HIDE);
+  if (video_panel_) video_panel_->search_edit().HideSuggestions();
+  music_panel_->search_edit().HideSuggestions();
+  ShowWindow(loading_.window(), SW_SHOW);
+  // A failed load leaves the window empty, and the next package tries again.
+  if (!loading_loaded_) {
+    loading_loaded_ = loading_.LoadFromResource(MAKEINTRESOURCEW(IDR_LOADING_GIF), L"GIF");
+  }
+  if (loading_loaded_) loading_.Play();
+  loading_shown_ = true;
+}
+
+void CChannelListCtrl::HideLoading() {
+  loading_.StopAnimation();
+  if (loading_.window()) ShowWindow(loading_.window(), SW_HIDE);
+  ShowWindow(tab_view_.window(), SW_SHOW);
+  loading_shown_ = false;
+}
+
 void CChannelListCtrl::OnSearchSubmit(const wchar_t* keyword) {
   if (!keyword) return;
   if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
@@ -273,6 +301,7 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       SetWindowPos(tab_view_.window(), nullptr, 0, 0, LOWORD(lparam), HIWORD(lparam),
                    SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOZORDER);
       RedrawWindow(tab_view_.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (loading_shown_) MoveWindow(loading_.window(), 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -298,6 +327,14 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
     case kWmPlaylistItemAdded:
       ShowAddedBalloon();
       return 0;
+    case kWmChannelUpdating:
+      if (video_panel_) {
+        CTreeListView& list = video_panel_->channel_list();
+        list.SetColumnText(0, L"频道更新中...");
+        video_panel_->LoadChannelTree();
+        list.SetColumnText(0, L"视频(1696个)");
+      }
+      return 0;
     case kWmUpdateIniReady:
       if (on_update_list_) on_update_list_();
       return 0;
@@ -307,8 +344,13 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       if (music_charts_) music_charts_->UnInit();
       if (video_panel_) {
         reloading_ = true;
+        ShowLoading();
         video_panel_->Reload();
       }
+      return 0;
+    case CMovieListCtrl::kWmReloadDone:
+      HideLoading();
+      OnCatalogueReloaded();
       return 0;
     case kWmTopMusicRefresh:
       music_panel_->RecountCharts();
@@ -322,7 +364,7 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       break;
     }
     case WM_MUSIC_ITEM:
-      _CallBack(MusicItem(*reinterpret_cast<const MusicRow*>(lparam), wparam), CP_ACP);
+      _CallBack(MusicItem(*reinterpret_cast<const MusicRow*>(lparam), wparam), code_page_);
       return 0;
     case WM_PLAY_LIST_ITEM + 1:
       OnRadioItem(static_cast<int>(wparam));

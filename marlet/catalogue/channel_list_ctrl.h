@@ -11,6 +11,7 @@
 #include "common/ui/window.h"
 #include "marlet/catalogue/balloon_tip.h"
 #include "marlet/catalogue/page_tab_ctrl.h"
+#include "marlet/catalogue/widgets/animated_gif_wnd.h"
 #include "marlet/catalogue/widgets/search_suggestions.h"
 #include "marlet/core/playlist/playlist_panel.h"
 
@@ -61,6 +62,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
  public:
   CChannelListCtrl();
   static constexpr UINT kTabViewId = 2031;
+  static constexpr UINT kWmChannelUpdating = 32769;
   static constexpr UINT kWmUpdateIniReady = 32771;
   // Posted by the download service once a catalogue package is whole.
   static constexpr UINT kWmCatalogueDownloaded = 32772;
@@ -94,12 +96,16 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   void SetUpdateListHandler(std::function<void()> handler) { on_update_list_ = std::move(handler); }
   // Called when the window goes, before its panels do.
   void SetDestroyHandler(std::function<void()> handler) { on_destroy_ = std::move(handler); }
+  // The code page of the names, singers and songs that the host receives.
+  void SetAnsiCodePage(UINT code_page) { code_page_ = code_page; }
   // Returns `user`.
   void* SetCallback(::ChannelListCallback callback, void* user);
   // Hands an item to the host; nothing without a callback.
   void _CallBack(const CatalogueItem& item, UINT code_page) const;
   CVrnTabViewCtrl& tab_view() { return tab_view_; }
   CVrnBalloonTip& balloon() { return balloon_; }
+  CAnimatedGifWnd& loading() { return loading_; }
+  bool loading_shown() const { return loading_shown_; }
   bool balloon_enabled() const { return balloon_enabled_; }
 
   // PlaylistOwner
@@ -112,6 +118,8 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   bool OnCreate();
   void ShowAddedBalloon();
   void OnSearchSubmit(const wchar_t* keyword);
+  void ShowLoading();
+  void HideLoading();
   void OnSearchCleared();
   void HideBalloon();
   int CurrentTab() const;
@@ -126,6 +134,9 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   CVrnBalloonTip balloon_;
   CVrnPlaylistCtrl playlist_panel_;
   SearchSuggestionRequester suggestions_;
+  CAnimatedGifWnd loading_;
+  bool loading_loaded_ = false;
+  bool loading_shown_ = false;
   CVideoChannel* video_catalogue_ = nullptr;
   std::function<void(const std::wstring&)> video_search_report_;
   std::unique_ptr<CMovieListCtrl> video_panel_;
@@ -142,6 +153,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   std::function<void()> on_destroy_;
   std::function<void()> on_update_list_;
   void* user_ = nullptr;
+  UINT code_page_ = CP_ACP;
 };
 
 }  // namespace ovix::marlet

@@ -5,6 +5,7 @@
 
 #include "common/base/module.h"
 #include "common/base/services.h"
+#include "common/com/bstr.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
 #include "marlet/catalogue/data/catalogue_update.h"
 #include "marlet/catalogue/music/top_music.h"
@@ -14,6 +15,7 @@
 #include "marlet/core/folders.h"
 #include "marlet/core/library.h"
 #include "marlet/core/log.h"
+#include "marlet/core/net_downloader.h"
 #include "marlet/core/playlist/playlist_api.h"
 #include "marlet/core/playlist_panel.h"
 #include "marlet/core/playlist_play_urls.h"
@@ -59,6 +61,20 @@ class SerialListFetcher : public UpdateListFetcher {
   std::mutex mutex_;
   Done done_;
   CSerialDownload download_;
+};
+
+// The package goes to the download service, which tells the channel-list window when it is whole.
+class NetPackageDownloader : public CataloguePackageDownloader {
+ public:
+  explicit NetPackageDownloader(INetDownloader& downloader) : downloader_(downloader) {}
+  bool AddTask(const std::wstring& url, const std::wstring& target_folder) override {
+    long task_id = -1;
+    return downloader_.AddTask(com::Bstr(url).get(), com::Bstr(target_folder).get(),
+                               kCataloguePackage, &task_id) == S_OK;
+  }
+
+ private:
+  INetDownloader& downloader_;
 };
 
 // The catalogue and its update as parts that marlet_release stops.
@@ -125,8 +141,14 @@ void OnXUpdate(ChannelList& list) {
   const CUpdateThread& update = list.update->update;
   const std::optional<PackageDownload> download = PackageToDownload(
       update.list_path(), list.folders, update.options().default_base_url, LogLine);
-  // The download service's client is not bound yet, so the request ends at its log line.
-  if (download) RequestPackage(*download, nullptr, LogLine);
+  if (!download) return;
+  INetDownloader* const client = GetNetDownloaderInstance();
+  if (!client) {
+    RequestPackage(*download, nullptr, LogLine);
+    return;
+  }
+  NetPackageDownloader downloader(*client);
+  RequestPackage(*download, &downloader, LogLine);
 }
 
 }  // namespace
@@ -151,6 +173,7 @@ HWND ChannelListCreate(HWND parent) {
     DataCenterSetString(kMusicSearchKey, keyword.c_str());
   });
   list.window.SetUpdateListHandler([&list] { OnXUpdate(list); });
+  list.window.SetAnsiCodePage(AnsiConversionCodePage());
   Parts().video_channel = list.catalogue.get();
   Parts().top_music = list.charts.get();
   if (!list.window.Create(parent, base::ProgramFolder() + L"playlist.cfg")) return nullptr;

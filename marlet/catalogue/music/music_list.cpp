@@ -349,21 +349,23 @@ void CMusicList::RestoreCharts() {
 void CMusicList::ShowAnimation() {
   if (!tab_view_) return;
   if (!animation_) {
-    auto animation = std::make_unique<CStillGifWnd>();
-    if (!animation->CreateHidden(tab_view_->window())) return;
+    auto animation = std::make_unique<CAnimatedGifWnd>();
+    if (!animation->Create(tab_view_->window(), WS_CHILD | WS_CLIPSIBLINGS)) return;
     animation_ = std::move(animation);
   }
   if (tab_view_->page(kTabPage) != animation_->window()) {
     tab_view_->SetPageWindow(kTabPage, animation_->window());
   }
-  if (!animation_loaded_) animation_loaded_ = animation_->LoadGif(IDR_SEARCHING_GIF);
+  if (!animation_loaded_) {
+    animation_loaded_ = animation_->LoadFromResource(MAKEINTRESOURCEW(IDR_SEARCHING_GIF), L"GIF");
+  }
   if (!animation_loaded_) return;
   animation_->Play();
 }
 
 void CMusicList::HideAnimation() {
   if (!animation_) return;
-  animation_->Stop();
+  animation_->StopAnimation();
   if (tab_view_ && tab_view_->page(kTabPage) != window()) {
     tab_view_->SetPageWindow(kTabPage, window());
   }

@@ -14,7 +14,7 @@
 #include "marlet/catalogue/music/custom_list_ctrl.h"
 #include "marlet/catalogue/music/music_layout.h"
 #include "marlet/catalogue/music/music_tip.h"
-#include "marlet/catalogue/music/still_gif_wnd.h"
+#include "marlet/catalogue/widgets/animated_gif_wnd.h"
 #include "marlet/catalogue/widgets/search_edit.h"
 #include "marlet/core/search_music.h"
 
@@ -94,7 +94,7 @@ class CMusicList : public ui::Window {
   CCustomListCtrl& radio_list() { return radio_list_; }
   CVrnMusicTip& tip() { return tip_; }
   HWND list() const { return list_.window(); }
-  const CStillGifWnd* animation() const { return animation_.get(); }
+  const CAnimatedGifWnd* animation() const { return animation_.get(); }
   const std::wstring& keyword() const { return keyword_; }
   int total() const { return total_; }
   const PagerState& pager() const;
@@ -208,7 +208,7 @@ class CMusicList : public ui::Window {
   CCustomListCtrl radio_list_{1};
   CVrnSearchEditCtrl edit_{SearchMode::kMusic};
   CVrnMusicTip tip_;
-  std::unique_ptr<CStillGifWnd> animation_;
+  std::unique_ptr<CAnimatedGifWnd> animation_;
 
   ui::UniqueFont font_;
   ui::UniqueFont bold_font_;

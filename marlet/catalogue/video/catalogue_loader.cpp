@@ -61,18 +61,18 @@ void CatalogueLoader::Stop() {
   worker_.Stop();
 }
 
-std::unique_ptr<CatalogueTrees> CatalogueLoader::LoadTrees() {
+std::unique_ptr<CatalogueTrees> LoadCatalogueTrees(CVideoChannel& catalogue) {
   auto trees = std::make_unique<CatalogueTrees>();
-  trees->loaded = catalogue_.Load();
+  trees->loaded = catalogue.Load();
   if (trees->loaded) {
-    catalogue_.GetChannelList(&trees->channels);
-    catalogue_.GetMovieTypeInfoList(&trees->types);
+    catalogue.GetChannelList(&trees->channels);
+    catalogue.GetMovieTypeInfoList(&trees->types);
   }
   return trees;
 }
 
 void CatalogueLoader::Run() {
-  if (callbacks_.trees_loaded) callbacks_.trees_loaded(LoadTrees(), false);
+  if (callbacks_.trees_loaded) callbacks_.trees_loaded(LoadCatalogueTrees(catalogue_), false);
   for (;;) {
     ChannelRequest request = queue_.Get();
     switch (request.code) {
@@ -87,7 +87,7 @@ void CatalogueLoader::Run() {
         break;
       }
       case ChannelRequestCode::kReload: {
-        std::unique_ptr<CatalogueTrees> trees = LoadTrees();
+        std::unique_ptr<CatalogueTrees> trees = LoadCatalogueTrees(catalogue_);
         if (callbacks_.trees_loaded) callbacks_.trees_loaded(std::move(trees), true);
         break;
       }

@@ -52,6 +52,9 @@ class ChannelRequestQueue {
   std::deque<ChannelRequest> requests_;
 };
 
+// Opens the catalogue, applying a waiting package, and reads its channel and type lists.
+std::unique_ptr<CatalogueTrees> LoadCatalogueTrees(CVideoChannel& catalogue);
+
 struct CatalogueLoaderCallbacks {
   // After the first load and every reload; `reload` tells which. On the data thread.
   std::function<void(std::unique_ptr<CatalogueTrees> trees, bool reload)> trees_loaded;
@@ -75,7 +78,6 @@ class CatalogueLoader {
 
  private:
   void Run();
-  std::unique_ptr<CatalogueTrees> LoadTrees();
 
   CVideoChannel& catalogue_;
   CatalogueLoaderCallbacks callbacks_;

@@ -82,8 +82,8 @@ bool CMovieListCtrl::OnCreate() {
   loader_ = std::make_unique<CatalogueLoader>(
       catalogue_, CatalogueLoaderCallbacks{
                       .trees_loaded =
-                          [self](std::unique_ptr<CatalogueTrees> trees, bool) {
-                            if (PostMessageW(self, kWmChannelDataLoaded, 0,
+                          [self](std::unique_ptr<CatalogueTrees> trees, bool reload) {
+                            if (PostMessageW(self, kWmChannelDataLoaded, reload,
                                              reinterpret_cast<LPARAM>(trees.get()))) {
                               (void)trees.release();
                             }
@@ -112,6 +112,10 @@ void CMovieListCtrl::Reload() {
   if (loader_) loader_->Reload();
 }
 
+void CMovieListCtrl::LoadChannelTree() {
+  OnTreesLoaded(LoadCatalogueTrees(catalogue_), false);
+}
+
 void CMovieListCtrl::Search(const std::wstring& keyword) {
   if (report_) report_(keyword);
   if (!tree_restored_) ShowSearchLoading();
@@ -121,10 +125,20 @@ void CMovieListCtrl::Search(const std::wstring& keyword) {
 
 void CMovieListCtrl::ShowSearchLoading() {
   // The view of item 0 while the first search after a load runs.
-  caption_.SetItemWindow(0, search_list_.window());
+  if (!search_loading_.window() &&
+      !search_loading_.Create(caption_.window(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) {
+    return;
+  }
+  caption_.SetItemWindow(0, search_loading_.window());
+  if (!search_loading_loaded_) {
+    search_loading_loaded_ =
+        search_loading_.LoadFromResource(MAKEINTRESOURCEW(IDR_SEARCHING_GIF), L"GIF");
+  }
+  if (search_loading_loaded_) search_loading_.Play();
 }
 
 void CMovieListCtrl::ShowChannelTree() {
+  search_loading_.StopAnimation();
   caption_.SetItemWindow(0, channel_list_.window());
 }
 
@@ -142,9 +156,10 @@ void CMovieListCtrl::LeaveVideoSearch() {
   search_list_.DeleteAllItems();
 }
 
-void CMovieListCtrl::OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees) {
-  if (on_loaded_) on_loaded_();
+void CMovieListCtrl::OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees, bool reload) {
   tree_restored_ = false;
+  // The loading view goes whether or not the reload found a catalogue.
+  if (reload && notify_) PostMessageW(notify_, kWmReloadDone, 0, 0);
   // A failed load keeps what the tree shows.
   if (!trees->loaded) return;
   const HWND tree = channel_tree();
@@ -285,7 +300,8 @@ LRESULT CMovieListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
       }
       break;
     case kWmChannelDataLoaded:
-      OnTreesLoaded(std::unique_ptr<CatalogueTrees>(reinterpret_cast<CatalogueTrees*>(lparam)));
+      OnTreesLoaded(std::unique_ptr<CatalogueTrees>(reinterpret_cast<CatalogueTrees*>(lparam)),
+                    wparam != 0);
       return 0;
     case kWmMovieListReady: {
       const std::unique_ptr<std::pair<MovieQuery, std::vector<MovieInfo>>> result(

@@ -11,6 +11,7 @@
 #include "marlet/catalogue/video/catalogue_loader.h"
 #include "marlet/catalogue/video/tree_items.h"
 #include "marlet/catalogue/video/tree_list_view.h"
+#include "marlet/catalogue/widgets/animated_gif_wnd.h"
 #include "marlet/catalogue/widgets/custom_tab_ctrl.h"
 #include "marlet/catalogue/widgets/search_edit.h"
 
@@ -39,10 +40,13 @@ class CMovieListCtrl : public ui::Window {
   ~CMovieListCtrl() override;
 
   bool Create(HWND parent);
+  // The window that hears WM_CHANNEL_DATA_LOADED after each reload.
+  void SetNotifyWindow(HWND window) { notify_ = window; }
+  static constexpr UINT kWmReloadDone = 1357;
   // Queues a reload of the catalogue, after a package has arrived.
   void Reload();
-  // Runs on the window's thread whenever a load of the catalogue has ended.
-  void SetLoadedHandler(std::function<void()> handler) { on_loaded_ = std::move(handler); }
+  // Reloads the channel tree on this thread at once.
+  void LoadChannelTree();
   // Queues a name search; the first after a load shows the loading view.
   void Search(const std::wstring& keyword);
   // Back to the channel tree: a result still on its way is dropped.
@@ -58,6 +62,7 @@ class CMovieListCtrl : public ui::Window {
   CTreeListView& channel_list() { return channel_list_; }
   CTreeListView& search_list() { return search_list_; }
   CCustomTabCtrl& caption() { return caption_; }
+  CAnimatedGifWnd& search_loading() { return search_loading_; }
   CVrnSearchEditCtrl& search_edit() { return edit_; }
   // Plays the sub-items of a movie row (or a sub-item row) in tree order; the first one plays.
   void PlayItem(HWND tree, HTREEITEM item, bool play);
@@ -69,7 +74,7 @@ class CMovieListCtrl : public ui::Window {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool OnCreate();
   void Layout(int width, int height);
-  void OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees);
+  void OnTreesLoaded(std::unique_ptr<CatalogueTrees> trees, bool reload);
   void OnMovieListReady(const MovieQuery& query, const std::vector<MovieInfo>& movies);
   CTreeListView* ListOf(LPARAM request) const;
   void Expand(HWND tree, HTREEITEM item);
@@ -88,8 +93,10 @@ class CMovieListCtrl : public ui::Window {
   // Set once a search result or a return from the search restored the channel tree after a
   // load, so only the first search after a load shows the loading view.
   bool tree_restored_ = false;
+  CAnimatedGifWnd search_loading_;
+  bool search_loading_loaded_ = false;
+  HWND notify_ = nullptr;
   std::unique_ptr<CatalogueLoader> loader_;
-  std::function<void()> on_loaded_;
 };
 
 }  // namespace ovix::marlet

@@ -29,6 +29,7 @@ class CVrnMovieTip : public ui::Window {
   void SetPicture(ui::UniqueBitmap picture) { picture_ = std::move(picture); }
   void ShowAt(const MovieTipInfo& info, POINT cursor);
   const MovieTipInfo& info() const { return info_; }
+  bool has_picture() const { return static_cast<bool>(picture_); }
 
  private:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;

@@ -3,12 +3,19 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "common/base/module.h"
+#include "common/base/services.h"
+#include "common/com/ptr.h"
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 #include "marlet/catalogue/res/resource_ids.h"
+#include "marlet/catalogue/video/movie_picture.h"
+#include "marlet/core/log.h"
+#include "marlet/core/net_session.h"
 #include "marlet/core/widgets/skin_menu.h"
 
 namespace ovix::marlet {
@@ -109,13 +116,21 @@ WORD ButtonCommand(TreeItemKind kind, RowPart part) {
   }
 }
 
-CTreeListView::CTreeListView() : tree_(*this) {}
+CTreeListView::CTreeListView() : tree_(*this) {
+  // A request that a newer one replaced never comes back; its record goes here.
+  requester_.SetDroppedHandler([](int kind, LPARAM cookie) {
+    if (kind == kKindStream || kind == kKindMovieInfo) {
+      std::unique_ptr<MovieRequest>(reinterpret_cast<MovieRequest*>(cookie));
+    }
+  });
+}
 
 CTreeListView::~CTreeListView() {
   Destroy();
   for (auto& [item, cells] : cells_) {
     if (!cells.empty()) delete cells[0].data;
   }
+  com::Ptr<IStream>::Adopt(std::exchange(picture_stream_, nullptr));
 }
 
 bool CTreeListView::Create(HWND parent, UINT id, DWORD style) {
@@ -149,6 +164,7 @@ bool CTreeListView::OnCreate(DWORD style, UINT id) {
   header_ = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | HDS_BUTTONS, 0, 0, 0, 0, window(),
                             nullptr, module, nullptr);
   if (!header_ || !tip_.Create(window())) return false;
+  requester_.SetOwnerWindow(window());
   header_font_ = ui::MakeFont(ui::MenuFont());
   SendMessageW(header_, WM_SETFONT, reinterpret_cast<WPARAM>(header_font_.get()), FALSE);
   Layout();
@@ -168,6 +184,20 @@ int CTreeListView::InsertColumn(int index, const wchar_t* text) {
   const RECT client = ui::ClientRect(window());
   SendMessageW(window(), WM_SIZE, 0, MAKELPARAM(ui::Width(client), ui::Height(client)));
   return inserted;
+}
+
+void CTreeListView::SetColumnText(int column, const std::wstring& text) {
+  std::wstring copy = text;
+  HDITEMW item{.mask = HDI_TEXT, .pszText = copy.data()};
+  Header_SetItem(header_, column, &item);
+  InvalidateRect(header_, nullptr, FALSE);
+}
+
+std::wstring CTreeListView::ColumnText(int column) const {
+  wchar_t text[260] = {};
+  HDITEMW item{.mask = HDI_TEXT, .pszText = text, .cchTextMax = 260};
+  Header_GetItem(header_, column, &item);
+  return text;
 }
 
 int CTreeListView::column_count() const {
@@ -591,10 +621,80 @@ void CTreeListView::MoveAtCursor() {
   OnMouseMove(0, ui::ToClient(tree(), ui::CursorPosition()));
 }
 
+bool CTreeListView::StartRequester() {
+  if (!requester_started_) requester_started_ = requester_.Start() != 0;
+  return requester_started_;
+}
+
+MovieInfo* CTreeListView::MovieOf(HTREEITEM item, int movie_id) const {
+  if (!cells_.contains(item)) return nullptr;
+  TreeItemData* data = GetItemData(item);
+  if (!data || data->kind != TreeItemKind::kMovie || !data->movie) return nullptr;
+  return data->movie->movie_id() == movie_id ? data->movie.get() : nullptr;
+}
+
 void CTreeListView::OnItemHover(HTREEITEM item) {
-  if (KindOf(item) != TreeItemKind::kMovie) return;
-  tip_.SetPicture({});
-  PostMessageW(tree(), WM_SHOW_MOVIE_TIP, 0, reinterpret_cast<LPARAM>(item));
+  const TreeItemData* data = GetItemData(item);
+  if (!data || data->kind != TreeItemKind::kMovie || !data->movie) return;
+  if (!data->movie->description().empty()) {
+    GetMoviePicStream(item);
+    return;
+  }
+  if (!StartRequester()) return;
+  auto request = std::make_unique<MovieRequest>(MovieRequest{item, data->movie->movie_id()});
+  requester_.RequestMovieInfo(std::to_wstring(request->movie_id),
+                              reinterpret_cast<LPARAM>(request.get()));
+  (void)request.release();
+}
+
+void CTreeListView::GetMoviePicStream(HTREEITEM item) {
+  const TreeItemData* data = GetItemData(item);
+  if (!data || data->kind != TreeItemKind::kMovie || !data->movie || !StartRequester()) return;
+  const MovieInfo& movie = *data->movie;
+  const std::wstring path = MoviePicturePath(movie.movie_id(), movie.picture_format());
+  if (path.empty()) {
+    // A format without a picture: the default one, at once.
+    tip_.SetPicture({});
+    ShowMovieTip(item);
+    return;
+  }
+  const std::wstring url = base::Services().Url(base::Service::kPicture, path);
+  LogInfo(L"channel", L"GetMoviePicStream url: %ls", url.c_str());
+  auto request = std::make_unique<MovieRequest>(MovieRequest{item, movie.movie_id()});
+  requester_.RequestStream(url, &picture_stream_, reinterpret_cast<LPARAM>(request.get()));
+  (void)request.release();
+}
+
+void CTreeListView::OnHttpResult(WPARAM wparam, LPARAM lparam) {
+  const int kind = LOWORD(wparam);
+  if ((kind != kKindStream && kind != kKindMovieInfo) ||
+      !requester_.ReceiveResult(wparam, lparam)) {
+    return;
+  }
+  const std::unique_ptr<MovieRequest> request(reinterpret_cast<MovieRequest*>(lparam));
+  if (kind == kKindStream) {
+    const com::Ptr<IStream> stream =
+        com::Ptr<IStream>::Adopt(std::exchange(picture_stream_, nullptr));
+    // An answer for a row that now shows something else changes nothing.
+    if (!MovieOf(request->item, request->movie_id)) return;
+    ui::UniqueBitmap picture;
+    if (HIWORD(wparam) == kDownloadSucceeded) picture = LoadPictureBitmap(stream.get());
+    tip_.SetPicture(std::move(picture));
+    PostMessageW(tree(), WM_SHOW_MOVIE_TIP, 0, reinterpret_cast<LPARAM>(request->item));
+    return;
+  }
+  MovieInfo* movie = MovieOf(request->item, request->movie_id);
+  if (!movie) return;
+  MovieDescription description{.director = movie->director(),
+                               .actors = movie->actors(),
+                               .description = movie->description(),
+                               .picture_format = movie->picture_format()};
+  requester_.MovieInfoCallback(description);
+  movie->texts[1] = description.director;
+  movie->texts[2] = description.actors;
+  movie->texts[5] = description.description;
+  movie->numbers[3] = description.picture_format;
+  GetMoviePicStream(request->item);
 }
 
 void CTreeListView::ShowMovieTip(HTREEITEM item) {
@@ -711,10 +811,6 @@ LRESULT CTreeListView::OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam)
   return tree_.DefaultProc(message, wparam, lparam);
 }
 
-LRESULT CTreeListView::HandleListMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefaultProc(message, wparam, lparam);
-}
-
 LRESULT CTreeListView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ERASEBKGND:
@@ -761,8 +857,11 @@ LRESULT CTreeListView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_COMMAND:
       return SendMessageW(GetParent(window()), message, wparam, lparam);
+    case WM_HTTPGET_RESULT:
+      OnHttpResult(wparam, lparam);
+      return 0;
     default:
-      return HandleListMessage(message, wparam, lparam);
+      return DefaultProc(message, wparam, lparam);
   }
 }
 

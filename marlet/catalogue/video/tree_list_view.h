@@ -13,6 +13,7 @@
 #include "common/ui/window.h"
 #include "marlet/catalogue/video/movie_tip.h"
 #include "marlet/catalogue/video/tree_items.h"
+#include "marlet/core/search_music.h"
 
 namespace ovix::marlet {
 
@@ -102,6 +103,8 @@ class CTreeListView : public ui::Window {
   void SetIndent(int pixels) { indent_ = pixels; }
   int InsertColumn(int index, const wchar_t* text);
   int column_count() const;
+  void SetColumnText(int column, const std::wstring& text);
+  std::wstring ColumnText(int column) const;
 
   // Inserts a row last under `parent` (TVM_INSERTITEMW to the tree view), with `row.second` in
   // the second column. The list owns the row's data from here on.
@@ -122,12 +125,23 @@ class CTreeListView : public ui::Window {
   size_t row_count() const { return cells_.size(); }
 
  protected:
-  // A rest of the pointer on a movie row. The plain list shows the tip at once.
-  virtual void OnItemHover(HTREEITEM item);
-  virtual LRESULT HandleListMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // A rest of the pointer on a movie row: the details it lacks from the movie service, then its
+  // picture from the picture host, then the tip, if the pointer is still there.
+  void OnItemHover(HTREEITEM item);
   void ShowMovieTip(HTREEITEM item);
 
  private:
+  // Names a row and the movie it showed when a request went out.
+  struct MovieRequest {
+    HTREEITEM item;
+    int movie_id;
+  };
+  void GetMoviePicStream(HTREEITEM item);
+  void OnHttpResult(WPARAM wparam, LPARAM lparam);
+  // The movie of `item` while the row still shows movie `movie_id`, else null.
+  MovieInfo* MovieOf(HTREEITEM item, int movie_id) const;
+  bool StartRequester();
+
   // The tree view's own messages.
   class TreeView : public ui::Window {
    public:
@@ -190,6 +204,9 @@ class CTreeListView : public ui::Window {
   ui::UniqueImageList play_buttons_;
   ui::UniqueImageList add_buttons_;
   CVrnMovieTip tip_;
+  CSearchMusic requester_;
+  bool requester_started_ = false;
+  IStream* picture_stream_ = nullptr;
 };
 
 }  // namespace ovix::marlet

@@ -60,9 +60,11 @@ struct Played {
 
 class VideoPanelTest : public testing::Test {
  protected:
+  // A shape without channels opens what the folder holds.
   void Open(const test::CatalogueShape& shape) {
-    test::WriteCatalogue(folder_.path(), shape);
-    channels_.SetVideoCatalogue(&catalogue_);
+    if (shape.channels > 0) test::WriteCatalogue(folder_.path(), shape);
+    channels_.SetVideoCatalogue(
+        &catalogue_, [this](const std::wstring& keyword) { reported_.push_back(keyword); });
     ASSERT_TRUE(channels_.Create(frame_.window(), folder_ / L"playlist.cfg"));
     channels_.SetCallback(
         [](const ::ChannelItem* item, void* user) {
@@ -97,6 +99,7 @@ class VideoPanelTest : public testing::Test {
   Frame frame_;
   CChannelListCtrl channels_;
   std::vector<Played> played_;
+  std::vector<std::wstring> reported_;
 };
 
 TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
@@ -299,6 +302,7 @@ TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
   Type(actor);
   test::PressKeys({VK_RETURN});
   ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  EXPECT_EQ(reported_, std::vector<std::wstring>{actor}) << "every video search is reported";
   EXPECT_TRUE(IsWindowVisible(results()));
   EXPECT_FALSE(IsWindowVisible(tree()));
   const std::vector<std::wstring> found = Children(results(), nullptr);
@@ -428,6 +432,20 @@ TEST_F(VideoPanelTest, AnAnswerIsCachedUnderTheTextAskedFor) {
   EXPECT_EQ(edit.CachedSuggestions(L"x"), nullptr);
 }
 
+TEST_F(VideoPanelTest, OnlyTheFirstSearchAfterALoadShowsTheSearchingAnimation) {
+  Open({.channels = 1, .movies_per_channel = 5, .types = 0});
+  panel().Search(test::ChineseTitle(100001));
+  EXPECT_EQ(panel().caption().GetItemWindow(0), panel().search_loading().window());
+  EXPECT_TRUE(IsWindowVisible(panel().search_loading().window()));
+  EXPECT_EQ(panel().search_loading().frame_count(), 16u);
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  EXPECT_EQ(panel().caption().GetItemWindow(0), panel().search_list().window());
+  EXPECT_FALSE(panel().search_loading().playing());
+  panel().Search(test::ChineseTitle(100002));
+  EXPECT_EQ(panel().caption().GetItemWindow(0), panel().search_list().window());
+  EXPECT_FALSE(IsWindowVisible(panel().search_loading().window()));
+}
+
 TEST_F(VideoPanelTest, AResultOfAnOlderSearchIsDropped) {
   Open({.channels = 1, .movies_per_channel = 5, .types = 1});
   panel().Search(test::ChineseTitle(100001));
@@ -452,12 +470,31 @@ TEST_F(VideoPanelTest, AnArrivedPackageChangesTheTreeWithoutARestart) {
       test::CataloguePackage({{"pubinfo.dat", test::ReadWholeFile(next / L"pubinfo.dat")},
                               {"7.dat", test::ReadWholeFile(next / L"7.dat")}}));
   base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
-  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  SendMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  // The loading animation covers the window until the reload has ended.
+  EXPECT_TRUE(channels_.loading_shown());
+  EXPECT_TRUE(IsWindowVisible(channels_.loading().window()));
+  EXPECT_FALSE(IsWindowVisible(channels_.tab_view().window()));
+  EXPECT_EQ(channels_.loading().frame_count(), 24u);
   ASSERT_TRUE(test::WaitUntil(
       [&] { return Children(tree(), nullptr) == std::vector<std::wstring>{L"频道7"}; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return !channels_.loading_shown(); }));
+  EXPECT_FALSE(IsWindowVisible(channels_.loading().window()));
+  EXPECT_FALSE(channels_.loading().playing());
+  EXPECT_TRUE(IsWindowVisible(tree()));
   EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())),
             std::vector<std::wstring>{test::ChineseTitle(700000)});
   EXPECT_EQ(base::IniFile(folders_.vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2025");
+}
+
+TEST_F(VideoPanelTest, AnUpdatingMessageReloadsTheTreeAtOnceUnderAFixedHeader) {
+  Open({.channels = 2, .movies_per_channel = 2, .types = 0});
+  TreeView_Expand(tree(), TreeView_GetRoot(tree()), TVE_EXPAND);
+  ASSERT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
+  SendMessageW(channels_.window(), CChannelListCtrl::kWmChannelUpdating, 0, 0);
+  EXPECT_TRUE(Children(tree(), TreeView_GetRoot(tree())).empty()) << "rows made anew";
+  EXPECT_EQ(Children(tree(), nullptr), (std::vector<std::wstring>{L"频道1", L"频道2"}));
+  EXPECT_EQ(panel().channel_list().ColumnText(0), L"视频(1696个)");
 }
 
 TEST_F(VideoPanelTest, AHostilePackageLeavesTheOldCatalogueUsable) {
@@ -513,6 +550,113 @@ TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
       [&] { return !IsWindowVisible(panel().channel_list().movie_tip().window()); }));
   test::PumpFor(800ms);
   EXPECT_FALSE(IsWindowVisible(panel().channel_list().movie_tip().window()));
+}
+
+// A 24-bit bitmap file of 8 × 8 pixels in one colour.
+std::string BitmapFile(COLORREF colour) {
+  std::string file(54, '\0');
+  const auto put = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(2, 54 + 8 * 8 * 3);
+  file[0] = 'B';
+  file[1] = 'M';
+  put(10, 54);
+  put(14, 40);
+  put(18, 8);
+  put(22, 8);
+  file[26] = 1;
+  file[28] = 24;
+  for (int pixel = 0; pixel < 64; ++pixel) {
+    file += static_cast<char>(GetBValue(colour));
+    file += static_cast<char>(GetGValue(colour));
+    file += static_cast<char>(GetRValue(colour));
+  }
+  return file;
+}
+
+class MovieDetailsTest : public VideoPanelTest {
+ protected:
+  void SetUp() override {
+    test::SetService(base::Service::kMovie, server_.host());
+    test::SetService(base::Service::kPicture, server_.host());
+    server_.Route("/fcg-bin/gm.fcgi",
+                  {.body = base::ToNarrow(L"<?xml version=\"1.0\" encoding=\"gbk\"?><movie>"
+                                          L"<director>网上导演</director><actor>网上主演</actor>"
+                                          L"<brief_desc>网上的简介</brief_desc><imgfmt>1</imgfmt>"
+                                          L"</movie>",
+                                          base::kCodePageGbk)});
+    server_.Route("/img/hall/*", {.body = BitmapFile(RGB(200, 40, 40))});
+  }
+  std::vector<std::string> Targets() const {
+    std::vector<std::string> targets;
+    for (const test::HttpRequest& request : server_.requests()) targets.push_back(request.target);
+    return targets;
+  }
+  void Hover(HTREEITEM item) {
+    RECT row{};
+    TreeView_GetItemRect(tree(), item, &row, FALSE);
+    test::MoveMouse(ui::ToScreen(tree(), {row.left + 40, row.top + 5}));
+  }
+  CVrnMovieTip& tip() { return panel().channel_list().movie_tip(); }
+
+  test::HttpServer server_;
+};
+
+TEST_F(MovieDetailsTest, AMovieWithoutDetailsGetsThemThenItsPictureAndKeepsThem) {
+  test::WriteCatalogue(folder_.path(), {.channels = 1, .movies_per_channel = 3, .types = 0});
+  {
+    test::TestDatabase channel(folder_ / L"1.dat");
+    channel.Execute("UPDATE t_movieinfolist SET t11 = NULL WHERE movieid = 100001;");
+  }
+  Open({.channels = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 1);
+  Hover(movie);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tip().window()); }));
+  EXPECT_EQ(tip().info().director, L"网上导演");
+  EXPECT_EQ(tip().info().description, L"网上的简介");
+  EXPECT_TRUE(tip().has_picture());
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"/fcg-bin/gm.fcgi?mid=100001", "/img/hall/1/100001s.jpg"}));
+  test::PumpFor(200ms);
+  const RECT shown = ui::WindowRect(tip().window());
+  EXPECT_EQ(
+      test::Capture({shown.left + 20, shown.top + 20, shown.left + 21, shown.top + 21}).At(0, 0),
+      RGB(200, 40, 40))
+      << "the picture, stretched";
+  test::SaveScreenshot(L"video_movie_tip_poster");
+
+  // Off the row and back: the details stay, the picture comes again.
+  Hover(TreeView_GetRoot(tree()));
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(tip().window()); }));
+  Hover(movie);
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tip().window()); }));
+  EXPECT_EQ(Targets().size(), 3u);
+  EXPECT_EQ(Targets().back(), "/img/hall/1/100001s.jpg");
+}
+
+TEST_F(MovieDetailsTest, ALatePictureShowsNoTipAndAnUnknownFormatShowsTheDefaultAtOnce) {
+  test::WriteCatalogue(folder_.path(), {.channels = 1, .movies_per_channel = 3, .types = 0});
+  {
+    test::TestDatabase channel(folder_ / L"1.dat");
+    channel.Execute("UPDATE t_movieinfolist SET picformat = 9 WHERE movieid = 100002;");
+    channel.Execute("UPDATE t_movieinfolist SET picformat = 2 WHERE movieid = 100000;");
+  }
+  server_.Route("/img/hall/*", {.body = BitmapFile(RGB(0, 0, 0)), .delay = 1500ms});
+  Open({.channels = 0});
+  const HTREEITEM channel = TreeView_GetRoot(tree());
+  Hover(Nth(tree(), channel, 0));
+  ASSERT_TRUE(test::WaitUntil([&] { return !server_.requests().empty(); }));
+  EXPECT_EQ(server_.requests().back().target, "/img/hall/0/100000sgif");
+  Hover(channel);
+  test::PumpFor(2500ms);
+  EXPECT_FALSE(IsWindowVisible(tip().window())) << "the pointer left before the picture came";
+
+  const size_t asked = server_.requests().size();
+  Hover(Nth(tree(), channel, 2));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(tip().window()); }));
+  EXPECT_FALSE(tip().has_picture());
+  EXPECT_EQ(server_.requests().size(), asked);
 }
 
 TEST(MovieTipTest, OpensLeftOrAboveWhereTheScreenEnds) {

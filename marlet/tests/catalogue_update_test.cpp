@@ -1,0 +1,131 @@
+// A player's start with an empty catalogue: the update list names a package, the download service
+// fetches it from the loopback server, and the channel tree shows the new catalogue.
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/base/file.h"
+#include "common/base/ini_file.h"
+#include "common/base/module.h"
+#include "common/base/registry.h"
+#include "common/com/apartment.h"
+#include "common/interfaces/marlet_exports.h"
+#include "common/ui/geometry.h"
+#include "common/ui/window.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/pixels.h"
+#include "tests/support/wait.h"
+
+namespace ovix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Frame : public ui::Window {
+ public:
+  Frame() {
+    Create({.name = L"TestUpdateHost", .background = COLOR_WINDOW},
+           {.bounds = ui::RectAt(40, 40, 735, 420), .style = WS_POPUP | WS_VISIBLE});
+  }
+};
+
+struct ChildSearch {
+  const wchar_t* class_name;
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM data) {
+  auto& search = *reinterpret_cast<ChildSearch*>(data);
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  if (GetDlgCtrlID(child) == search.id && _wcsicmp(name, search.class_name) == 0) {
+    search.found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindChild(HWND parent, const wchar_t* class_name, int id) {
+  ChildSearch search{class_name, id, nullptr};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<std::wstring> Roots(HWND tree) {
+  std::vector<std::wstring> texts;
+  for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
+    wchar_t text[260] = {};
+    TVITEMW query{.mask = TVIF_TEXT, .hItem = item, .pszText = text, .cchTextMax = 260};
+    TreeView_GetItem(tree, &query);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
+  const com::Apartment apartment;
+  // The data root comes from the install path that the player's setup writes.
+  const test::TemporaryFolder root;
+  ASSERT_TRUE(base::RegistryKey::Create(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey)
+                  .WriteString(L"Path", root / L"Ovix.exe"));
+
+  const test::TemporaryFolder built;
+  test::WriteCatalogue(built.path(), {.channels = 2, .movies_per_channel = 3, .types = 1});
+  const std::string package =
+      test::CataloguePackage({{"pubinfo.dat", test::ReadWholeFile(built / L"pubinfo.dat")},
+                              {"1.dat", test::ReadWholeFile(built / L"1.dat")},
+                              {"2.dat", test::ReadWholeFile(built / L"2.dat")}});
+  test::HttpServer server;
+  server.Route("/ovix/release/ovixupdate.ini",
+               {.body = "[vod]\r\nurl=\r\nid=2026A\r\n[music]\r\nurl=\r\n"});
+  server.Route("/ovix/release/datalite_z.dat", {.body = package});
+  test::SetService(base::Service::kUpdate, server.host());
+
+  const base::UniqueModule library{LoadLibraryW((base::ProgramFolder() + L"Marlet.dll").c_str())};
+  ASSERT_TRUE(library);
+  decltype(channellist_create)* create = nullptr;
+  decltype(channellist_set_position)* position = nullptr;
+  decltype(marlet_release)* release = nullptr;
+  ASSERT_TRUE(base::BindExport(library.get(), "channellist_create", create));
+  ASSERT_TRUE(base::BindExport(library.get(), "channellist_set_position", position));
+  ASSERT_TRUE(base::BindExport(library.get(), "marlet_release", release));
+
+  Frame frame;
+  const HWND window = create(frame.window());
+  ASSERT_TRUE(window);
+  position(0, 0, 735, 420);
+  const HWND tree = FindChild(window, L"SysTreeView32", 2022);
+  ASSERT_TRUE(tree);
+  test::PumpFor(500ms);
+  EXPECT_EQ(TreeView_GetCount(tree), 0u) << "nothing installed yet";
+
+  // Ten seconds after the window appears the list is fetched, then the package.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        return Roots(tree) == std::vector<std::wstring>{L"频道1", L"频道2", L"类型1"};
+      },
+      90s));
+  const std::wstring vod = root / L"vod\\";
+  EXPECT_EQ(base::IniFile(vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2026A");
+  EXPECT_FALSE(base::FileExists(vod + L"updates.ini"));
+  EXPECT_TRUE(base::FileExists(root / L"updates\\datalite_z.dat"));
+  std::vector<std::string> targets;
+  for (const test::HttpRequest& request : server.requests()) targets.push_back(request.path());
+  EXPECT_NE(std::find(targets.begin(), targets.end(), "/ovix/release/datalite_z.dat"),
+            targets.end());
+  test::PumpFor(300ms);
+  test::SaveScreenshot(L"catalogue_updated");
+  release();
+}
+
+}  // namespace
+}  // namespace ovix
