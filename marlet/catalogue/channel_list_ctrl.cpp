@@ -157,7 +157,11 @@ bool CChannelListCtrl::OnCreate() {
   HWND video_page = video_page_.window();
   if (video_catalogue_) {
     video_panel_ = std::make_unique<CMovieListCtrl>(
-        *video_catalogue_, [this](const CatalogueItem& item) { _CallBack(item, code_page_); },
+        *video_catalogue_,
+        [this](const CatalogueItem& item) {
+          OutputDebugStringW((L"CChannelListCtrl::_PlayItem, " + item.name).c_str());
+          _CallBack(item, code_page_);
+        },
         video_search_report_);
     if (!video_panel_->Create(tab_view_.window())) return false;
     video_panel_->SetNotifyWindow(window());
@@ -167,6 +171,10 @@ bool CChannelListCtrl::OnCreate() {
   tab_view_.InsertPage(L"音 乐", music_panel_->window(), false);
   tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
   tab_view_.ShowPage(first_tab);
+  if (video_panel_) {
+    video_panel_->SelectTab(
+        first_tab == kVideoTab ? settings.GetInt(kPlaylistSection, kTabPosition2, 0) : 0);
+  }
 
   // The first tick compares with where the window starts, not with the screen's corner.
   last_position_ = ui::ToScreen(window(), {0, 0});
@@ -176,10 +184,6 @@ bool CChannelListCtrl::OnCreate() {
     SetTimer(window(), kMoveTimer, kMovePeriod, nullptr);
   }
   return true;
-}
-
-int CChannelListCtrl::CurrentSubTab() const {
-  return CurrentTab() == kMusicTab && music_panel_ ? music_panel_->GetSubTab() : 0;
 }
 
 void CChannelListCtrl::OnMusicSearch(const std::wstring& keyword) {
@@ -215,6 +219,17 @@ void CChannelListCtrl::OnCatalogueReloaded() {
 
 int CChannelListCtrl::CurrentTab() const {
   return static_cast<int>(SendMessageW(tab_view_.window(), TCM_GETCURSEL, 0, 0));
+}
+
+int CChannelListCtrl::CurrentSubTab() const {
+  switch (CurrentTab()) {
+    case kVideoTab:
+      return video_panel_ ? video_panel_->GetSelectedTab() : 0;
+    case kMusicTab:
+      return music_panel_ ? music_panel_->GetSubTab() : 0;
+    default:
+      return 0;
+  }
 }
 
 bool CChannelListCtrl::IsTabStateModified(const base::SettingsStore& store) const {

@@ -123,7 +123,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   void OnSearchCleared();
   void HideBalloon();
   int CurrentTab() const;
-  // The sub-tab of the current page: the music panel's; the video page has none yet.
+  // The sub-tab of the current page: the video panel's caption item or the music panel's tab.
   int CurrentSubTab() const;
   void OnMusicSearch(const std::wstring& keyword);
   void OnRadioItem(int row);

@@ -124,6 +124,12 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
             targets.end());
   test::PumpFor(300ms);
   test::SaveScreenshot(L"catalogue_updated");
+  // A larger player: the second column stays at the right edge.
+  MoveWindow(frame.window(), 20, 20, 1000, 700, TRUE);
+  position(0, 0, 1000, 700);
+  TreeView_Expand(tree, TreeView_GetRoot(tree), TVE_EXPAND);
+  test::PumpFor(300ms);
+  test::SaveScreenshot(L"catalogue_updated_large");
   release();
 }
 

@@ -52,6 +52,9 @@ class CMovieListCtrl : public ui::Window {
   // Back to the channel tree: a result still on its way is dropped.
   void LeaveVideoSearch();
   int NextSearchGeneration() { return ++generation_; }
+  // The caption strip's item; with its one item every other index leaves it selected.
+  void SelectTab(int index) { caption_.SelectItem(index); }
+  int GetSelectedTab() const { return caption_.selected_index(); }
   void ShowSearchLoading();
   void ShowChannelTree();
   static constexpr wchar_t kItemText[] = L"影视点播";

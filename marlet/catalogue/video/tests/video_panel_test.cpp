@@ -197,6 +197,9 @@ TEST_F(VideoPanelTest, TheRowButtonsPlayAndAddAndAClickElsewhereDoesNothing) {
   EXPECT_EQ(played_[0].prop, "100000:2-0-1");
   EXPECT_EQ(played_[0].play, "true");
   EXPECT_EQ(played_[1].play, "false");
+  test::MoveMouse(RowPoint(tree(), Nth(tree(), movie, 2), 30));
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_tree_selected");
 
   played_.clear();
   test::Click(RowPoint(tree(), second, 30));
@@ -235,6 +238,13 @@ TEST_F(VideoPanelTest, AClickOnARowExpandsItAndCollapsesItsExpandedSibling) {
       [&] { return TreeView_GetItemState(tree(), second, TVIS_EXPANDED) & TVIS_EXPANDED; }));
   EXPECT_FALSE(TreeView_GetItemState(tree(), first, TVIS_EXPANDED) & TVIS_EXPANDED);
   EXPECT_EQ(TreeView_GetSelection(tree()), second);
+  // Keys move the selection, and the right arrow opens a row.
+  test::PressKeys({VK_UP});
+  ASSERT_TRUE(test::WaitUntil([&] { return TreeView_GetSelection(tree()) == first; }));
+  test::PressKeys({VK_RIGHT});
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return TreeView_GetItemState(tree(), first, TVIS_EXPANDED) & TVIS_EXPANDED; }));
+  TreeView_Expand(tree(), first, TVE_COLLAPSE);
   // The wheel at the top does not scroll.
   test::TurnWheel(1);
   test::PumpFor(200ms);
@@ -293,6 +303,10 @@ TEST(TreeListButtonsTest, HitTestsImagesAndCommands) {
 TEST_F(VideoPanelTest, ASingleChannelIsExpandedAtOnce) {
   Open({.channels = 1, .movies_per_channel = 2, .types = 0});
   EXPECT_EQ(Children(tree(), TreeView_GetRoot(tree())).size(), 2u);
+  // The caption strip has one item, which any other index leaves selected.
+  panel().SelectTab(3);
+  EXPECT_EQ(panel().GetSelectedTab(), 0);
+  EXPECT_TRUE(IsWindowVisible(tree()));
 }
 
 TEST_F(VideoPanelTest, SearchShowsResultsUnderACaptionAndTheBackLinkReturns) {
@@ -516,8 +530,11 @@ TEST_F(VideoPanelTest, AHostilePackageLeavesTheOldCatalogueUsable) {
 TEST_F(VideoPanelTest, TheWindowMayCloseWhileTheDataThreadWorks) {
   Open({.channels = 2, .movies_per_channel = 500, .types = 1});
   panel().Search(L"没有");
-  PostMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  // The loading animation's thread has started when the window goes.
+  SendMessageW(channels_.window(), CChannelListCtrl::kWmCatalogueDownloaded, 0, 0);
+  ASSERT_TRUE(channels_.loading_shown());
   channels_.Destroy();
+  EXPECT_FALSE(channels_.loading().playing());
   EXPECT_FALSE(IsWindow(channels_.window()));
   test::PumpFor(200ms);
 }
