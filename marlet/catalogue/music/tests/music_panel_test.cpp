@@ -413,6 +413,13 @@ TEST_F(MusicPanelTest, LateAnswersOfAnOldPageOrSearchAreDropped) {
 TEST_F(MusicPanelTest, ADownOrConfusedServerLeavesThePanelUsable) {
   Open();
   service_.set_failing(true);
+  // A failed look-up still shows the song, without a source.
+  test::MoveMouse(PartPoint(2, kPartTitle));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(music().tip().window()); }));
+  EXPECT_EQ(music().tip().info().title, test::ChineseTitle(9002));
+  EXPECT_EQ(music().tip().info().source, L"");
+  test::MoveMouse({5, 5});
+
   SearchFor(L"晴天");
   ASSERT_TRUE(test::WaitUntil([&] { return !Targets("/vrn6_music_plugin").empty(); }));
   ASSERT_TRUE(test::WaitUntil([&] { return music().row_count() == 0; }));
