@@ -2,9 +2,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
+#include "marlet/catalogue/music/custom_list_ctrl.h"
+#include "marlet/catalogue/music/music_list.h"
+#include "marlet/catalogue/music/top_music.h"
 #include "marlet/catalogue/res/resource_ids.h"
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 
@@ -16,6 +22,12 @@ constexpr UINT kMovePeriod = 300;
 constexpr UINT kWmGetNetworkCategory = 1224;
 
 constexpr size_t kMaxUrlBytes = 2084;
+constexpr size_t kMaxRadioName = 259;
+
+constexpr int kMediaFromMusic = 2;
+constexpr int kMediaFromMtv = 3;
+constexpr int kMediaFromRadio = 6;
+constexpr int kMediaFromMusicSpeed = 7;
 constexpr size_t kMaxPropBytes = 128;
 
 constexpr wchar_t kTabPosition1[] = L"TabPosition1";
@@ -64,6 +76,27 @@ ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page) {
       .song = narrow(item.song)};
 }
 
+CatalogueItem MusicItem(const MusicRow& row, WPARAM flags) {
+  CatalogueItem item;
+  item.name = row.singer.empty() ? row.title : row.singer + L" - " + row.title;
+  item.play = (flags & kMusicItemPlay) != 0;
+  const bool cdn = !row.cdn_url.empty();
+  if (!(flags & kMusicItemMtv)) {
+    item.url = cdn ? row.cdn_url : row.speed_url;
+    item.media_from = cdn ? kMediaFromMusic : kMediaFromMusicSpeed;
+    item.content_id = row.content_id;
+    item.singer = row.singer;
+    item.song = row.title;
+    return item;
+  }
+  item.name += L"(MTV)";
+  // A chart MTV's urls are its own; a searched song's are its audio's.
+  if (row.mtv_id == row.content_id) item.url = cdn ? row.cdn_url : row.speed_url;
+  item.media_from = kMediaFromMtv;
+  item.content_id = row.mtv_id;
+  return item;
+}
+
 CChannelListCtrl::CChannelListCtrl() = default;
 
 CChannelListCtrl::~CChannelListCtrl() {
@@ -104,7 +137,23 @@ bool CChannelListCtrl::OnCreate() {
   const ui::WindowClass page_class{.name = L"WTL_ChannelPage", .background = COLOR_WINDOW};
   const ui::WindowOptions page{.parent = tab_view_.window(),
                                .style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN};
-  if (!video_page_.Create(page_class, page) || !music_page_.Create(page_class, page)) return false;
+  if (!video_page_.Create(page_class, page)) return false;
+
+  const int sub_tab = settings.GetInt(kPlaylistSection, kTabPosition2, 0);
+  music_panel_ = std::make_unique<CMusicList>();
+  music_panel_->SetSubTab(first_tab == kMusicTab ? std::clamp(sub_tab, 0, kRadioSubTab) : 0);
+  music_panel_->SetTopMusic(music_charts_);
+  music_panel_->SetRadioSource(video_catalogue_);
+  if (!music_panel_->Create(tab_view_.window())) return false;
+  music_panel_->SetOwner(window(), &tab_view_);
+  if (first_tab == kMusicTab) {
+    if (music_panel_->GetSubTab() == kRadioSubTab) {
+      music_panel_->LoadRadioList();
+    } else {
+      music_panel_->CountCharts();
+    }
+  }
+
   HWND video_page = video_page_.window();
   if (video_catalogue_) {
     video_panel_ = std::make_unique<CMovieListCtrl>(
@@ -119,7 +168,7 @@ bool CChannelListCtrl::OnCreate() {
     video_page = video_panel_->window();
   }
   tab_view_.InsertPage(L"影 视", video_page, true);
-  tab_view_.InsertPage(L"音 乐", music_page_.window(), false);
+  tab_view_.InsertPage(L"音 乐", music_panel_->window(), false);
   tab_view_.InsertPage(L"播放列表", playlist_panel_.window(), false);
   tab_view_.ShowPage(first_tab);
   if (video_panel_) {
@@ -137,12 +186,50 @@ bool CChannelListCtrl::OnCreate() {
   return true;
 }
 
+void CChannelListCtrl::OnMusicSearch(const std::wstring& keyword) {
+  music_panel_->Search(keyword);
+  if (music_search_report_) music_search_report_(keyword);
+}
+
+void CChannelListCtrl::OnRadioItem(int row) {
+  const CCustomListCtrl& radio = music_panel_->radio_list();
+  const std::wstring* url = radio.RowValue(row);
+  if (!url) return;
+  _CallBack({.name = std::wstring(base::CutText(radio.RowText(row), kMaxRadioName)),
+             .url = *url,
+             .media_from = kMediaFromRadio,
+             .play = true},
+            code_page_);
+}
+
+// The databases are open again after a package: the music tab reads its charts and stations
+// afresh. Search results stay; leaving the search counts the charts.
+void CChannelListCtrl::OnCatalogueReloaded() {
+  if (!std::exchange(reloading_, false)) return;
+  CMusicList& music = *music_panel_;
+  if (music.charts_counted()) {
+    music.clear_charts_counted();
+    if (music.mode() == CMusicList::kCharts) music.CountCharts();
+  }
+  if (music.radio_loaded()) {
+    music.clear_radio_loaded();
+    music.LoadRadioList();
+  }
+}
+
 int CChannelListCtrl::CurrentTab() const {
   return static_cast<int>(SendMessageW(tab_view_.window(), TCM_GETCURSEL, 0, 0));
 }
 
 int CChannelListCtrl::CurrentSubTab() const {
-  return CurrentTab() == kVideoTab && video_panel_ ? video_panel_->GetSelectedTab() : 0;
+  switch (CurrentTab()) {
+    case kVideoTab:
+      return video_panel_ ? video_panel_->GetSelectedTab() : 0;
+    case kMusicTab:
+      return music_panel_ ? music_panel_->GetSubTab() : 0;
+    default:
+      return 0;
+  }
 }
 
 bool CChannelListCtrl::IsTabStateModified(const base::SettingsStore& store) const {
@@ -188,6 +275,7 @@ void CChannelListCtrl::ShowLoading() {
   MoveWindow(loading_.window(), 0, 0, ui::Width(client), ui::Height(client), FALSE);
   ShowWindow(tab_view_.window(), SW_HIDE);
   if (video_panel_) video_panel_->search_edit().HideSuggestions();
+  music_panel_->search_edit().HideSuggestions();
   ShowWindow(loading_.window(), SW_SHOW);
   // A failed load leaves the window empty, and the next package tries again.
   if (!loading_loaded_) {
@@ -207,10 +295,12 @@ void CChannelListCtrl::HideLoading() {
 void CChannelListCtrl::OnSearchSubmit(const wchar_t* keyword) {
   if (!keyword) return;
   if (CurrentTab() == kVideoTab && video_panel_) video_panel_->Search(keyword);
+  if (CurrentTab() == kMusicTab) OnMusicSearch(keyword);
 }
 
 void CChannelListCtrl::OnSearchCleared() {
   if (CurrentTab() == kVideoTab && video_panel_) video_panel_->LeaveVideoSearch();
+  if (CurrentTab() == kMusicTab) music_panel_->RestoreCharts();
 }
 
 LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -265,13 +355,34 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       return 0;
     case kWmCatalogueDownloaded:
       // The reload closes the databases before it unpacks, under the catalogue's lock.
+      // The charts may be open without being counted, after a refresh: they close all the same.
+      if (music_charts_) music_charts_->UnInit();
       if (video_panel_) {
+        reloading_ = true;
         ShowLoading();
         video_panel_->Reload();
       }
       return 0;
     case CMovieListCtrl::kWmReloadDone:
       HideLoading();
+      OnCatalogueReloaded();
+      return 0;
+    case kWmTopMusicRefresh:
+      music_panel_->RecountCharts();
+      return 0;
+    case WM_NOTIFY: {
+      const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
+      if (header.idFrom == kTabViewId && header.code == TCN_SELCHANGE &&
+          CurrentTab() == kMusicTab && !music_panel_->charts_counted()) {
+        music_panel_->CountCharts();
+      }
+      break;
+    }
+    case WM_MUSIC_ITEM:
+      _CallBack(MusicItem(*reinterpret_cast<const MusicRow*>(lparam), wparam), code_page_);
+      return 0;
+    case WM_PLAY_LIST_ITEM + 1:
+      OnRadioItem(static_cast<int>(wparam));
       return 0;
     case WM_SEARCH_SUBMIT:
       OnSearchSubmit(reinterpret_cast<const wchar_t*>(lparam));

@@ -50,6 +50,13 @@ int StoredTab(int stored);
 // and playlist pages, and the balloon that tells of items added to the playlist.
 class CVideoChannel;
 class CMovieListCtrl;
+class CMusicList;
+class CTopMusic;
+struct MusicRow;
+
+// What the host gets for a row of the music panel, `flags` as WM_MUSIC_ITEM carries them. An MTV
+// found by a search has no url of its own yet: the playlist asks for it.
+CatalogueItem MusicItem(const MusicRow& row, WPARAM flags);
 
 class CChannelListCtrl : public ui::Window, public PlaylistOwner {
  public:
@@ -59,6 +66,7 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   static constexpr UINT kWmUpdateIniReady = 32771;
   // Posted by the download service once a catalogue package is whole.
   static constexpr UINT kWmCatalogueDownloaded = 32772;
+  static constexpr UINT kWmTopMusicRefresh = 32770;
   static constexpr wchar_t kAddedText[] = L"文件已经添加到播放列表";
 
   ~CChannelListCtrl() override;
@@ -76,6 +84,14 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   }
   // Null without a catalogue.
   CMovieListCtrl* video_panel() { return video_panel_.get(); }
+  // Before `Create`: the music tab's charts, which outlive the window, and what hears of every
+  // music search.
+  void SetMusicCharts(CTopMusic* charts,
+                      std::function<void(const std::wstring&)> report = nullptr) {
+    music_charts_ = charts;
+    music_search_report_ = std::move(report);
+  }
+  CMusicList& music_panel() { return *music_panel_; }
   // Runs on the window's thread when the update list has arrived.
   void SetUpdateListHandler(std::function<void()> handler) { on_update_list_ = std::move(handler); }
   // Called when the window goes, before its panels do.
@@ -107,8 +123,11 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   void OnSearchCleared();
   void HideBalloon();
   int CurrentTab() const;
-  // The sub-tab of the current page: the video panel's caption item; the music page has none yet.
+  // The sub-tab of the current page: the video panel's caption item or the music panel's tab.
   int CurrentSubTab() const;
+  void OnMusicSearch(const std::wstring& keyword);
+  void OnRadioItem(int row);
+  void OnCatalogueReloaded();
 
   std::wstring settings_path_;
   CVrnTabViewCtrl tab_view_;
@@ -121,9 +140,13 @@ class CChannelListCtrl : public ui::Window, public PlaylistOwner {
   CVideoChannel* video_catalogue_ = nullptr;
   std::function<void(const std::wstring&)> video_search_report_;
   std::unique_ptr<CMovieListCtrl> video_panel_;
-  // Pages waiting for the music panel, and for the video panel's catalogue.
+  CTopMusic* music_charts_ = nullptr;
+  std::function<void(const std::wstring&)> music_search_report_;
+  std::unique_ptr<CMusicList> music_panel_;
+  // Set while a catalogue package reloads the databases.
+  bool reloading_ = false;
+  // A page waiting for the video panel's catalogue.
   ui::Window video_page_;
-  ui::Window music_page_;
   bool balloon_enabled_ = true;
   POINT last_position_{};
   ::ChannelListCallback callback_ = nullptr;

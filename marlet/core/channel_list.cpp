@@ -8,6 +8,7 @@
 #include "common/com/bstr.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
 #include "marlet/catalogue/data/catalogue_update.h"
+#include "marlet/catalogue/music/top_music.h"
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 #include "marlet/core/conversion.h"
 #include "marlet/core/data_center.h"
@@ -24,6 +25,7 @@ namespace ovix::marlet {
 namespace {
 
 constexpr int kVideoSearchKey = 8703;  // PSKEY_VIDEOSEARCH
+constexpr int kMusicSearchKey = 8704;  // PSKEY_MUSICSEARCH
 constexpr wchar_t kReleasePath[] = L"/ovix/release/";
 
 void LogLine(const wchar_t* module, const std::wstring& line) {
@@ -95,6 +97,14 @@ struct VideoCatalogue final : ReleasablePart {
   CUpdateThread* update = nullptr;
 };
 
+struct MusicCharts final : ReleasablePart {
+  explicit MusicCharts(const CatalogueFolders& folders)
+      : charts({.vod_folder = folders.vod, .code_page = CP_THREAD_ACP, .log = LogLine}) {}
+  void UnInit() override { charts.UnInit(); }
+
+  CTopMusic charts;
+};
+
 struct UpdatePart final : ReleasablePart {
   UpdatePart(const CatalogueFolders& folders, HWND window)
       : update({.folders = folders,
@@ -114,6 +124,7 @@ struct ChannelList {
   CatalogueFolders folders;
   // Made with the window, and gone only after it.
   std::unique_ptr<VideoCatalogue> catalogue;
+  std::unique_ptr<MusicCharts> charts;
   CChannelListCtrl window;
   std::unique_ptr<PlaylistApi> playlist;
   std::unique_ptr<PlaylistPlayUrls> play_urls;
@@ -151,14 +162,20 @@ HWND ChannelListCreate(HWND parent) {
   if (!list.catalogue) {
     list.folders = {GetVodPath(), GetUpdatesPath()};
     list.catalogue = std::make_unique<VideoCatalogue>(list.folders);
+    list.charts = std::make_unique<MusicCharts>(list.folders);
   }
   list.window.SetVideoCatalogue(&list.catalogue->channel, [](const std::wstring& keyword) {
     LogInfo(L"channel", CMovieListCtrl::kSearchLog, keyword.c_str());
     DataCenterSetString(kVideoSearchKey, keyword.c_str());
   });
+  list.window.SetMusicCharts(&list.charts->charts, [](const std::wstring& keyword) {
+    LogInfo(L"channel", L"music search: %ls", keyword.c_str());
+    DataCenterSetString(kMusicSearchKey, keyword.c_str());
+  });
   list.window.SetUpdateListHandler([&list] { OnXUpdate(list); });
   list.window.SetAnsiCodePage(AnsiConversionCodePage());
   Parts().video_channel = list.catalogue.get();
+  Parts().top_music = list.charts.get();
   if (!list.window.Create(parent, base::ProgramFolder() + L"playlist.cfg")) return nullptr;
   CVrnPlaylistCtrl& panel = list.window.playlist_panel();
   panel.SetLogSink([](const std::wstring& line) { LogInfo(L"playlist", L"%ls", line.c_str()); });

@@ -378,6 +378,13 @@ int HttpGet::PostRequest(int code, LPARAM cookie) {
   return 1;
 }
 
+void HttpGet::Abort() {
+  for (const Request& request : shared_->DropAll()) {
+    if (dropped_) dropped_(request.kind, request.cookie);
+  }
+  shared_->abort.Set();
+}
+
 void HttpGet::RequestStream(const std::wstring& url, IStream** stream, LPARAM cookie) {
   set_request_kind(kKindStream);
   SetRequest(url, stream);

@@ -56,6 +56,8 @@ class HttpGet : public CVrnHttpDownload {
   // Drops every waiting request (they get no result message: the dropped handler hears of them),
   // makes the fetch in progress give up, and queues this one. 1.
   int PostRequest(int code, LPARAM cookie);
+  // Drops every waiting request, as a newer one would, and makes the fetch in progress give up.
+  void Abort();
   void RequestStream(const std::wstring& url, IStream** stream, LPARAM cookie);
 
   // Called on the owner's thread for each request dropped before it was fetched, and at the

@@ -50,19 +50,19 @@ int CSearchMusic::Post(int kind, int code, const std::wstring& url, LPARAM cooki
   return 0;
 }
 
-int CSearchMusic::SearchMusicCount(const std::wstring& keyword) {
+int CSearchMusic::SearchMusicCount(const std::wstring& keyword, LPARAM cookie) {
   const std::wstring url =
       ServiceUrl(base::Service::kMusic, L"/vrn6_music_plugin?search=" + UrlEncode(keyword));
   LogInfo(kModule, L"SearchCount: %s", url.c_str());
-  return Post(kKindMusicCount, 1000, url, 0);
+  return Post(kKindMusicCount, 1000, url, cookie);
 }
 
-int CSearchMusic::SearchMusicPage(const std::wstring& keyword, int begin, int num) {
+int CSearchMusic::SearchMusicPage(const std::wstring& keyword, int begin, int num, LPARAM cookie) {
   const std::wstring url = ServiceUrl(base::Service::kMusic,
                                       base::Format(L"/vrn6_music_plugin?search=%s&begin=%d&num=%d",
                                                    UrlEncode(keyword), begin, num));
   LogInfo(kModule, L"SearchResult: %s", url.c_str());
-  return Post(kKindMusicPage, 1002, url, 0);
+  return Post(kKindMusicPage, 1002, url, cookie);
 }
 
 int CSearchMusic::GetMusicPlayURL(const std::wstring& content_id, LPARAM cookie) {

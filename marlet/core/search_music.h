@@ -43,8 +43,9 @@ struct MovieDescription {
 // from Services.ini; an unset one fails the request at once.
 class CSearchMusic : public HttpGet, public XmlNode {
  public:
-  int SearchMusicCount(const std::wstring& keyword);
-  int SearchMusicPage(const std::wstring& keyword, int begin, int num);
+  // The cookie lets a caller tell an answer of an older search from the current one.
+  int SearchMusicCount(const std::wstring& keyword, LPARAM cookie = 0);
+  int SearchMusicPage(const std::wstring& keyword, int begin, int num, LPARAM cookie = 0);
   int GetMusicPlayURL(const std::wstring& content_id, LPARAM cookie);
   // `base` ends where the keyword begins, e.g. the suggestion host + "/ovix_complete?ac=".
   int SearchSuggest(const std::wstring& base, const wchar_t* keyword, LPARAM cookie);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/base/format.h"
@@ -201,6 +202,41 @@ void WriteCatalogue(const std::wstring& folder, const CatalogueShape& shape) {
     }
   }
   pubinfo.Commit();
+}
+
+std::wstring ChartContentId(int flag, int row) {
+  return base::Format(L"cid%d-%d", flag, row);
+}
+
+void WriteTopMusic(const std::wstring& folder, const std::vector<ChartShape>& charts) {
+  TestDatabase database(folder + L"topmusic.dat");
+  database.Execute(
+      "CREATE TABLE mp3_topmusic_table (title TEXT, n1 INTEGER, n2 INTEGER, cid TEXT, t4 TEXT, "
+      "singer TEXT, album TEXT, size TEXT, n8 INTEGER, flag INTEGER);");
+  database.Begin();
+  for (const ChartShape& chart : charts) {
+    for (int i = 0; i < chart.rows; ++i) {
+      const auto number = static_cast<uint32_t>(chart.flag * 1000 + i);
+      database.Insert(
+          "mp3_topmusic_table",
+          {ChineseTitle(number), i, 0, ChartContentId(chart.flag, i), L"", ChineseName(number),
+           base::Format(L"专辑%d", i), base::Format(L"%d.5M", i), 0, chart.flag});
+    }
+  }
+  database.Commit();
+}
+
+void WriteRadioList(const std::wstring& folder, int stations, const std::vector<int>& without_url) {
+  TestDatabase database(folder + L"radioinfo.dat");
+  CreateRadioTable(database);
+  database.Begin();
+  for (int i = 0; i < stations; ++i) {
+    const bool no_url = std::find(without_url.begin(), without_url.end(), i) != without_url.end();
+    database.Insert("radio_info",
+                    {base::Format(L"电台%d", i), L"", L"", L"",
+                     no_url ? L"" : base::Format(L"mms://127.0.0.1/radio%d", i), L""});
+  }
+  database.Commit();
 }
 
 std::string Gzip(const std::string& data) {

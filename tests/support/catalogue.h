@@ -63,6 +63,20 @@ struct CatalogueShape {
 // ChineseName(id + 1), sub-item urls "http://127.0.0.1/<id>/<sub>.wmv".
 void WriteCatalogue(const std::wstring& folder, const CatalogueShape& shape);
 
+// The music charts of topmusic.dat: a chart number and its row count, in table order.
+struct ChartShape {
+  int flag;
+  int rows;
+};
+// Row i of chart f has the title ChineseTitle(f * 1000 + i), the singer ChineseName(f * 1000 + i),
+// the content id "cid<f>-<i>", the album "专辑<i>", the size "<i>.5M" and the flag in column 9.
+void WriteTopMusic(const std::wstring& folder, const std::vector<ChartShape>& charts);
+std::wstring ChartContentId(int flag, int row);
+
+// radioinfo.dat with `stations` rows named "电台<i>" whose urls are "mms://127.0.0.1/radio<i>",
+// but empty for every i that `without_url` lists.
+void WriteRadioList(const std::wstring& folder, int stations, const std::vector<int>& without_url);
+
 struct PackageEntry {
   std::string name;  // ANSI, with backslashes
   std::string data;  // stored as a gzip stream unless `raw`

@@ -144,10 +144,12 @@ void CVrnSearchEditCtrl::HideSuggestions() {
 }
 
 void CVrnSearchEditCtrl::SetTextQuietly(const std::wstring& text) {
+  // The hint goes first: while it shows, a change is passed over without taking the flag, which
+  // would then swallow the user's next change.
+  hint_shown_ = false;
   ignore_next_change_ = true;
   SetEditText(text);
   SendMessageW(edit(), EM_SETSEL, 0, -1);
-  hint_shown_ = false;
 }
 
 const std::vector<std::wstring>* CVrnSearchEditCtrl::CachedSuggestions(

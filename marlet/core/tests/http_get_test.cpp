@@ -195,6 +195,22 @@ TEST_F(HttpGetTest, ANewerRequestEndsAStalledOneAndEachResultKeepsItsOwnAnswer) 
   getter_.SetDroppedHandler(nullptr);
 }
 
+TEST_F(HttpGetTest, AbortingEndsTheFetchInProgressAndTheGetterGoesOn) {
+  server_.Route("/silent", {.body = "late", .delay = 1h});
+  server_.Route("/quick", {.body = "quick"});
+  std::wstring text = L"untouched";
+  getter_.set_request_kind(1);
+  getter_.SetRequest(server_.Url(L"/silent"), &text);
+  getter_.PostRequest(kUtf8Text, 1);
+  ASSERT_TRUE(test::WaitUntil([&] { return !server_.requests().empty(); }));
+  getter_.Abort();
+  ASSERT_TRUE(test::WaitUntil([&] { return !window_.results.empty(); }));
+  EXPECT_EQ(window_.results[0].cookie, 1);
+  EXPECT_NE(window_.results[0].code, kDownloadSucceeded);
+  EXPECT_EQ(Fetch(kUtf8Text, L"/quick", &text).code, kDownloadSucceeded);
+  EXPECT_EQ(text, L"quick");
+}
+
 TEST_F(HttpGetTest, AnOwnerThatOnlyReadsItsHolderReadsEachMessagesOwnAnswer) {
   server_.Route("/one", {.body = "one"});
   server_.Route("/two", {.body = "two"});
