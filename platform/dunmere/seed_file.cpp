@@ -8,23 +8,32 @@ namespace {
 
 // One bencoded value. Strings and the raw bytes of a value point into the seed's bytes.
 struct Value {
+  // A dictionary's key and value; complete only below, as a vector may hold it before then.
+  struct Entry;
   enum class Kind { kInteger, kString, kList, kDictionary } kind = Kind::kInteger;
   int64_t integer = 0;
   std::string_view text;
   std::vector<Value> items;
-  std::vector<std::pair<std::string_view, Value>> entries;
+  std::vector<Entry> entries;
   base::ByteSpan raw;
 
-  const Value* Find(std::string_view key) const {
-    for (const auto& [name, value] : entries)
-      if (name == key) return &value;
-    return nullptr;
-  }
+  const Value* Find(std::string_view key) const;
   const Value* Find(std::string_view key, Kind wanted) const {
     const Value* value = Find(key);
     return value && value->kind == wanted ? value : nullptr;
   }
 };
+
+struct Value::Entry {
+  std::string_view name;
+  Value value;
+};
+
+const Value* Value::Find(std::string_view key) const {
+  for (const auto& [name, value] : entries)
+    if (name == key) return &value;
+  return nullptr;
+}
 
 // Every value in the seed counts against this, so that a small file cannot make a huge tree.
 constexpr size_t kMostValues = 4 * 1024 * 1024;
@@ -61,7 +70,7 @@ class BencodeReader {
         if (!key) return std::nullopt;
         auto item = ReadValue(depth + 1);
         if (!item) return std::nullopt;
-        value.entries.emplace_back(*key, std::move(*item));
+        value.entries.push_back({*key, std::move(*item)});
       }
       ++at_;
     } else {

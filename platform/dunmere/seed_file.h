@@ -37,7 +37,8 @@ struct SeedDescription {
 };
 
 // The info dictionary's bytes and the description; nothing for bytes that are not a well-formed
-// torrent within the bounds, or whose paths would leave the folder they are saved in.
+// torrent within the bounds, or that name an empty path level. Whether each level is a plain file
+// name is for the caller to check, where the file system's rules are known.
 struct ParsedSeed {
   SeedDescription description;
   base::ByteSpan info;

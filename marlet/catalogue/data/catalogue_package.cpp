@@ -41,26 +41,17 @@ bool WriteEntry(const std::wstring& destination, base::ByteSpan data) {
 std::optional<std::vector<CataloguePackageEntry>> ReadCataloguePackage(base::ByteSpan package,
                                                                        const std::wstring& folder,
                                                                        UINT code_page) {
-  if (package.size() < kPackageMark.size() ||
-      base::AsText(package.first(kPackageMark.size())) != kPackageMark) {
-    return std::nullopt;
-  }
+  const auto records = ReadPackageRecords(package);
+  if (!records) return std::nullopt;
   const std::wstring root = WithBackslash(folder);
   std::vector<CataloguePackageEntry> entries;
-  base::ByteReader reader(package);
-  reader.Skip(kPackageHeaderSize);
-  while (reader.ok() && reader.remaining() > 0) {
-    const std::string_view name = reader.ReadText(reader.Read<uint32_t>());
-    const base::ByteSpan data = reader.ReadBytes(reader.Read<uint32_t>());
-    if (!reader.ok() || name.find('\0') != std::string_view::npos) return std::nullopt;
-    const std::wstring wide = base::ToWide(name, code_page);
-    if (!base::IsPathBelowFolder(wide) || root.size() + wide.size() > kLongestDestination) {
+  for (const PackageRecord& record : *records) {
+    const std::wstring name = base::ToWide(record.name, code_page);
+    if (!base::IsPathBelowFolder(name) || root.size() + name.size() > kLongestDestination) {
       return std::nullopt;
     }
-    entries.push_back({wide, data});
+    entries.push_back({name, record.data});
   }
-  // A package cut inside its header is no package either.
-  if (!reader.ok()) return std::nullopt;
   return entries;
 }
 

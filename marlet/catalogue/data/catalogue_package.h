@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "common/base/bytes.h"
+#include "marlet/catalogue/data/package_records.h"
 
-// The catalogue's update package: a mark, a fixed header and a run of named gzip entries.
+// The catalogue's update package, its entries named in the catalogue's folder and unpacked there.
 namespace ovix::marlet {
-
-inline constexpr std::string_view kPackageMark = "1.0.0.1";
-inline constexpr size_t kPackageHeaderSize = 36;
 
 struct CataloguePackageEntry {
   std::wstring name;  // relative to the catalogue folder
