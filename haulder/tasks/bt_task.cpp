@@ -14,7 +14,6 @@ namespace {
 
 constexpr size_t kTrackerUnits = 1024;
 constexpr size_t kTrackerBytes = kTrackerUnits * 2;
-constexpr uint32_t kFileListHeadSize = 20504;
 // The engine's file states.
 constexpr uint32_t kEngineFileIdle = 0;
 constexpr uint32_t kEngineFileDownloading = 1;
