@@ -289,6 +289,19 @@ TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
   EXPECT_EQ(list.GetCell(movie, 1)->text,
             std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
   EXPECT_FALSE(list.DeleteColumn(0)) << "the records' column stays";
+  // A column inserted or deleted through the header itself changes every row the same way.
+  HDITEMW column{.mask = HDI_TEXT | HDI_WIDTH, .cxy = 30, .pszText = const_cast<wchar_t*>(L"前")};
+  ASSERT_EQ(Header_InsertItem(list.header(), 1, &column), 1);
+  EXPECT_EQ(list.column_count(), 3);
+  EXPECT_EQ(list.GetCell(movie, 1)->text, L"");
+  EXPECT_EQ(list.GetCell(movie, 2)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  ASSERT_TRUE(Header_DeleteItem(list.header(), 1));
+  EXPECT_EQ(list.column_count(), 2);
+  EXPECT_EQ(list.GetCell(movie, 1)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  EXPECT_FALSE(Header_DeleteItem(list.header(), 0));
+  EXPECT_EQ(list.GetItemData(movie)->kind, TreeItemKind::kMovie);
   list.DeleteAllItems();
   EXPECT_EQ(list.row_count(), 0u);
 }
