@@ -138,6 +138,17 @@ TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
   EXPECT_EQ(played_[0].play, "true");
   EXPECT_EQ(played_[1].play, "false");
   EXPECT_EQ(played_[2].prop, "200001:3-0-1");
+
+  // The tree lists ask the channel-list window, as a double-click does.
+  played_.clear();
+  NMTREEVIEWW request{};
+  request.hdr.code = WM_PLAY_TREE_ITEM;
+  request.itemNew.hItem = Nth(tree(), movie, 2);
+  request.itemNew.lParam = reinterpret_cast<LPARAM>(&panel().channel_list());
+  SendMessageW(channels_.window(), WM_PLAY_TREE_ITEM, 0, reinterpret_cast<LPARAM>(&request));
+  ASSERT_EQ(played_.size(), 1u);
+  EXPECT_EQ(played_[0].prop, "200001:3-0-1");
+  EXPECT_EQ(played_[0].play, "true");
 }
 
 TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
