@@ -378,6 +378,16 @@ LRESULT CChannelListCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     }
+    case WM_PLAY_TREE_ITEM:
+    case WM_EXPAND_TREE_ITEM:
+      // The video panel fills and plays its own trees.
+      return video_panel_ ? SendMessageW(video_panel_->window(), message, wparam, lparam) : 0;
+    case WM_COMMAND:
+      if (video_panel_ && (LOWORD(wparam) == CMovieListCtrl::kChannelTreeId ||
+                           LOWORD(wparam) == CMovieListCtrl::kSearchTreeId)) {
+        return SendMessageW(video_panel_->window(), message, wparam, lparam);
+      }
+      break;
     case WM_MUSIC_ITEM:
       _CallBack(MusicItem(*reinterpret_cast<const MusicRow*>(lparam), wparam), code_page_);
       return 0;

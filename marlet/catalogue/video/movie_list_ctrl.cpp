@@ -101,6 +101,12 @@ bool CMovieListCtrl::OnCreate() {
   return loader_->Start();
 }
 
+void CMovieListCtrl::SetNotifyWindow(HWND window) {
+  notify_ = window;
+  channel_list_.SetOwnerWindow(window);
+  search_list_.SetOwnerWindow(window);
+}
+
 void CMovieListCtrl::Layout(int width, int height) {
   SetWindowPos(edit_.window(), nullptr, 5, 3, width - 10, kEditHeight,
                SWP_NOACTIVATE | SWP_NOZORDER);

@@ -40,8 +40,9 @@ class CMovieListCtrl : public ui::Window {
   ~CMovieListCtrl() override;
 
   bool Create(HWND parent);
-  // The window that hears WM_CHANNEL_DATA_LOADED after each reload.
-  void SetNotifyWindow(HWND window) { notify_ = window; }
+  // The window that hears WM_CHANNEL_DATA_LOADED after each reload, and the owner of both tree
+  // lists, whose requests it hands back to the panel.
+  void SetNotifyWindow(HWND window);
   static constexpr UINT kWmReloadDone = 1357;
   // Queues a reload of the catalogue, after a package has arrived.
   void Reload();

@@ -54,11 +54,10 @@ ui::UniqueBitmap LoadPictureBitmap(IStream* stream) {
   OLE_YSIZE_HIMETRIC height = 0;
   picture->get_Width(&width);
   picture->get_Height(&height);
-  const HDC screen = GetDC(nullptr);
+  const ui::ClientDc screen(nullptr);
   const SIZE pixels = ToPixels(screen, width, height);
   ui::UniqueBitmap bitmap(
       CreateCompatibleBitmap(screen, std::max(1L, pixels.cx), std::max(1L, pixels.cy)));
-  ReleaseDC(nullptr, screen);
   if (!bitmap) return {};
   const ui::BitmapDc target(bitmap.get());
   if (FAILED(picture->Render(target, 0, 0, pixels.cx, pixels.cy, 0, height, width, -height,

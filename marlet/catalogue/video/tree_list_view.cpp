@@ -178,27 +178,44 @@ bool CTreeListView::OnCreate(DWORD style, UINT id) {
 
 int CTreeListView::InsertColumn(int index, const wchar_t* text) {
   HDITEMW item{.mask = HDI_TEXT | HDI_WIDTH, .cxy = 0, .pszText = const_cast<wchar_t*>(text)};
+  // The header's own handling keeps the rows' cells in step.
   const int inserted = static_cast<int>(
       SendMessageW(header_, HDM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item)));
   if (inserted < 0) return inserted;
-  for (auto& [row, cells] : cells_) {
-    cells.insert(cells.begin() + std::min<size_t>(inserted, cells.size()), TreeListCell{});
-  }
   const RECT client = ui::ClientRect(window());
   SendMessageW(window(), WM_SIZE, 0, MAKELPARAM(ui::Width(client), ui::Height(client)));
   return inserted;
 }
 
 bool CTreeListView::DeleteColumn(int index) {
-  // Column 0 holds the rows' records.
-  if (index <= 0 || index >= column_count()) return false;
+  const bool deleted = Header_DeleteItem(header_, index) != FALSE;
+  if (deleted) InvalidateRect(tree(), nullptr, FALSE);
+  return deleted;
+}
+
+LRESULT CTreeListView::OnColumnInserted(UINT message, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = header_view_.DefaultProc(message, wparam, lparam);
+  if (result < 0) return result;
+  const auto inserted = static_cast<size_t>(result);
+  for (auto& [row, cells] : cells_) {
+    cells.insert(cells.begin() + std::min(inserted, cells.size()), TreeListCell{});
+  }
+  column_count_ = static_cast<int>(header_view_.DefaultProc(HDM_GETITEMCOUNT, 0, 0));
+  UpdateColumns();
+  return result;
+}
+
+LRESULT CTreeListView::OnColumnDeleting(UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto index = static_cast<int>(wparam);
+  // Column 0 holds the rows' records, which the tree items still point to.
+  if (index <= 0 || index >= column_count_) return FALSE;
   for (auto& [row, cells] : cells_) {
     if (static_cast<size_t>(index) < cells.size()) cells.erase(cells.begin() + index);
   }
-  const bool deleted = Header_DeleteItem(header_, index) != FALSE;
+  const LRESULT result = header_view_.DefaultProc(message, wparam, lparam);
+  column_count_ = static_cast<int>(header_view_.DefaultProc(HDM_GETITEMCOUNT, 0, 0));
   UpdateColumns();
-  InvalidateRect(tree(), nullptr, FALSE);
-  return deleted;
+  return result;
 }
 
 void CTreeListView::SetColumnText(int column, const std::wstring& text) {
@@ -216,7 +233,7 @@ std::wstring CTreeListView::ColumnText(int column) const {
 }
 
 int CTreeListView::column_count() const {
-  return header_ ? Header_GetItemCount(header_) : 0;
+  return column_count_;
 }
 
 HTREEITEM CTreeListView::InsertRow(HTREEITEM parent, TreeRow row) {
@@ -227,10 +244,43 @@ HTREEITEM CTreeListView::InsertRow(HTREEITEM parent, TreeRow row) {
   insert.item.pszText = row.text.data();
   insert.item.cChildren = row.data->can_expand() ? 1 : 0;
   insert.item.lParam = reinterpret_cast<LPARAM>(row.data.get());
-  const HTREEITEM item = TreeView_InsertItem(tree(), &insert);
+  // Straight to the tree view: every message through a subclassed window costs, and a large
+  // channel inserts thousands of rows.
+  const HTREEITEM item = InsertItem(insert);
   if (!item) return nullptr;
   (void)row.data.release();
-  if (!row.second.empty()) SetCellText(item, 1, row.second);
+  if (!row.second.empty()) {
+    std::vector<TreeListCell>& cells = cells_[item];
+    if (cells.size() > 1) {
+      cells[1].text = std::move(row.second);
+      cells[1].mask |= TreeListItem::kText;
+    }
+  }
+  return item;
+}
+
+HTREEITEM CTreeListView::InsertItem(const TVINSERTSTRUCTW& insert) {
+  const auto item = reinterpret_cast<HTREEITEM>(
+      tree_.DefaultProc(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!item) return nullptr;
+  std::vector<TreeListCell> cells(std::max(1, column_count_),
+                                  TreeListCell{.text_colour = kCellText});
+  TreeListCell& first = cells[0];
+  first.mask = TreeListItem::kStyle;
+  if (insert.item.mask & TVIF_TEXT && insert.item.pszText &&
+      insert.item.pszText != LPSTR_TEXTCALLBACKW) {
+    first.text = insert.item.pszText;
+    first.mask |= TreeListItem::kText;
+  }
+  if (insert.item.mask & TVIF_IMAGE) {
+    first.image = insert.item.iImage;
+    first.mask |= TreeListItem::kImage;
+  }
+  if (insert.item.mask & TVIF_PARAM) {
+    first.data = reinterpret_cast<TreeItemData*>(insert.item.lParam);
+    first.mask |= TreeListItem::kData;
+  }
+  cells_[item] = std::move(cells);
   return item;
 }
 
@@ -735,31 +785,10 @@ LRESULT CTreeListView::OnTreeMessage(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_ERASEBKGND:
       return 0;
-    case TVM_INSERTITEMW: {
-      const auto* insert = reinterpret_cast<const TVINSERTSTRUCTW*>(lparam);
-      const LRESULT result = tree_.DefaultProc(message, wparam, lparam);
-      const auto item = reinterpret_cast<HTREEITEM>(result);
-      if (!item || !insert) return result;
-      std::vector<TreeListCell> cells(std::max(1, column_count()),
-                                      TreeListCell{.text_colour = kCellText});
-      TreeListCell& first = cells[0];
-      first.mask = TreeListItem::kStyle;
-      if (insert->item.mask & TVIF_TEXT && insert->item.pszText &&
-          insert->item.pszText != LPSTR_TEXTCALLBACKW) {
-        first.text = insert->item.pszText;
-        first.mask |= TreeListItem::kText;
-      }
-      if (insert->item.mask & TVIF_IMAGE) {
-        first.image = insert->item.iImage;
-        first.mask |= TreeListItem::kImage;
-      }
-      if (insert->item.mask & TVIF_PARAM) {
-        first.data = reinterpret_cast<TreeItemData*>(insert->item.lParam);
-        first.mask |= TreeListItem::kData;
-      }
-      cells_[item] = std::move(cells);
-      return result;
-    }
+    case TVM_INSERTITEMW:
+      return lparam ? reinterpret_cast<LRESULT>(
+                          InsertItem(*reinterpret_cast<const TVINSERTSTRUCTW*>(lparam)))
+                    : tree_.DefaultProc(message, wparam, lparam);
     case WM_MOUSEMOVE:
       // A drag with the left button is the tree's own.
       if (wparam != MK_LBUTTON)
@@ -902,6 +931,10 @@ LRESULT CTreeListView::OnHeaderMessage(UINT message, WPARAM wparam, LPARAM lpara
     case WM_SETCURSOR:
       header_view_.DefaultProc(message, wparam, lparam);
       return 0;
+    case HDM_INSERTITEMW:
+      return OnColumnInserted(message, wparam, lparam);
+    case HDM_DELETEITEM:
+      return OnColumnDeleting(message, wparam, lparam);
     default:
       break;
   }

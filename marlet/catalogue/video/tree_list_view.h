@@ -103,8 +103,9 @@ class CTreeListView : public ui::Window {
   HWND header() const { return header_; }
   void SetOwnerWindow(HWND owner) { owner_ = owner; }
   void SetIndent(int pixels) { indent_ = pixels; }
+  // Columns change through the header (HDM_INSERTITEMW, HDM_DELETEITEM), which these send; the
+  // rows' cells follow. Column 0, which holds the rows' records, cannot be deleted.
   int InsertColumn(int index, const wchar_t* text);
-  // Every row loses its cell of the column.
   bool DeleteColumn(int index);
   int column_count() const;
   void SetColumnText(int column, const std::wstring& text);
@@ -171,6 +172,10 @@ class CTreeListView : public ui::Window {
   void Layout();
   void UpdateColumns();
   void OnDeleteItem(HTREEITEM item);
+  // The tree view's insert, and the new row's cells from the insert record.
+  HTREEITEM InsertItem(const TVINSERTSTRUCTW& insert);
+  LRESULT OnColumnInserted(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnColumnDeleting(UINT message, WPARAM wparam, LPARAM lparam);
   void Paint(HDC dc, const RECT& area);
   void PaintRow(HDC dc, HTREEITEM item, const RECT& row, int state);
   RECT ColumnRect(int column) const;
@@ -196,6 +201,8 @@ class CTreeListView : public ui::Window {
   Part tree_;
   Part header_view_;
   HWND header_ = nullptr;
+  // The header's item count, kept by its insert and delete.
+  int column_count_ = 0;
   bool header_tracking_ = false;
   int header_hot_ = -1;
   int header_pressed_ = -1;

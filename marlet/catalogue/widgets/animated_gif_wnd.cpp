@@ -130,7 +130,7 @@ bool CAnimatedGifWnd::CreateFrameBuffer(int width, int height) {
   return true;
 }
 
-void CAnimatedGifWnd::Render(IPicture* picture, const RECT& target) {
+bool CAnimatedGifWnd::Render(IPicture* picture, const RECT& target) {
   OLE_XSIZE_HIMETRIC width = 0;
   OLE_YSIZE_HIMETRIC height = 0;
   picture->get_Width(&width);
@@ -138,11 +138,12 @@ void CAnimatedGifWnd::Render(IPicture* picture, const RECT& target) {
   bool drawn = false;
   {
     const std::lock_guard lock(buffer_mutex_);
-    if (!buffer_dc_) return;
+    if (!buffer_dc_) return false;
     drawn = SUCCEEDED(picture->Render(buffer_dc_.get(), target.left, target.top, ui::Width(target),
                                       ui::Height(target), 0, height, width, -height, nullptr));
   }
   if (drawn) InvalidateRect(window(), nullptr, FALSE);
+  return drawn;
 }
 
 bool CAnimatedGifWnd::Play() {
@@ -153,9 +154,7 @@ bool CAnimatedGifWnd::Play() {
     }
     return false;
   }
-  if (!single_) return false;
-  Render(single_.get(), {0, 0, size_.cx, size_.cy});
-  return true;
+  return single_ && Render(single_.get(), {0, 0, size_.cx, size_.cy});
 }
 
 void CAnimatedGifWnd::Dispose(const Frame& frame) {

@@ -57,7 +57,8 @@ class CAnimatedGifWnd : public ui::Window {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool CreateFrameBuffer(int width, int height);
   void AnimationLoop(const base::StopToken& stop);
-  void Render(IPicture* picture, const RECT& target);
+  // Into the frame buffer; the window repaints when the picture was drawn.
+  bool Render(IPicture* picture, const RECT& target);
   void Dispose(const Frame& frame);
   void Paint(HDC dc);
 

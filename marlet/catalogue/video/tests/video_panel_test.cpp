@@ -138,6 +138,17 @@ TEST_F(VideoPanelTest, BrowsingExpandsChannelsAndTypesAndPlaysEpisodesInOrder) {
   EXPECT_EQ(played_[0].play, "true");
   EXPECT_EQ(played_[1].play, "false");
   EXPECT_EQ(played_[2].prop, "200001:3-0-1");
+
+  // The tree lists ask the channel-list window, as a double-click does.
+  played_.clear();
+  NMTREEVIEWW request{};
+  request.hdr.code = WM_PLAY_TREE_ITEM;
+  request.itemNew.hItem = Nth(tree(), movie, 2);
+  request.itemNew.lParam = reinterpret_cast<LPARAM>(&panel().channel_list());
+  SendMessageW(channels_.window(), WM_PLAY_TREE_ITEM, 0, reinterpret_cast<LPARAM>(&request));
+  ASSERT_EQ(played_.size(), 1u);
+  EXPECT_EQ(played_[0].prop, "200001:3-0-1");
+  EXPECT_EQ(played_[0].play, "true");
 }
 
 TEST_F(VideoPanelTest, TreeCommandsPlayOrAddInTreeOrder) {
@@ -289,6 +300,19 @@ TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
   EXPECT_EQ(list.GetCell(movie, 1)->text,
             std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
   EXPECT_FALSE(list.DeleteColumn(0)) << "the records' column stays";
+  // A column inserted or deleted through the header itself changes every row the same way.
+  HDITEMW column{.mask = HDI_TEXT | HDI_WIDTH, .cxy = 30, .pszText = const_cast<wchar_t*>(L"前")};
+  ASSERT_EQ(Header_InsertItem(list.header(), 1, &column), 1);
+  EXPECT_EQ(list.column_count(), 3);
+  EXPECT_EQ(list.GetCell(movie, 1)->text, L"");
+  EXPECT_EQ(list.GetCell(movie, 2)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  ASSERT_TRUE(Header_DeleteItem(list.header(), 1));
+  EXPECT_EQ(list.column_count(), 2);
+  EXPECT_EQ(list.GetCell(movie, 1)->text,
+            std::to_wstring(list.GetItemData(movie)->movie->listed_number()));
+  EXPECT_FALSE(Header_DeleteItem(list.header(), 0));
+  EXPECT_EQ(list.GetItemData(movie)->kind, TreeItemKind::kMovie);
   list.DeleteAllItems();
   EXPECT_EQ(list.row_count(), 0u);
 }
