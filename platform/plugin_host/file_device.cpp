@@ -4,7 +4,6 @@
 #include "platform/plugin_host/io_operation.h"
 
 namespace ovix::plugin_host {
-
 FileDevice::~FileDevice() {
   Close();
 }
@@ -47,17 +46,17 @@ HRESULT FileDevice::Start(IAsynIoOperation* operation, bool write) {
       DWORD moved = 0;
       {
         const std::lock_guard hold(state->lock);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(transfer.position);
-        at.OffsetHigh = static_cast<DWORD>(transfer.position >> 32);
+        // The position is set apart: a transfer that carries its own position in an OVERLAPPED
+        // also posts a completion record to the system, a round trip for nothing.
+        const HANDLE file = state->file.get();
+        const LARGE_INTEGER at{.QuadPart = static_cast<LONGLONG>(transfer.position)};
         const DWORD size = static_cast<DWORD>(transfer.bytes.size());
-        const BOOL ok = !state->file ? FALSE
-                        : write
-                            ? WriteFile(state->file.get(), transfer.bytes.data(), size, &moved, &at)
-                            : ReadFile(state->file.get(), transfer.bytes.data(), size, &moved, &at);
-        if (!state->file)
+        const BOOL ok = file && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                        (write ? WriteFile(file, transfer.bytes.data(), size, &moved, nullptr)
+                               : ReadFile(file, transfer.bytes.data(), size, &moved, nullptr));
+        if (!file)
           error = ERROR_INVALID_HANDLE;
-        else if (!ok && GetLastError() != ERROR_HANDLE_EOF)
+        else if (!ok)
           error = GetLastError();
       }
       if (!write) transfer.bytes.resize(moved);

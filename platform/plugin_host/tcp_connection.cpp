@@ -2,12 +2,14 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <string>
-
-#include "platform/plugin_host/io_operation.h"
 
 namespace ovix::plugin_host {
 namespace {
+
+// A data answer of a transfer and the next one's start, or many small messages.
+constexpr size_t kReadAhead = 64 * 1024;
 
 SOCKET ConnectTo(const std::string& host, uint16_t port, DWORD& error) {
   addrinfo hints = {.ai_family = AF_INET, .ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP};
@@ -82,52 +84,96 @@ STDMETHODIMP TcpConnection::Connect(IAsynIoOperation* operation, tagSTRING host,
 }
 
 STDMETHODIMP TcpConnection::Read(IAsynIoOperation* operation) {
-  return Start(operation, Kind::kRead);
+  return Start(operation, false);
 }
 
 STDMETHODIMP TcpConnection::Write(IAsynIoOperation* operation) {
-  return Start(operation, Kind::kWrite);
+  return Start(operation, true);
 }
 
-HRESULT TcpConnection::Start(IAsynIoOperation* operation, Kind kind) {
+HRESULT TcpConnection::Start(IAsynIoOperation* operation, bool write) {
   IoOperation* const own = IoOperation::From(operation);
   if (!own) return E_INVALIDARG;
   return com::Guard([&] {
     if (state_->closed) return E_HANDLE;
     std::optional<IoTransfer> transfer = own->Begin();
     if (!transfer) return E_PENDING;
-    queue_.Push([state = state_, done = com::Ptr<IoOperation>(own), kind,
-                 transfer = std::move(*transfer)]() mutable {
+    if (write)
+      StartWrite(*own, std::move(*transfer));
+    else
+      StartRead(*own, std::move(*transfer));
+    return S_OK;
+  });
+}
+
+size_t TcpConnection::State::TakeAhead(base::Bytes& into) {
+  const size_t count = std::min(into.size(), ahead_end - ahead_begin);
+  std::copy_n(ahead.begin() + static_cast<ptrdiff_t>(ahead_begin), count, into.begin());
+  ahead_begin += count;
+  into.resize(count);
+  return count;
+}
+
+void TcpConnection::StartRead(IoOperation& operation, IoTransfer transfer) {
+  {
+    const std::lock_guard hold(state_->lock);
+    if (state_->queued_reads == 0 && state_->ahead_begin < state_->ahead_end) {
+      const size_t moved = state_->TakeAhead(transfer.bytes);
+      // Completed by the frame thread's queue, after this call.
+      return operation.Finish(transfer.generation, ERROR_SUCCESS, static_cast<DWORD>(moved),
+                              std::move(transfer.bytes));
+    }
+    ++state_->queued_reads;
+  }
+  queue_.Push([state = state_, done = com::Ptr<IoOperation>(&operation),
+               transfer = std::move(transfer)]() mutable {
+    DWORD error = ERROR_SUCCESS;
+    size_t moved = 0;
+    std::unique_lock hold(state->lock);
+    // An earlier read of the queue may have brought this one's bytes too.
+    if (state->ahead_begin == state->ahead_end && !transfer.bytes.empty()) {
+      hold.unlock();
       const SOCKET s = state->socket;
-      DWORD error = ERROR_SUCCESS;
-      size_t moved = 0;
       if (s == INVALID_SOCKET || state->closed) {
         error = WSAENOTCONN;
-      } else if (kind == Kind::kRead) {
-        const int got = recv(s, reinterpret_cast<char*>(transfer.bytes.data()),
-                             static_cast<int>(transfer.bytes.size()), 0);
-        if (got < 0)
-          error = static_cast<DWORD>(WSAGetLastError());
-        else
-          moved = static_cast<size_t>(got);
-        transfer.bytes.resize(moved);
       } else {
-        while (moved < transfer.bytes.size()) {
-          const int sent = send(s, reinterpret_cast<const char*>(transfer.bytes.data() + moved),
-                                static_cast<int>(transfer.bytes.size() - moved), 0);
-          if (sent <= 0) {
-            error = static_cast<DWORD>(WSAGetLastError());
-            if (error == 0) error = WSAECONNRESET;
-            break;
-          }
-          moved += static_cast<size_t>(sent);
-        }
-        transfer.bytes.clear();
+        const size_t room = std::max(kReadAhead, transfer.bytes.size());
+        if (state->ahead.size() < room) state->ahead.resize(room);
+        const int got =
+            recv(s, reinterpret_cast<char*>(state->ahead.data()), static_cast<int>(room), 0);
+        if (got < 0) error = static_cast<DWORD>(WSAGetLastError());
+        hold.lock();
+        state->ahead_begin = 0;
+        state->ahead_end = got < 0 ? 0 : static_cast<size_t>(got);
       }
-      done->Finish(transfer.generation, error, static_cast<DWORD>(moved),
-                   std::move(transfer.bytes));
-    });
-    return S_OK;
+      if (!hold) hold.lock();
+    }
+    moved = error == ERROR_SUCCESS ? state->TakeAhead(transfer.bytes) : 0;
+    transfer.bytes.resize(moved);
+    --state->queued_reads;
+    hold.unlock();
+    done->Finish(transfer.generation, error, static_cast<DWORD>(moved), std::move(transfer.bytes));
+  });
+}
+
+void TcpConnection::StartWrite(IoOperation& operation, IoTransfer transfer) {
+  queue_.Push([state = state_, done = com::Ptr<IoOperation>(&operation),
+               transfer = std::move(transfer)]() mutable {
+    const SOCKET s = state->socket;
+    DWORD error = ERROR_SUCCESS;
+    size_t moved = 0;
+    if (s == INVALID_SOCKET || state->closed) error = WSAENOTCONN;
+    while (error == ERROR_SUCCESS && moved < transfer.bytes.size()) {
+      const int sent = send(s, reinterpret_cast<const char*>(transfer.bytes.data() + moved),
+                            static_cast<int>(transfer.bytes.size() - moved), 0);
+      if (sent <= 0) {
+        error = static_cast<DWORD>(WSAGetLastError());
+        if (error == 0) error = WSAECONNRESET;
+        break;
+      }
+      moved += static_cast<size_t>(sent);
+    }
+    done->Finish(transfer.generation, error, static_cast<DWORD>(moved));
   });
 }
 
