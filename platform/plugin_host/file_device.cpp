@@ -1,9 +1,26 @@
 #include "platform/plugin_host/file_device.h"
 
+#include <algorithm>
+
 #include "common/base/text.h"
 #include "platform/plugin_host/io_operation.h"
 
 namespace ovix::plugin_host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `bytes` more at `rate` bytes a second would have been written since the writes so
+// far.
+void Pace(Clock::time_point& until, DWORD bytes, uint64_t rate) {
+  const auto now = Clock::now();
+  until = std::max(until, now) + std::chrono::microseconds(uint64_t{bytes} * 1'000'000 / rate);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+  if (left.count() > 0) Sleep(static_cast<DWORD>(left.count()));
+}
+
+}  // namespace
+
 FileDevice::~FileDevice() {
   Close();
 }
@@ -40,7 +57,7 @@ HRESULT FileDevice::Start(IAsynIoOperation* operation, bool write) {
     }
     std::optional<IoTransfer> transfer = own->Begin();
     if (!transfer) return E_PENDING;
-    queue_.Push([state = state_, done = com::Ptr<IoOperation>(own), write,
+    queue_.Push([state = state_, done = com::Ptr<IoOperation>(own), write, rate = write_rate_,
                  transfer = std::move(*transfer)]() mutable {
       DWORD error = ERROR_SUCCESS;
       DWORD moved = 0;
@@ -59,6 +76,7 @@ HRESULT FileDevice::Start(IAsynIoOperation* operation, bool write) {
         else if (!ok)
           error = GetLastError();
       }
+      if (write && rate != 0) Pace(state->paced_until, moved, rate);
       if (!write) transfer.bytes.resize(moved);
       done->Finish(transfer.generation, error, moved,
                    write ? base::Bytes{} : std::move(transfer.bytes));
