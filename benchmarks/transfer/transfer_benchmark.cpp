@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "benchmarks/measure.h"
 #include "common/base/file.h"
@@ -155,15 +156,19 @@ int main() try {
   MakeFile(large, kLarge);
   MakeFile(small, kSmall);
 
-  constexpr int kRuns = 3;
-  const double bare =
-      Median(kRuns, [&] { return TransferBare(large, folder / L"bare.bin", kLarge); });
+  // The two take turns, so that a change in the machine's load meets both alike.
+  constexpr int kRuns = 5;
+  std::vector<double> bare_runs;
+  std::vector<double> skiffen_runs;
   Run skiffen;
-  skiffen.milliseconds = Median(kRuns, [&] {
+  for (int i = 0; i < kRuns; ++i) {
+    bare_runs.push_back(TransferBare(large, folder / L"bare.bin", kLarge));
     const Run run = TransferWithSkiffen(large, kLarge);
     skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
-    return run.milliseconds;
-  });
+    skiffen_runs.push_back(run.milliseconds);
+  }
+  const double bare = Median(bare_runs);
+  skiffen.milliseconds = Median(skiffen_runs);
   const Run little = TransferWithSkiffen(small, kSmall);
   const Run slow = TransferWithSkiffen(large, kLarge, kSlowDisk);
   const double mebibytes = static_cast<double>(kLarge / kMiB);
