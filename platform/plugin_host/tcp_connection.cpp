@@ -109,7 +109,9 @@ TcpConnection::TcpConnection(SOCKET socket) : state_(std::make_shared<State>(soc
 
 TcpConnection::~TcpConnection() {
   Close();
-  // The reader ends by itself once the close reaches it; it holds nothing of a plug-in then.
+  // The reader ends by itself once the close reaches it, and holds nothing of a plug-in then. The
+  // lock keeps a connect that completes meanwhile from starting one under this call.
+  const std::lock_guard hold(state_->lock);
   reader_.StopWithin({});
 }
 

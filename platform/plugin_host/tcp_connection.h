@@ -45,8 +45,9 @@ class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
     IoTransfer transfer;
   };
 
-  // Shared with the threads. Close shuts the socket down at once, which ends a blocked call; the
-  // socket itself goes with the last of them. The lock guards everything below it.
+  // Shared with the threads. Close shuts the socket down at once and cancels the reader's receive;
+  // the socket itself goes with the last of them. The lock guards everything below it, and the
+  // reader's start and end.
   struct State {
     explicit State(SOCKET s) : socket(s) {}
     ~State();
@@ -77,7 +78,8 @@ class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
   HRESULT Start(IAsynIoOperation* operation, bool write);
 
   const std::shared_ptr<State> state_;
-  // Let go of after the queue, whose connect may start it.
+  // Started by a connect on the queue's thread; one started while the connection goes is waited for
+  // after the queue, and ends at once since the connection is closed.
   base::Worker reader_;
   IoQueue queue_;
 };
