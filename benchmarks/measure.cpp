@@ -21,6 +21,10 @@ double Milliseconds(const std::function<void()>& work) {
 double Median(int runs, const std::function<double()>& measure) {
   std::vector<double> figures(runs);
   std::ranges::generate(figures, measure);
+  return Median(std::move(figures));
+}
+
+double Median(std::vector<double> figures) {
   std::ranges::sort(figures);
   return figures[figures.size() / 2];
 }

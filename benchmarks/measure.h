@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 // A figure means something only beside a baseline from the same run, so that is how all are shown.
 namespace ovix::benchmark {
@@ -11,6 +12,7 @@ double Milliseconds(const std::function<void()>& work);
 
 // The median of several runs' figures.
 double Median(int runs, const std::function<double()>& measure);
+double Median(std::vector<double> figures);
 
 // Kernel and user time so far.
 double CpuMilliseconds(HANDLE process);

@@ -1,6 +1,7 @@
 // Skiffen between two host processes over loopback against a bare request-and-answer loop that
 // moves the same file with the same 8 KiB requests, two of them outstanding, and a SHA-1 of each
-// block on both sides; and the receiver's peak memory for a large and a small file.
+// block on both sides; and the receiver's peak memory for a large and a small file, the large one
+// also onto a disk much slower than the loopback.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "benchmarks/measure.h"
 #include "common/base/file.h"
@@ -29,6 +31,8 @@ constexpr uint32_t kRequest = 8192;
 constexpr int kWindow = 2;
 // The receiver's block for a file of 256 MiB.
 constexpr uint64_t kBlock = 512 * 1024;
+// The slow disk's writes in bytes a second.
+constexpr uint64_t kSlowDisk = 8 * kMiB;
 
 std::wstring Quoted(std::wstring text) {
   while (text.ends_with(L'\\')) text.pop_back();
@@ -52,8 +56,9 @@ struct Run {
   double peak_mebibytes = 0;
 };
 
-// One fetch by a fresh receiving process from a fresh offering one.
-Run TransferWithSkiffen(const std::wstring& file, uint64_t size) {
+// One fetch by a fresh receiving process from a fresh offering one, onto a disk that writes
+// `write_rate` bytes a second, or as fast as it can when 0.
+Run TransferWithSkiffen(const std::wstring& file, uint64_t size, uint64_t write_rate = 0) {
   const test::TemporaryFolder sender;
   const test::TemporaryFolder receiver;
   const std::wstring host = test::FixturePath(L"SkiffenHost.exe");
@@ -69,7 +74,8 @@ Run TransferWithSkiffen(const std::wstring& file, uint64_t size) {
 
   Run run;
   run.milliseconds = Milliseconds([&] {
-    const test::Process fetch(host, Quoted(base::ProgramFolder()) + Quoted(receiver.path()) +
+    const std::wstring slow = write_rate ? L"slow " + std::to_wstring(write_rate) + L" " : L"";
+    const test::Process fetch(host, Quoted(base::ProgramFolder()) + Quoted(receiver.path()) + slow +
                                         L"fetch bob " + Wide(port) + L" " + Wide(tcid) + L" " +
                                         Wide(offered) + L" " + Quoted(receiver / L"copy.bin"));
     if (fetch.WaitForExit(std::chrono::minutes(5)) != 0u)
@@ -150,21 +156,28 @@ int main() try {
   MakeFile(large, kLarge);
   MakeFile(small, kSmall);
 
-  constexpr int kRuns = 3;
-  const double bare =
-      Median(kRuns, [&] { return TransferBare(large, folder / L"bare.bin", kLarge); });
+  // The two take turns, so that a change in the machine's load meets both alike.
+  constexpr int kRuns = 5;
+  std::vector<double> bare_runs;
+  std::vector<double> skiffen_runs;
   Run skiffen;
-  skiffen.milliseconds = Median(kRuns, [&] {
+  for (int i = 0; i < kRuns; ++i) {
+    bare_runs.push_back(TransferBare(large, folder / L"bare.bin", kLarge));
     const Run run = TransferWithSkiffen(large, kLarge);
     skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
-    return run.milliseconds;
-  });
+    skiffen_runs.push_back(run.milliseconds);
+  }
+  const double bare = Median(bare_runs);
+  skiffen.milliseconds = Median(skiffen_runs);
   const Run little = TransferWithSkiffen(small, kSmall);
+  const Run slow = TransferWithSkiffen(large, kLarge, kSlowDisk);
   const double mebibytes = static_cast<double>(kLarge) / kMiB;
   Report("Skiffen, 256 MiB over loopback (MiB/s)", mebibytes * 1000 / skiffen.milliseconds,
          mebibytes * 1000 / bare, "MiB/s", RatioAtLeast(0.7));
   Report("Receiver's peak memory, 256 MiB against 1 MiB", skiffen.peak_mebibytes,
          little.peak_mebibytes, "MiB", ExcessAtMost(16));
+  Report("The same onto a disk that writes 8 MiB/s", slow.peak_mebibytes, little.peak_mebibytes,
+         "MiB", ExcessAtMost(16));
   return 0;
 } catch (const std::exception& error) {
   std::printf("The benchmark could not run: %s\n", error.what());

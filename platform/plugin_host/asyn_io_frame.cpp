@@ -7,7 +7,6 @@
 #include "platform/plugin_host/tcp_connection.h"
 
 namespace ovix::plugin_host {
-namespace {}  // namespace
 
 void AsynIoFrame::DropSinks() {
   sinks_.clear();
@@ -111,7 +110,7 @@ STDMETHODIMP AsynIoFrame::CreateTcpConnection(IUnknown** connection) {
 STDMETHODIMP AsynIoFrame::CreateFileDevice(IUnknown** device) {
   if (!device) return E_POINTER;
   return com::Guard([&] {
-    *device = static_cast<IAsynFileDevice*>(com::Make<FileDevice>().Detach());
+    *device = static_cast<IAsynFileDevice*>(com::Make<FileDevice>(file_write_rate_).Detach());
     return S_OK;
   });
 }

@@ -13,7 +13,9 @@ namespace ovix::plugin_host {
 // asynchronous I/O operations, file devices and TCP connections.
 class AsynIoFrame : public com::Object<IAsynIoFrame> {
  public:
-  explicit AsynIoFrame(std::shared_ptr<FrameThread> thread) : thread_(std::move(thread)) {}
+  // `file_write_rate` paces the file devices' writes (FileDevice).
+  explicit AsynIoFrame(std::shared_ptr<FrameThread> thread, uint64_t file_write_rate = 0)
+      : thread_(std::move(thread)), file_write_rate_(file_write_rate) {}
 
   // Forgets every message sink: on the frame thread, before the plug-ins' code goes.
   void DropSinks();
@@ -46,6 +48,7 @@ class AsynIoFrame : public com::Object<IAsynIoFrame> {
   bool Registered(IAsynMessageEvents* sink);
 
   const std::shared_ptr<FrameThread> thread_;
+  const uint64_t file_write_rate_;
   // Touched on the frame thread only.
   std::set<IAsynMessageEvents*> sinks_;
   std::vector<com::Ptr<IAsynMessageEvents>> held_;

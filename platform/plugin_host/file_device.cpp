@@ -1,9 +1,25 @@
 #include "platform/plugin_host/file_device.h"
 
+#include <algorithm>
+
 #include "common/base/text.h"
 #include "platform/plugin_host/io_operation.h"
 
 namespace ovix::plugin_host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `bytes` more at `rate` bytes a second would have been written since the writes so
+// far.
+void Pace(Clock::time_point& until, DWORD bytes, uint64_t rate) {
+  const auto now = Clock::now();
+  until = std::max(until, now) + std::chrono::microseconds(uint64_t{bytes} * 1'000'000 / rate);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+  if (left.count() > 0) Sleep(static_cast<DWORD>(left.count()));
+}
+
+}  // namespace
 
 FileDevice::~FileDevice() {
   Close();
@@ -41,25 +57,26 @@ HRESULT FileDevice::Start(IAsynIoOperation* operation, bool write) {
     }
     std::optional<IoTransfer> transfer = own->Begin();
     if (!transfer) return E_PENDING;
-    queue_.Push([state = state_, done = com::Ptr<IoOperation>(own), write,
+    queue_.Push([state = state_, done = com::Ptr<IoOperation>(own), write, rate = write_rate_,
                  transfer = std::move(*transfer)]() mutable {
       DWORD error = ERROR_SUCCESS;
       DWORD moved = 0;
       {
         const std::lock_guard hold(state->lock);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(transfer.position);
-        at.OffsetHigh = static_cast<DWORD>(transfer.position >> 32);
+        // The position is set apart: a transfer that carries its own position in an OVERLAPPED
+        // also posts a completion record to the system, a round trip for nothing.
+        const HANDLE file = state->file.get();
+        const LARGE_INTEGER at{.QuadPart = static_cast<LONGLONG>(transfer.position)};
         const DWORD size = static_cast<DWORD>(transfer.bytes.size());
-        const BOOL ok = !state->file ? FALSE
-                        : write
-                            ? WriteFile(state->file.get(), transfer.bytes.data(), size, &moved, &at)
-                            : ReadFile(state->file.get(), transfer.bytes.data(), size, &moved, &at);
-        if (!state->file)
+        const BOOL ok = file && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                        (write ? WriteFile(file, transfer.bytes.data(), size, &moved, nullptr)
+                               : ReadFile(file, transfer.bytes.data(), size, &moved, nullptr));
+        if (!file)
           error = ERROR_INVALID_HANDLE;
-        else if (!ok && GetLastError() != ERROR_HANDLE_EOF)
+        else if (!ok)
           error = GetLastError();
       }
+      if (write && rate != 0) Pace(state->paced_until, moved, rate);
       if (!write) transfer.bytes.resize(moved);
       done->Finish(transfer.generation, error, moved,
                    write ? base::Bytes{} : std::move(transfer.bytes));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -16,7 +17,8 @@ namespace ovix::plugin_host {
 // on the frame thread.
 class FileDevice : public com::Object<IAsynFileDevice> {
  public:
-  FileDevice() = default;
+  // With a `write_rate`, the writes take as long as at that many bytes a second.
+  explicit FileDevice(uint64_t write_rate = 0) : write_rate_(write_rate) {}
   ~FileDevice() override;
 
   STDMETHODIMP Read(IAsynIoOperation* operation) override;
@@ -33,10 +35,13 @@ class FileDevice : public com::Object<IAsynFileDevice> {
   struct State {
     std::mutex lock;
     base::UniqueHandle file;
+    // When the paced writes so far would have ended; the device's thread's alone.
+    std::chrono::steady_clock::time_point paced_until;
   };
 
   HRESULT Start(IAsynIoOperation* operation, bool write);
 
+  const uint64_t write_rate_;
   const std::shared_ptr<State> state_ = std::make_shared<State>();
   IoQueue queue_;
 };

@@ -18,7 +18,7 @@ bool FrameThread::Post(Task task) {
     if (stopping_) return false;
     tasks_.push_back(std::move(task));
   }
-  wake_.notify_one();
+  wake_.NotifyOne();
   return true;
 }
 
@@ -49,7 +49,7 @@ void FrameThread::SetTimer(IAsynTimerEvents* sink, ULONG id, std::chrono::millis
     const std::lock_guard guard(lock_);
     timers_[{sink, id}] = {sink, Clock::now() + delay};
   }
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void FrameThread::KillTimer(IAsynTimerEvents* sink, ULONG id) {
@@ -85,7 +85,7 @@ void FrameThread::Stop() {
     const std::lock_guard guard(lock_);
     stopping_ = true;
   }
-  wake_.notify_one();
+  wake_.NotifyOne();
   if (thread_.joinable()) thread_.join();
   DropAll();
 }
@@ -110,11 +110,11 @@ void FrameThread::Loop() {
       if (next == timers_.end() || it->second.due < next->second.due) next = it;
     }
     if (next == timers_.end()) {
-      wake_.wait(guard);
+      wake_.Wait(guard);
       continue;
     }
     if (next->second.due > Clock::now()) {
-      wake_.wait_until(guard, next->second.due);
+      wake_.WaitUntil(guard, next->second.due);
       continue;
     }
     // One shot: the timer is gone before its sink hears of it, so the sink may set it again.

@@ -3,13 +3,12 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 
+#include "common/base/lock.h"
 #include "common/com/ptr.h"
 #include "common/interfaces/engine_plugin.h"
 
@@ -56,8 +55,8 @@ class FrameThread {
 
   void Loop();
 
-  mutable std::mutex lock_;
-  std::condition_variable wake_;
+  base::Lock lock_;
+  base::ConditionVariable wake_;
   std::deque<Task> tasks_;
   std::map<TimerKey, Timer> timers_;
   bool stopping_ = false;

@@ -10,7 +10,7 @@ IoQueue::~IoQueue() {
     stopping_ = true;
     jobs_.clear();
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   if (thread_.get_id() == std::this_thread::get_id())
     thread_.detach();
   else
@@ -23,7 +23,7 @@ void IoQueue::Push(Job job) {
     if (stopping_) return;
     jobs_.push_back(std::move(job));
   }
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void IoQueue::Loop() {
@@ -31,7 +31,7 @@ void IoQueue::Loop() {
     Job job;
     {
       std::unique_lock hold(lock_);
-      wake_.wait(hold, [&] { return stopping_ || !jobs_.empty(); });
+      wake_.Wait(hold, [&] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

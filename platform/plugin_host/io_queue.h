@@ -1,10 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "common/base/lock.h"
 
 namespace ovix::plugin_host {
 
@@ -24,8 +24,8 @@ class IoQueue {
  private:
   void Loop();
 
-  std::mutex lock_;
-  std::condition_variable wake_;
+  base::Lock lock_;
+  base::ConditionVariable wake_;
   std::deque<Job> jobs_;
   bool stopping_ = false;
   std::thread thread_;

@@ -64,7 +64,7 @@ size_t PluginHost::Load() {
   Unload();
   frame_->Run([&] {
     host_ = com::Make<HostObject>(frame_);
-    frame_service_ = com::Make<AsynIoFrame>(frame_);
+    frame_service_ = com::Make<AsynIoFrame>(frame_, options_.file_write_rate);
     command_service_ = com::Make<CommandService>(frame_);
     const SharedCounters& counters = options_.counters;
     peer_id_ = options_.peer_id.empty() ? base::MachinePeerId().value_or("") : options_.peer_id;

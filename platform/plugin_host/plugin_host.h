@@ -36,6 +36,9 @@ struct PluginHostOptions {
   // Where the transfer layer listens for peers: any address and any free port when left so.
   std::string transfer_address;
   uint16_t transfer_port = 0;
+  // The file devices write at most this many bytes a second, as a slow disk would; as fast as the
+  // disk allows when 0. For measuring how the plug-ins bear a slow disk.
+  uint64_t file_write_rate = 0;
 };
 
 class AsynIoFrame;

@@ -3,10 +3,15 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 
+#include "common/base/bytes.h"
+#include "common/base/lock.h"
+#include "common/base/worker.h"
 #include "common/com/object.h"
 #include "common/interfaces/engine_plugin.h"
+#include "platform/plugin_host/io_operation.h"
 #include "platform/plugin_host/io_queue.h"
 
 namespace ovix::plugin_host {
@@ -15,8 +20,11 @@ namespace ovix::plugin_host {
 void StartWinsock();
 
 // The host's TCP connection, made new for a connect or around a socket that was accepted; it also
-// serves as the transfer layer's peer stream. Its blocking calls run on its own thread; their
-// completions come on the frame thread.
+// serves as the transfer layer's peer stream. Once the socket is connected a reader thread of its
+// own receives whatever arrives, up to a read-ahead buffer's size, so that a read of bytes that are
+// here already completes through the frame thread's queue alone, and one that waits completes as
+// soon as they come. Connects and writes run on a second thread. Every completion comes on the
+// frame thread.
 class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
  public:
   // Takes the socket, or none for a connection that Connect opens.
@@ -32,19 +40,47 @@ class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
                        ULONG flags) override;
 
  private:
-  // Shared with the jobs. Close shuts the socket down at once, which ends a blocked call; the
-  // socket itself goes with the last job that uses it.
+  struct WaitingRead {
+    com::Ptr<IoOperation> operation;
+    IoTransfer transfer;
+  };
+
+  // Shared with the threads. Close shuts the socket down at once and cancels the reader's receive;
+  // the socket itself goes with the last of them. The lock guards everything below it, and the
+  // reader's start and end.
   struct State {
     explicit State(SOCKET s) : socket(s) {}
     ~State();
+    size_t ahead_size() const { return ahead.size() - ahead_begin; }
+    // Completes the waiting reads that the bytes here or the stream's end can serve, oldest first.
+    void ServeReads();
+
     std::atomic<SOCKET> socket;
     std::atomic<bool> closed{false};
+    base::Lock lock;
+    // The reader waits on it while the buffer is full.
+    base::ConditionVariable drained;
+    // What arrived and no read has taken yet, in `ahead` from `ahead_begin` on.
+    base::Bytes ahead;
+    size_t ahead_begin = 0;
+    // A connect is under way; the reader starts after it.
+    bool connecting = false;
+    // The stream has ended, with the receive's error or 0 for the peer's close.
+    bool ended = false;
+    DWORD end_error = ERROR_SUCCESS;
+    std::deque<WaitingRead> reads;
   };
 
-  enum class Kind { kRead, kWrite };
-  HRESULT Start(IAsynIoOperation* operation, Kind kind);
+  static void Receive(const std::shared_ptr<State>& state);
+  void StartReader();
+  void StartRead(IoOperation& operation, IoTransfer transfer);
+  void StartWrite(IoOperation& operation, IoTransfer transfer);
+  HRESULT Start(IAsynIoOperation* operation, bool write);
 
   const std::shared_ptr<State> state_;
+  // Started by a connect on the queue's thread; one started while the connection goes is waited for
+  // after the queue, and ends at once since the connection is closed.
+  base::Worker reader_;
   IoQueue queue_;
 };
 

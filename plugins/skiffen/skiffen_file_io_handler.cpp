@@ -56,8 +56,8 @@ asyn_io_operation* skiffen_file_io_handler::new_operation(kind kind, uint32_t si
 
 void skiffen_file_io_handler::read_at(uint64_t position, uint32_t length) {
   if (!device_) throw file_exception("read error");
-  // A block's buffer, or the read's when a caller asks for more.
-  asyn_io_operation* const operation = new_operation(kRead, std::max(block_size_, length));
+  // Sized to the read: a sender serves thousands of small requests, each with a new operation.
+  asyn_io_operation* const operation = new_operation(kRead, std::max<uint32_t>(length, 1));
   operation->set_position(position);
   device_->read(operation, length, 0);
 }

@@ -18,6 +18,9 @@ constexpr ULONG kRetryPeriod = 5000;
 constexpr ULONG kActiveWait = 1;
 constexpr ULONG kRelayWait = 300000;
 constexpr uint8_t kRequestFlag = 1;
+// Answers that wait for the disk. While there are this many nothing more is asked for, so that a
+// slow disk holds the sender back instead of filling memory.
+constexpr size_t kMaxQueuedWrites = 64;
 
 template <class Command>
 std::unique_ptr<p2p_cmd> copy_of(const p2p_cmd* command) {
@@ -331,6 +334,9 @@ int skiffen_recv_controller::write_on(link& connection, std::unique_ptr<p2p_cmd>
 int skiffen_recv_controller::schedule_connection(link& connection) {
   if (!connection.handler || !connection.idle) return 0;
   if (connection.unanswered >= 2) return start_read(connection.handler.get());
+  // The answers still due are read; the next request waits for the disk.
+  if (file_queue_.size() >= kMaxQueuedWrites)
+    return connection.unanswered > 0 ? start_read(connection.handler.get()) : 0;
   if (!resend_.empty()) {
     auto command = std::move(resend_.front());
     resend_.pop_front();

@@ -209,6 +209,43 @@ TEST_F(AsyncIoTest, ATcpConnectionConnectsCarriesBytesAndSeesThePeerClose) {
   OnFrame([&] { connection->Close(); });
 }
 
+TEST_F(AsyncIoTest, ReadsTakeWhatArrivedInOrderThroughSmallWindowsAndTwoOperations) {
+  test::TcpServer server([](test::TcpConnection& peer) { peer.Send("abcdefghijk"); });
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
+  const auto connection = made.As<IAsynTcpConnection>();
+  const auto first = NewOperation(1, 4);
+  const auto second = NewOperation(2, 4);
+  OnFrame([&] {
+    ASSERT_EQ(connection->Connect(first.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+              S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+
+  std::string received;
+  while (received.size() < 11) {
+    OnFrame([&] {
+      const size_t seen = recorder_->completions().size();
+      first->SetWindow(0, 3);
+      second->SetWindow(0, 3);
+      ASSERT_EQ(connection->Read(first.get()), S_OK);
+      ASSERT_EQ(connection->Read(second.get()), S_OK);
+      // Not even bytes that are here already complete inside the call.
+      EXPECT_EQ(recorder_->completions().size(), seen);
+    });
+    const Completion one = recorder_->Next();
+    const Completion two = recorder_->Next();
+    ASSERT_EQ(one.tag, 1u);
+    ASSERT_EQ(two.tag, 2u);
+    ASSERT_EQ(one.error, 0u);
+    ASSERT_EQ(two.error, 0u);
+    ASSERT_TRUE(one.bytes || two.bytes) << "closed early after " << received;
+    received += one.data + two.data;
+  }
+  EXPECT_EQ(received, "abcdefghijk");
+  OnFrame([&] { connection->Close(); });
+}
+
 TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
   com::Ptr<IUnknown> made;
   ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);

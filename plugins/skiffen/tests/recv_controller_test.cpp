@@ -68,7 +68,12 @@ bool Ended() {
 
 class RecvControllerTest : public testing::Test {
  protected:
-  RecvControllerTest() {
+  // `write_rate` makes the host's disk that slow.
+  explicit RecvControllerTest(uint64_t write_rate = 0)
+      : host_({.folder = folder_.path(),
+               .plugins = {},
+               .transfer_address = "127.0.0.1",
+               .file_write_rate = write_rate}) {
     g_notified.clear();
     host_.Load();
     OnFrame([&] {
@@ -112,8 +117,7 @@ class RecvControllerTest : public testing::Test {
   }
 
   const test::TemporaryFolder folder_;
-  plugin_host::PluginHost host_{
-      {.folder = folder_.path(), .plugins = {}, .transfer_address = "127.0.0.1"}};
+  plugin_host::PluginHost host_;
 };
 
 TEST_F(RecvControllerTest, AFileArrivesWholeWithItsBlocksVerified) {
@@ -285,6 +289,35 @@ TEST_F(RecvControllerTest, AFileAboveOneGibibyteFailsBeforeAnyFileIsMade) {
   ASSERT_TRUE(test::WaitUntil(Ended));
   EXPECT_EQ(Events(), std::vector<uint32_t>{kRecvFailed});
   EXPECT_FALSE(base::FileExists(folder_ / L"huge.bin.wxq"));
+}
+
+class SlowDiskTest : public RecvControllerTest {
+ protected:
+  static constexpr uint64_t kWriteRate = 1 << 20;
+  SlowDiskTest() : RecvControllerTest(kWriteRate) {}
+};
+
+TEST_F(SlowDiskTest, AReceiverAsksNoFurtherAheadOfItsDiskThanItsQueueAllows) {
+  const std::wstring save_path = folder_ / L"slow.bin";
+  std::atomic<uint64_t> asked = 0;
+  std::atomic<uint64_t> most_ahead = 0;
+  ScriptedSender sender{test::RandomBytes(3 << 20, 21)};
+  sender.on_frame = [&](const std::string& frame) {
+    if (ScriptedSender::U32(frame, 10) % 0x10000 != 102) return;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW((save_path + L".wxq").c_str(), GetFileExInfoStandard, &data);
+    const uint64_t written = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+    asked += ScriptedSender::U32(frame, 21);
+    most_ahead = std::max<uint64_t>(most_ahead, asked - std::min<uint64_t>(asked, written));
+  };
+  test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
+  Receive(sender.content, peer.port(), save_path);
+  ASSERT_TRUE(test::WaitUntil(Ended, std::chrono::minutes(2)));
+  EXPECT_EQ(Events().back(), kRecvComplete);
+  EXPECT_EQ(test::ReadWholeFile(save_path), sender.content);
+  // The queue's answers, the two in flight and the write under way. The loopback is many times
+  // faster than this disk, so a receiver that asked on regardless would run megabytes ahead.
+  EXPECT_LE(most_ahead, 68u * kRequestLength);
 }
 
 // The upload side in the same process: both meet over this host's own transfer layer.

@@ -1,10 +1,12 @@
 // A stand-in for the program that loads Skiffen: it starts the plug-in through the plug-in host
 // and offers or fetches one file, with a notify window that writes each message it hears.
 //
-//   SkiffenHost <plug-in folder> <data folder> offer <file> <user name> <task id> [<relay port>]
-//   SkiffenHost <plug-in folder> <data folder> fetch <user name> <port> <tcid> <size> <save path>
-//               [<relay port>]
+//   SkiffenHost <plug-in folder> <data folder> [slow <bytes a second>] offer <file> <user name>
+//               <task id> [<relay port>]
+//   SkiffenHost <plug-in folder> <data folder> [slow <bytes a second>] fetch <user name> <port>
+//               <tcid> <size> <save path> [<relay port>]
 //
+// With "slow" the host's file devices write no faster than that, as on a slow disk.
 // With a relay port both sides go through the relay on the loopback address: the sender as peer
 // "S" with key 1, the receiver as peer "R" with key 2.
 // Folders are given without a final backslash. An offer writes "<listen port> <tcid> <size>" to
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/base/encoding.h"
 #include "common/base/file.h"
@@ -86,17 +89,24 @@ class DigestSetter : public com::Object<IStringSetter> {
 };
 
 int Run(int argc, wchar_t** argv) {
-  if (argc < 4) return 2;
-  const std::wstring plugins = std::wstring(argv[1]) + L"\\";
-  const std::wstring data = std::wstring(argv[2]) + L"\\";
-  const std::wstring mode = argv[3];
+  std::vector<std::wstring> args(argv, argv + argc);
+  uint64_t write_rate = 0;
+  if (args.size() >= 6 && args[3] == L"slow") {
+    write_rate = _wcstoui64(args[4].c_str(), nullptr, 10);
+    args.erase(args.begin() + 3, args.begin() + 5);
+  }
+  if (args.size() < 4) return 2;
+  const std::wstring plugins = args[1] + L"\\";
+  const std::wstring data = args[2] + L"\\";
+  const std::wstring mode = args[3];
   g_events = data + L"events.txt";
 
   plugin_host::PluginHost host({.folder = plugins,
                                 .plugins = {{L"Skiffen.dll", CLSID_IMDataTransfer}},
                                 .settings_path = data + L"Dunmere.ini",
                                 .store_path = data + L"DunmereStat.dat",
-                                .transfer_address = "127.0.0.1"});
+                                .transfer_address = "127.0.0.1",
+                                .file_write_rate = write_rate});
   if (host.Load() != 1) return 2;
   com::Ptr<IIMDataTransfer> transfer;
   USHORT port = 0;
@@ -111,17 +121,17 @@ int Run(int argc, wchar_t** argv) {
   const ULONG notify = HandleToULong(window);
   int result = 1;
 
-  if (mode == L"offer" && argc >= 7) {
-    const std::string file = base::ToNarrow(argv[4]);
-    const std::string user = base::ToNarrow(argv[5]);
-    const ULONG task = static_cast<ULONG>(_wtoi(argv[6]));
+  if (mode == L"offer" && args.size() >= 7) {
+    const std::string file = base::ToNarrow(args[4]);
+    const std::string user = base::ToNarrow(args[5]);
+    const ULONG task = static_cast<ULONG>(_wtoi(args[6].c_str()));
     const auto digest = com::Make<DigestSetter>();
     ULONGLONG size = 0;
     if (SUCCEEDED(transfer->RegisterTask({static_cast<ULONG>(file.size()), file.c_str()},
                                          digest.get(), &size, notify, task,
                                          {static_cast<ULONG>(user.size()), user.c_str()}))) {
-      if (argc >= 8) {
-        const USHORT relay = static_cast<USHORT>(_wtoi(argv[7]));
+      if (args.size() >= 8) {
+        const USHORT relay = static_cast<USHORT>(_wtoi(args[7].c_str()));
         transfer->StartUploadRelay(task, ToTag("127.0.0.1"), relay, ToTag("S"), 1, ToTag("R"), 2);
       }
       Append(data + L"offer.txt", std::to_string(port) + " " +
@@ -131,22 +141,23 @@ int Run(int argc, wchar_t** argv) {
       transfer->UnRegisterTask(task);
       result = 0;
     }
-  } else if (mode == L"fetch" && argc >= 9) {
-    const std::string user = base::ToNarrow(argv[4]);
-    const USHORT sender_port = static_cast<USHORT>(_wtoi(argv[5]));
-    const auto tcid = base::FromHex(base::ToNarrow(argv[6]));
-    const ULONGLONG size = _wcstoui64(argv[7], nullptr, 10);
-    const std::string save = base::ToNarrow(argv[8]);
+  } else if (mode == L"fetch" && args.size() >= 9) {
+    const std::string user = base::ToNarrow(args[4]);
+    const USHORT sender_port = static_cast<USHORT>(_wtoi(args[5].c_str()));
+    const auto tcid = base::FromHex(base::ToNarrow(args[6]));
+    const ULONGLONG size = _wcstoui64(args[7].c_str(), nullptr, 10);
+    const std::string save = base::ToNarrow(args[8]);
     transfer->SetConfig(ToTag("Common"), ToTag("username"), ToTag(user));
     ULONG task = 0;
     if (tcid && tcid->size() == 20 &&
         SUCCEEDED(transfer->InitRecv(ToTag("127.0.0.1"), sender_port, {}, 0, {}, 0, {}, 0,
                                      {20, reinterpret_cast<const char*>(tcid->data())}, size,
                                      ToTag(save), notify, &task)) &&
-        SUCCEEDED(argc >= 10 ? transfer->StartDownloadRelay(task, ToTag("127.0.0.1"),
-                                                            static_cast<USHORT>(_wtoi(argv[9])),
-                                                            ToTag("R"), 2, ToTag("S"), 1)
-                             : transfer->StartRecv(task))) {
+        SUCCEEDED(args.size() >= 10
+                      ? transfer->StartDownloadRelay(task, ToTag("127.0.0.1"),
+                                                     static_cast<USHORT>(_wtoi(args[9].c_str())),
+                                                     ToTag("R"), 2, ToTag("S"), 1)
+                      : transfer->StartRecv(task))) {
       const ULONGLONG deadline = GetTickCount64() + 120000;
       while (!g_ended && GetTickCount64() < deadline) Pump(50);
       result = g_completed ? 0 : 1;
