@@ -1,0 +1,105 @@
+// Ovix.exe ended by TerminateProcess at many points of its exit, which is where it saves Ovix.cfg
+// and playlist.cfg: each file is always there and whole, the old one or the new one.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "common/base/file.h"
+#include "common/base/module.h"
+#include "common/base/settings_format.h"
+#include "player/tests/running_player.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace ovix::player::test;
+using namespace std::literals;
+using ovix::test::FixturePath;
+
+// Whole: it decodes to entries that encode to the very same bytes. A file cut short loses its
+// last entries, and its count no longer matches.
+template <class Char>
+bool Whole(const ovix::base::Bytes& bytes) {
+  return !bytes.empty() &&
+         ovix::base::EncodeSettings(ovix::base::DecodeSettings<Char>(bytes)) == bytes;
+}
+
+struct SavedFile {
+  const wchar_t* name;
+  bool (*whole)(const ovix::base::Bytes&);
+};
+
+const SavedFile kSavedFiles[] = {{L"Ovix.cfg", Whole<char>}, {L"playlist.cfg", Whole<wchar_t>}};
+
+std::wstring PathOf(const SavedFile& file) {
+  return ovix::base::ProgramFolder() + file.name;
+}
+
+// A start that plays `item` and is asked to end.
+std::unique_ptr<Player> StartAndClose(const std::wstring& item) {
+  auto player = std::make_unique<Player>(Quoted(FixturePath(item)));
+  if (!player->found() || !Shows(*player, kBlue)) return nullptr;
+  PostMessageW(player->main(), WM_CLOSE, 0, 0);
+  return player;
+}
+
+// A key that the player doesn't know and keeps: it makes each save of Ovix.cfg take long enough
+// for kills to land inside it.
+constexpr size_t kPaddingSize = 16 << 20;
+
+bool KeepsPadding(const ovix::base::Bytes& bytes) {
+  const auto entries = ovix::base::DecodeSettings<char>(bytes);
+  const auto padding = entries.find("Test-Padding");
+  return padding != entries.end() && padding->second.size() == kPaddingSize;
+}
+
+TEST(KilledPlayerTest, LeavesItsSettingsFilesOldOrNew) {
+  const ovix::base::SettingsMap<char> padded = {{"Test-Padding", std::string(kPaddingSize, 'x')}};
+  ASSERT_TRUE(ovix::base::SaveFile(PathOf(kSavedFiles[0]), ovix::base::EncodeSettings(padded)));
+  // A clean exit writes both files, and shows how long an exit takes.
+  int exit_ms = 0;
+  {
+    const auto player = StartAndClose(L"blue.avi");
+    ASSERT_TRUE(player);
+    const DWORD closed = GetTickCount();
+    ASSERT_EQ(player->process().WaitForExit(), 0u);
+    exit_ms = static_cast<int>(GetTickCount() - closed);
+  }
+  for (const SavedFile& file : kSavedFiles) ASSERT_TRUE(ovix::base::FileExists(PathOf(file)));
+
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay(0, exit_ms);
+  std::cout << "a clean exit took " << exit_ms << " ms\n";
+  constexpr int kRounds = 30;
+  int killed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    // Each round adds an item, so that each save changes playlist.cfg.
+    const auto player = StartAndClose(round % 2 ? L"blue.avi" : L"long_blue.avi");
+    ASSERT_TRUE(player);
+    ovix::test::PumpFor(std::chrono::milliseconds(delay(random)));
+    if (player->process().running()) ++killed;
+    player->process().Kill();
+
+    // The file before was whole, so a whole file is the old one or the new one.
+    for (const SavedFile& file : kSavedFiles) {
+      SCOPED_TRACE(testing::Message() << file.name);
+      const auto bytes = ovix::base::LoadFile(PathOf(file));
+      ASSERT_TRUE(bytes);
+      EXPECT_TRUE(file.whole(*bytes));
+    }
+    EXPECT_TRUE(KeepsPadding(*ovix::base::LoadFile(PathOf(kSavedFiles[0]))));
+  }
+  // Most rounds end in a kill, not in an exit that came first.
+  EXPECT_GT(killed, kRounds / 2);
+}
+
+}  // namespace
