@@ -1,5 +1,6 @@
 // Ovix.exe ended by TerminateProcess at many points of its exit, which is where it saves Ovix.cfg
-// and playlist.cfg: each file is always there and whole, the old one or the new one.
+// and playlist.cfg, and the statistics rewrite Hubrin.ini: each file is always there and whole,
+// the old one or the new one.
 
 #include <windows.h>
 
@@ -59,9 +60,33 @@ bool KeepsPadding(const ovix::base::Bytes& bytes) {
   return padding != entries.end() && padding->second.size() == kPaddingSize;
 }
 
+// Hubrin.ini, which the statistics rewrite at each exit, with many keys of its owner's that must
+// all survive.
+constexpr int kHubrinKeys = 20000;
+
+std::wstring HubrinPath() {
+  return ovix::base::ProgramFolder() + L"Hubrin.ini";
+}
+
+void WriteHubrinSettings() {
+  std::string text = "[data_center_hub]\r\nhub_host=127.0.0.1\r\n[padding]\r\n";
+  for (int i = 0; i < kHubrinKeys; ++i) text += "key" + std::to_string(i) + "=value\r\n";
+  ovix::test::WriteWholeFile(HubrinPath(), text);
+}
+
+bool HubrinSettingsKept() {
+  wchar_t value[64] = {};
+  GetPrivateProfileStringW(L"data_center_hub", L"hub_host", L"", value, 64, HubrinPath().c_str());
+  if (std::wstring(value) != L"127.0.0.1") return false;
+  const std::wstring last = L"key" + std::to_wstring(kHubrinKeys - 1);
+  GetPrivateProfileStringW(L"padding", last.c_str(), L"", value, 64, HubrinPath().c_str());
+  return std::wstring(value) == L"value";
+}
+
 TEST(KilledPlayerTest, LeavesItsSettingsFilesOldOrNew) {
   const ovix::base::SettingsMap<char> padded = {{"Test-Padding", std::string(kPaddingSize, 'x')}};
   ASSERT_TRUE(ovix::base::SaveFile(PathOf(kSavedFiles[0]), ovix::base::EncodeSettings(padded)));
+  WriteHubrinSettings();
   // A clean exit writes both files, and shows how long an exit takes.
   int exit_ms = 0;
   {
@@ -72,6 +97,7 @@ TEST(KilledPlayerTest, LeavesItsSettingsFilesOldOrNew) {
     exit_ms = static_cast<int>(GetTickCount() - closed);
   }
   for (const SavedFile& file : kSavedFiles) ASSERT_TRUE(ovix::base::FileExists(PathOf(file)));
+  ASSERT_TRUE(HubrinSettingsKept());
 
   const unsigned seed = std::random_device()();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -97,6 +123,7 @@ TEST(KilledPlayerTest, LeavesItsSettingsFilesOldOrNew) {
       EXPECT_TRUE(file.whole(*bytes));
     }
     EXPECT_TRUE(KeepsPadding(*ovix::base::LoadFile(PathOf(kSavedFiles[0]))));
+    EXPECT_TRUE(HubrinSettingsKept());
   }
   // Most rounds end in a kill, not in an exit that came first.
   EXPECT_GT(killed, kRounds / 2);
