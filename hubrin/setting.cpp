@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/base/ini_file.h"
+
 namespace ovix::hubrin::CSetting {
 namespace {
 
@@ -79,7 +81,7 @@ bool WriteString(const wchar_t* section, const wchar_t* key, const std::wstring&
   Cache& cache = TheCache();
   const std::scoped_lock lock(cache.lock);
   cache.values[std::wstring(section) + key] = value;
-  return WritePrivateProfileStringW(section, key, value.c_str(), cache.path.c_str());
+  return base::IniFile(cache.path).SetString(section, key, value);
 }
 
 }  // namespace ovix::hubrin::CSetting

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/base/format.h"
+
 namespace ovix::base {
 
 std::wstring IniFile::GetString(const wchar_t* section, const wchar_t* key,
@@ -19,7 +21,25 @@ int IniFile::GetInt(const wchar_t* section, const wchar_t* key, int fallback) co
 
 bool IniFile::SetString(const wchar_t* section, const wchar_t* key,
                         const std::wstring& value) const {
-  return WritePrivateProfileStringW(section, key, value.c_str(), path_.c_str());
+  // The system rewrites the whole file in place, so the change is made in a copy that takes the
+  // file's place: a process that ends in the middle leaves the old file.
+  const DWORD attributes = GetFileAttributesW(path_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const std::wstring copy = Format(L"%s.%lx.new", path_, GetCurrentThreadId());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileW(path_.c_str(), copy.c_str(), FALSE))
+    return false;
+  if (WritePrivateProfileStringW(section, key, value.c_str(), copy.c_str()) &&
+      MoveFileExW(copy.c_str(), path_.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  DeleteFileW(copy.c_str());
+  SetLastError(error);
+  return false;
 }
 
 }  // namespace ovix::base

@@ -19,6 +19,7 @@ namespace {
 
 constexpr DWORD kOpenMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr const wchar_t* kConfigFile = L"PellcourtConfig.bin";
 constexpr const wchar_t* kConfigStorage = L"GlobalConfig";
 constexpr const wchar_t* kVersionKey = L"SOFTWARE\\Quillon Network\\QuillonOem\\quillon_backwnd";
@@ -414,9 +415,15 @@ void CGlobalHandler::SendConfigNotifications() {
 bool CGlobalHandler::LoadGlobalConfig() {
   if (path_.empty()) {
     path_ = folder_ + kConfigFile;
-    if (!storage_.OpenRoot(path_, kOpenMode)) storage_.CreateRoot(path_, kCreateMode);
-    if (storage_.IsOpen() && !storage_.OpenSub(kConfigStorage, kOpenMode))
-      storage_.CreateSub(kConfigStorage, true, kCreateMode);
+    const DWORD attributes = GetFileAttributesW(path_.c_str());
+    read_only_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (read_only_) {
+      if (storage_.OpenRoot(path_, kReadMode)) storage_.OpenSub(kConfigStorage, kReadMode);
+    } else {
+      if (!storage_.OpenRoot(path_, kOpenMode)) storage_.CreateRoot(path_, kCreateMode);
+      if (storage_.IsOpen() && !storage_.OpenSub(kConfigStorage, kOpenMode))
+        storage_.CreateSub(kConfigStorage, true, kCreateMode);
+    }
   }
   LoadAllConfigValues();
   return ReadOwnFileVersion(version_);
@@ -427,7 +434,8 @@ void CGlobalHandler::LoadAllConfigValues() {
   store_.ForEachRow([&](const PropertyDescriptor& row) {
     std::optional<com::Variant> value;
     if (in_storage) {
-      if (const auto stream = storage_.OpenStreamInTop(StreamName(row.id), kOpenMode)) {
+      if (const auto stream =
+              storage_.OpenStreamInTop(StreamName(row.id), read_only_ ? kReadMode : kOpenMode)) {
         std::vector<uint8_t> image(kLongestImage);
         ULONG read = 0;
         if (SUCCEEDED(stream->Read(image.data(), static_cast<ULONG>(image.size()), &read)))
@@ -440,7 +448,7 @@ void CGlobalHandler::LoadAllConfigValues() {
 }
 
 bool CGlobalHandler::SaveConfigValue(uint32_t key, const VARIANT& value) {
-  if (static_cast<int32_t>(key) < 0) return false;
+  if (static_cast<int32_t>(key) < 0 || read_only_) return false;
   if (!storage_.IsOpen() || storage_.stack_depth() != 2) return false;
   IStorage* storage = storage_.Top();
   if (value.vt == VT_EMPTY) {

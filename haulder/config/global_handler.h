@@ -60,6 +60,8 @@ class CGlobalHandler {
   const DownloadEngineTable* engine_;
   std::wstring folder_;
   std::wstring path_;
+  // A file that its owner made read-only is read and never written.
+  bool read_only_ = false;
   CStorageFile storage_;
   CGlobalConfigStore store_;
   VS_FIXEDFILEINFO version_{};

@@ -53,6 +53,21 @@ std::wstring FixturePath(std::wstring_view name) {
   return base::JoinPath(L"C:\\Fixtures", name);
 }
 
+unsigned long FillDisk(const std::wstring& path) {
+  base::File file = base::File::Create(path);
+  if (!file) Fail("create", path);
+  const std::string block(64 * 1024, 'x');
+  constexpr size_t kLimit = 64 << 20;
+  size_t written = 0;
+  DWORD error = 0;
+  for (size_t size = block.size(); size > 0 && written < kLimit; size /= 2) {
+    const auto bytes = base::AsBytes(std::string_view(block).substr(0, size));
+    while (written < kLimit && file.Write(bytes)) written += size;
+    error = GetLastError();
+  }
+  return written < kLimit ? error : 0;
+}
+
 void SetService(base::Service service, const std::wstring& address) {
   const base::Services services;
   if (!services.file().SetString(L"Services", base::KeyOf(service), address)) {

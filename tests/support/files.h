@@ -28,6 +28,10 @@ class TemporaryFolder {
 void WriteWholeFile(const std::wstring& path, std::string_view content);
 std::string ReadWholeFile(const std::wstring& path);
 
+// Writes `path` until its disk refuses even a byte, as on the sandbox's small disk. The last error,
+// or 0 when the disk did not fill within 64 MiB.
+unsigned long FillDisk(const std::wstring& path);
+
 // The same bytes for the same arguments, and they don't compress.
 std::string RandomBytes(size_t size, uint32_t seed = 1);
 
