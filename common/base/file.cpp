@@ -66,6 +66,36 @@ bool File::Write(ByteSpan bytes) {
 }
 
 // The thread id keeps two writers of one file, in any process, off each other's sibling.
+namespace {
+
+// Whether `name` is a sibling that a replacement of `file_name` writes: "<file_name>.<hex>.new".
+bool IsSiblingName(std::wstring_view name, std::wstring_view file_name) {
+  constexpr std::wstring_view kEnd = L".new";
+  if (name.size() <= file_name.size() + 1 + kEnd.size() || !name.starts_with(file_name) ||
+      name[file_name.size()] != L'.' || !name.ends_with(kEnd)) {
+    return false;
+  }
+  const std::wstring_view id =
+      name.substr(file_name.size() + 1, name.size() - file_name.size() - 1 - kEnd.size());
+  return id.size() <= 8 && id.find_first_not_of(L"0123456789abcdef") == id.npos;
+}
+
+// A save that was cut short by the end of its process left its sibling behind. A sibling that
+// another save still writes is open without sharing its deletion, so it stays.
+void RemoveLeftSiblings(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L".*.new").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::wstring folder(FolderOf(path));
+  const std::wstring_view file_name = FileNameOf(path);
+  do {
+    if (IsSiblingName(found.cFileName, file_name)) DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
 ReplacementFile::ReplacementFile(std::wstring path)
     : path_(std::move(path)),
       sibling_path_(Format(L"%s.%lx.new", path_, GetCurrentThreadId())),
@@ -98,6 +128,7 @@ bool ReplacementFile::Commit() {
     return false;
   }
   sibling_path_.clear();
+  RemoveLeftSiblings(path_);
   return true;
 }
 

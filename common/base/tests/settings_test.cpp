@@ -89,6 +89,19 @@ TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
 }
 
+TEST_F(SettingsTest, ASaveClearsWhatAKilledSaveLeftBesideTheFile) {
+  const std::wstring left = path_ + L".1a2b.new", writing = path_ + L".ff.new";
+  const std::wstring other = path_ + L".notes.new";
+  test::WriteWholeFile(left, "cut short");
+  test::WriteWholeFile(other, "a file of its own");
+  const File in_progress = File::Create(writing);
+  ASSERT_TRUE(SaveFile(path_, AsBytes("new")));
+  EXPECT_FALSE(FileExists(left));
+  EXPECT_TRUE(FileExists(writing));
+  EXPECT_TRUE(FileExists(other));
+  EXPECT_EQ(test::ReadWholeFile(path_), "new");
+}
+
 TEST(ServicesTest, AnAddressIsEmptyUntilItIsSet) {
   EXPECT_EQ(Services().Url(Service::kMusic, L"/find"), L"");
   test::SetService(Service::kMusic, L"127.0.0.1:81");
