@@ -18,4 +18,7 @@ bool GiveByteArray(VARIANT& out, base::ByteSpan bytes);
 // short array is never read past its end.
 std::optional<base::ByteSpan> ReadByteArray(const VARIANT& value, size_t size = 0);
 
+// The same for an array of any element type, read as its bytes.
+std::optional<base::ByteSpan> ReadArrayBytes(const VARIANT& value, size_t size);
+
 }  // namespace ovix::haulder

@@ -12,26 +12,11 @@
 #include "common/base/text.h"
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/engine.h"
+#include "platform/dunmere/export_text.h"
 #include "platform/dunmere/url.h"
 
 namespace ovix::dunmere {
 namespace {
-
-constexpr int32_t kOk = 0;
-constexpr int32_t kFailed = -1;
-// The parse functions answer nonzero for success.
-constexpr int32_t kParsed = 1;
-constexpr int32_t kNotParsed = 0;
-
-// A caller's text with its byte length; a negative length means a terminated text.
-std::string_view TextOf(const char* text, int32_t length) {
-  if (!text) return {};
-  return length < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(length));
-}
-
-std::wstring WideOf(const char* text, int32_t length) {
-  return base::ToWide(TextOf(text, length));
-}
 
 // Writes a fixed field: a u32 byte count and the narrow text, terminated inside `size` bytes.
 void PutCountedText(uint8_t* record, size_t offset, size_t size, std::string_view text) {
@@ -45,17 +30,6 @@ void PutCountedText(uint8_t* record, size_t offset, size_t size, std::string_vie
 template <class T>
 void Put(uint8_t* record, size_t offset, T value) {
   std::memcpy(record + offset, &value, sizeof(T));
-}
-
-// Copies a text to a caller's buffer whose size in bytes `length` gives, and sets it to the count
-// written. The text must fit with its terminator.
-int32_t GiveText(std::string_view text, char* buffer, int32_t* length) {
-  if (!buffer || !length || *length < 0 || text.size() + 1 > static_cast<size_t>(*length))
-    return kFailed;
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = 0;
-  *length = static_cast<int32_t>(text.size());
-  return kOk;
 }
 
 Handle CreateTask(const char* url, int32_t url_length, const char* referer, int32_t referer_length,
@@ -500,31 +474,13 @@ OVIX_CHECK_SIGNATURE(set_res_query_cid)
 // What the engine does not do (peer networks, DHT, UPnP, hub notices, imports) answers failure:
 // nonzero for actions, and 0, "no", for the parse functions and the questions.
 extern "C" {
-int32_t read_ie_proxy() {
-  return kFailed;
-}
-int32_t verify_proxy() {
-  return kFailed;
-}
-int32_t url_info_to_str() {
-  return kFailed;
-}
-int32_t delete_tempfile() {
-  return kFailed;
-}
 int32_t notify_hub_deleted() {
   return kFailed;
 }
 int32_t notify_hub_moved() {
   return kFailed;
 }
-int32_t get_final_filename() {
-  return kFailed;
-}
 int32_t set_forbid_p2p_service() {
-  return kFailed;
-}
-int32_t get_url_str() {
   return kFailed;
 }
 int32_t create_predownload_task() {
@@ -758,18 +714,6 @@ int32_t set_emule_server_priority() {
 int32_t emule_tempfile_reimport() {
   return kFailed;
 }
-int32_t get_emule_tempfile_reimport_result() {
-  return kFailed;
-}
-int32_t get_reimport_ed2k_link() {
-  return kFailed;
-}
-int32_t get_reimport_file_name() {
-  return kFailed;
-}
-int32_t erase_emule_tempfile_reimport_result() {
-  return kFailed;
-}
 int32_t set_client_hash() {
   return kFailed;
 }
@@ -786,9 +730,6 @@ int32_t delete_emule_temp_files2() {
   return kFailed;
 }
 int32_t get_temp_file_list2() {
-  return kFailed;
-}
-int32_t emule_tempfile_reimport2() {
   return kFailed;
 }
 int32_t set_complete_file_name() {
