@@ -6,6 +6,7 @@
 
 #include "common/base/handle.h"
 #include "common/base/worker.h"
+#include "common/com/ptr.h"
 #include "common/com/variant.h"
 #include "common/interfaces/haulder.h"
 #include "haulder/engine/download_engine.h"
@@ -88,7 +89,9 @@ void PollProxyVerify() {
     // Out of the list first: a sink may start another check inside the event.
     const std::unique_ptr<ProxyVerifyJob> job = std::move(jobs[i]);
     jobs.erase(jobs.begin() + static_cast<ptrdiff_t>(i));
-    if (CVrnDownloadManager* owner = job->owner) {
+    if (job->owner) {
+      // A client may let its manager go inside the event.
+      const com::Ptr<CVrnDownloadManager> owner(job->owner);
       const uint64_t value =
           uint64_t{job->id} << 32 | static_cast<uint32_t>(job->state->result.load());
       const com::Variant result = com::Variant::Integer(VT_UI8, static_cast<int64_t>(value));

@@ -3,6 +3,7 @@
 #include "common/base/file.h"
 #include "common/base/path.h"
 #include "common/base/strings.h"
+#include "common/com/ptr.h"
 #include "common/com/variant.h"
 #include "haulder/service/download_manager.h"
 #include "haulder/tasks/byte_array.h"
@@ -105,7 +106,8 @@ bool TempTaskImporter::FireReimportNotify(vrnTaskType type, long progress, long 
                                           const VARIANT& config) {
   if (!owner_) return true;
   long stop = 0;
-  owner_->FireReimportNotify(type, progress, error, config, cookie_, &stop);
+  const com::Ptr<CVrnDownloadManager> owner(owner_);
+  owner->FireReimportNotify(type, progress, error, config, cookie_, &stop);
   return stop == 0;
 }
 

@@ -34,30 +34,32 @@ DWORD ServiceProcess() {
   return 0;
 }
 
+struct WindowSearch {
+  DWORD process;
+  const wchar_t* window_class;
+  const wchar_t* title;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  wchar_t caption[128] = {};
+  GetWindowTextW(window, caption, 128);
+  if (process == search.process && std::wstring_view(name) == search.window_class &&
+      (!search.title || std::wstring_view(caption) == search.title)) {
+    search.found.push_back(window);
+  }
+  return TRUE;
+}
+
 // The service's top-level windows of a class, and with a title when one is given.
 std::vector<HWND> ServiceWindows(const wchar_t* window_class, const wchar_t* title = nullptr) {
-  struct Search {
-    DWORD process;
-    const wchar_t* window_class;
-    const wchar_t* title;
-    std::vector<HWND> found;
-  } search{ServiceProcess(), window_class, title, {}};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(parameter);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        wchar_t caption[128] = {};
-        GetWindowTextW(window, caption, 128);
-        if (process == s.process && std::wstring_view(name) == s.window_class &&
-            (!s.title || std::wstring_view(caption) == s.title)) {
-          s.found.push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{ServiceProcess(), window_class, title, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
