@@ -85,6 +85,11 @@ std::optional<std::wstring> GivenFromEngine(const char* buffer, int32_t length, 
   return WideFromEngine(std::string_view(buffer, static_cast<size_t>(length)), units);
 }
 
+std::wstring TextOfUnits(base::ByteSpan field) {
+  base::ByteReader reader(field);
+  return reader.ReadUtf16(static_cast<uint32_t>(field.size() / 2));
+}
+
 bool GiveRecord(VARIANT& out, const FixedRecord& record) {
   return GiveByteArray(out, record.bytes());
 }
@@ -367,12 +372,14 @@ bool CManagerUtility::InvokeWithEngine(const DownloadEngineTable& engine,
       if (!record) return false;
       const auto path = FieldAt(*record, 0, kLongText);
       const auto new_path = FieldAt(*record, 2048, kLongText);
-      const auto content_id = FieldAt(*record, 4096, 100);
-      if (!path || !new_path || !content_id) return false;
+      // All 100 digits may be used, with no room left for a terminator.
+      const std::wstring content_id =
+          FieldAt(*record, 4096, 100).value_or(TextOfUnits(record->subspan(4096, 200)));
+      if (!path || !new_path) return false;
       const auto size = NumberAt<uint64_t>(*record, 4296);
       std::array<uint8_t, kContentIdBytes> id{};
       size_t capacity = id.size();
-      if (const auto bytes = HexTextToBytes(*content_id, capacity))
+      if (const auto bytes = HexTextToBytes(content_id, capacity))
         std::copy_n(bytes->begin(), std::min(bytes->size(), id.size()), id.begin());
       const EngineText file(*path);
       const auto low = static_cast<uint32_t>(size);
