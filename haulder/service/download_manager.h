@@ -90,7 +90,7 @@ class CVrnDownloadManager
   std::set<CVrnTask*> tasks_of_manager_;
   DWORD dead_duration_ = 0;
   const DownloadEngineTable* engine_;
-  CManagerUtility utility_{*this};
+  CManagerUtility utility_{*this, engine_};
 };
 
 }  // namespace ovix::haulder

@@ -233,8 +233,8 @@ std::optional<EMuleTempFile> ReadEMuleTempFile(base::ByteSpan record) {
 
 }  // namespace
 
-CManagerUtility::CManagerUtility(CVrnDownloadManager& owner)
-    : owner_(owner), engine_(GetDownloadEngine()) {}
+CManagerUtility::CManagerUtility(CVrnDownloadManager& owner, const DownloadEngineTable* engine)
+    : owner_(owner), engine_(engine) {}
 
 bool CManagerUtility::Invoke(vrnDownloadUtility function, const VARIANT& in, VARIANT& out,
                              long cookie) {

@@ -16,7 +16,7 @@ class CVrnDownloadManager;
 // All on the main thread.
 class CManagerUtility {
  public:
-  explicit CManagerUtility(CVrnDownloadManager& owner);
+  CManagerUtility(CVrnDownloadManager& owner, const DownloadEngineTable* engine);
 
   // False when the function failed or is unknown; `out` is then not to be relied on.
   bool Invoke(vrnDownloadUtility function, const VARIANT& in, VARIANT& out, long cookie);
