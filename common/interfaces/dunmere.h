@@ -341,7 +341,7 @@ using add_emule_server_byLink = uint32_t(Text link);
 using delete_emule_server = int32_t(uint32_t id);
 using stop_emule_server = int32_t();
 using set_emule_server_priority = int32_t(uint32_t first, uint32_t second);
-// One pending server message at a time: nonzero while one was taken.
+// One pending server message at a time: 1 when one was taken.
 using fetch_server_connection_info = int32_t(char* text, int32_t size, uint32_t* kind);
 
 // Importing other programs' temporary downloads.

@@ -615,13 +615,12 @@ bool CManagerUtility::InvokeWithEngine(const DownloadEngineTable& engine,
 void CManagerUtility::PollServerMessages() {
   if (!engine_ || ++ticks_ < kServerPollStart) return;
   ticks_ = kServerPollStart;
-  char text[kServerMessageText + 1] = {};
-  uint32_t kind = 0;
   // Bounded, so an engine that never runs dry cannot hold the heartbeat.
   for (size_t taken = 0; taken < ConnectionLog::kLongest; ++taken) {
-    if (!OVIX_ENGINE(*engine_, fetch_server_connection_info)(text, kServerMessageText, &kind))
+    char text[kServerMessageText + 1] = {};
+    uint32_t kind = 0;
+    if (OVIX_ENGINE(*engine_, fetch_server_connection_info)(text, kServerMessageText, &kind) != 1)
       break;
-    text[kServerMessageText] = 0;
     log_.Append({.kind = kind, .text = base::ToWide(std::string_view(text))});
   }
 }

@@ -178,6 +178,15 @@ TEST_F(UtilitiesTest, AnswersEachFunctionAsItsTableSays) {
        Record(642).Text(0, std::wstring(256, L'x')).Array(), E_FAIL, anything},
       {"short priority pair", vrnUtility_SetEMuleSrvPriority, Record(7).Array(), E_FAIL, anything},
       {"empty server log", vrnUtility_GetEMuleSrvConnInfo, none, E_FAIL, anything},
+      // The engine keeps no eMule servers.
+      {"server link", vrnUtility_GetEMuleSrvLink, number(1), E_FAIL, anything},
+      {"server by link", vrnUtility_AddEMuleSrvByLink, text(L"ed2k://|server|1.2.3.4|4661|/"),
+       E_FAIL, anything},
+      {"delete server", vrnUtility_DelEMuleServer, number(1), E_FAIL, anything},
+      {"connect server", vrnUtility_ConnectEMuleServer, number(1), E_FAIL, anything},
+      {"disconnect server", vrnUtility_DisconnectEMuleServer, none, E_FAIL, anything},
+      {"server list", vrnUtility_GetEMuleSrvList, none, E_FAIL, anything},
+      {"torrent", vrnUtility_ParseTorrnet, text(L"C:\\a.torrent"), E_FAIL, anything},
       {"version", vrnUtility_GetServerVersion, none, S_OK,
        [](const com::Variant& out) {
          EXPECT_EQ(SizeOf(out), 52u);

@@ -28,6 +28,7 @@ struct Script {
   uint8_t first_id_byte = 0;
   uint32_t size_low = 0;
   std::string asked_config;
+  int messages = 0;
 };
 Script script;
 
@@ -114,6 +115,14 @@ int32_t DeleteTempFiles2(const char*, int32_t, const char*, int32_t, const char*
   return 1;
 }
 
+int32_t ServerMessage(char* text, int32_t size, uint32_t* kind) {
+  if (script.messages == 0) return 0;
+  const std::string message = "Connecting " + std::to_string(script.messages--);
+  std::memcpy(text, message.data(), std::min<size_t>(message.size(), static_cast<size_t>(size)));
+  *kind = 3;
+  return 1;
+}
+
 class UtilityRecordsTest : public testing::Test {
  protected:
   UtilityRecordsTest() {
@@ -128,6 +137,7 @@ class UtilityRecordsTest : public testing::Test {
     engine_.Set(Name::is_emule_temp_file_exist2, reinterpret_cast<void*>(&TempFileExists2));
     engine_.Set(Name::delete_emule_temp_files, reinterpret_cast<void*>(&DeleteTempFiles));
     engine_.Set(Name::delete_emule_temp_files2, reinterpret_cast<void*>(&DeleteTempFiles2));
+    engine_.Set(Name::fetch_server_connection_info, reinterpret_cast<void*>(&ServerMessage));
   }
 
   bool Invoke(vrnDownloadUtility function, const com::Variant& in = {}) {
@@ -241,6 +251,27 @@ TEST_F(UtilityRecordsTest, AsksAboutEMuleFilesWithTheClientsConfiguration) {
             S_OK);
   ASSERT_TRUE(ask());
   EXPECT_EQ(script.asked_config, "C:\\emule\\config");
+}
+
+TEST_F(UtilityRecordsTest, LogsServerMessagesFromTheFifthHeartbeatOn) {
+  script.messages = 2;
+  for (int tick = 1; tick < 5; ++tick) utility_.PollServerMessages();
+  EXPECT_FALSE(Invoke(vrnUtility_GetEMuleSrvConnInfo));
+  utility_.PollServerMessages();
+  ASSERT_TRUE(Invoke(vrnUtility_GetEMuleSrvConnInfo));
+  ASSERT_EQ(Out().size(), 4u + 520 * 2);
+  EXPECT_EQ(At<uint32_t>(0), 2u);
+  EXPECT_EQ(At<uint32_t>(4), 520u);
+  EXPECT_EQ(At<uint32_t>(8), 3u);
+  // The local time of collection goes first.
+  const std::wstring first = TextAt(12, 256);
+  ASSERT_EQ(first.size(), 9u + 12);
+  EXPECT_EQ(first[2], L':');
+  EXPECT_EQ(first.substr(9), L"Connecting 2");
+  EXPECT_EQ(TextAt(4 + 520 + 8, 256).substr(9), L"Connecting 1");
+  // Reading leaves the log as it is.
+  ASSERT_TRUE(Invoke(vrnUtility_GetEMuleSrvConnInfo));
+  EXPECT_EQ(At<uint32_t>(0), 2u);
 }
 
 }  // namespace

@@ -472,7 +472,8 @@ OVIX_CHECK_SIGNATURE(set_last_modified)
 OVIX_CHECK_SIGNATURE(set_res_query_cid)
 
 // What the engine does not do (peer networks, DHT, UPnP, hub notices, imports) answers failure:
-// nonzero for actions, and 0, "no", for the parse functions and the questions.
+// nonzero for actions, and 0, "no", for the parse functions, the questions and the server list's
+// calls, whose success is nonzero.
 extern "C" {
 int32_t notify_hub_deleted() {
   return kFailed;
@@ -633,28 +634,7 @@ int32_t get_emule_status() {
 int32_t get_emule_server_list() {
   return kFailed;
 }
-int32_t add_emule_server() {
-  return kFailed;
-}
-int32_t delete_emule_server() {
-  return kFailed;
-}
-int32_t connect_emule_server() {
-  return kFailed;
-}
-int32_t stop_emule_server() {
-  return kFailed;
-}
-int32_t fetch_server_connection_info() {
-  return kFailed;
-}
 int32_t get_emule_server_info() {
-  return kFailed;
-}
-int32_t get_ed2k_server_link() {
-  return kFailed;
-}
-int32_t add_emule_server_byLink() {
   return kFailed;
 }
 int32_t get_emule_task_gcid() {
@@ -754,6 +734,27 @@ int32_t get_emule_server_count() {
   return 0;
 }
 int32_t parse_ed2k_server_url() {
+  return 0;
+}
+int32_t get_ed2k_server_link() {
+  return 0;
+}
+int32_t add_emule_server() {
+  return 0;
+}
+int32_t add_emule_server_byLink() {
+  return 0;
+}
+int32_t delete_emule_server() {
+  return 0;
+}
+int32_t connect_emule_server() {
+  return 0;
+}
+int32_t stop_emule_server() {
+  return 0;
+}
+int32_t fetch_server_connection_info() {
   return 0;
 }
 const char* get_nickname() {
