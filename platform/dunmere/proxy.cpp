@@ -116,7 +116,7 @@ class ProxyConnection {
                                                 static_cast<DWORD>(left.count()));
     if (cancel_ && result == WAIT_OBJECT_0) return kProxyCheckCancelled;
     if (result == WAIT_OBJECT_0 + count - 1) return std::nullopt;
-    return result == WAIT_TIMEOUT ? kProxyUnreachable : kProxyCheckCancelled;
+    return kProxyUnreachable;
   }
 
   HANDLE cancel_;
