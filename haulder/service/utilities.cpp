@@ -231,6 +231,459 @@ std::optional<EMuleTempFile> ReadEMuleTempFile(base::ByteSpan record) {
   return EMuleTempFile{std::move(*link), std::move(*path), std::move(*name)};
 }
 
+// One call of `InvokeUtility`.
+struct UtilityCall {
+  const DownloadEngineTable& engine;
+  vrnDownloadUtility function;
+  const VARIANT& in;
+  VARIANT& out;
+  long cookie;
+  CVrnDownloadManager& owner;
+  const ConnectionLog& log;
+};
+
+bool ParseReimportType(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  return path && GiveInteger(call.out, VT_I4, TempTaskImporter::GetImportType(*path));
+}
+
+bool GetEMuleSrvConnInfo(const UtilityCall& call) {
+  const auto& records = call.log.records();
+  if (records.empty()) return false;
+  base::ByteWriter writer;
+  writer.Write<uint32_t>(static_cast<uint32_t>(records.size()));
+  for (const ConnectionLogRecord& record : records) record.AppendTo(writer);
+  return GiveByteArray(call.out, writer.bytes());
+}
+
+bool GetServerVersion(const UtilityCall& call) {
+  const CGlobalHandler* handler = GlobalHandler();
+  if (!handler) return false;
+  const VS_FIXEDFILEINFO& version = handler->version();
+  FixedRecord record(kVersionRecordSize);
+  const DWORD fields[] = {
+      version.dwSignature,     version.dwStrucVersion,     version.dwFileVersionMS,
+      version.dwFileVersionLS, version.dwProductVersionMS, version.dwProductVersionLS,
+      version.dwFileFlagsMask, version.dwFileFlags,        version.dwFileOS,
+      version.dwFileType,      version.dwFileSubtype,      version.dwFileDateMS,
+      version.dwFileDateLS};
+  for (size_t i = 0; i < std::size(fields); ++i) record.Put<uint32_t>(4 * i, fields[i]);
+  return GiveRecord(call.out, record);
+}
+
+bool ParseTaskEntry(const UtilityCall& call) {
+  if (call.in.vt != VT_BSTR) return false;
+  const TaskEntryParser parser(call.in, &call.engine);
+  GiveInteger(call.out, VT_I4, parser.entry_type);
+  return parser.entry_type != vrnTaskType_Unknown;
+}
+
+bool ParseLinkForFileName(const UtilityCall& call) {
+  if (call.in.vt != VT_BSTR) return false;
+  const TaskEntryParser parser(call.in, &call.engine);
+  return parser.entry_type != vrnTaskType_Unknown && GiveText(call.out, parser.file_name);
+}
+
+bool IsQuillonLink(const UtilityCall& call) {
+  if (call.in.vt != VT_BSTR) return false;
+  const TaskEntryParser parser(call.in, &call.engine);
+  return !parser.is_quillon_link || GiveText(call.out, parser.inner_url);
+}
+
+bool ParseURL(const UtilityCall& call) {
+  const auto url = TextInput(call.in);
+  if (!url) return false;
+  std::array<uint8_t, dunmere::kUrlRecordSize + 4> record{};
+  const EngineText text(*url);
+  if (!OVIX_ENGINE(call.engine, parse_url)(text.data(), text.size(), record.data())) return false;
+  return GiveRecord(call.out, UrlInfoFromEngine(record.data()));
+}
+
+bool URLInfoToStr(const UtilityCall& call) {
+  if (call.in.vt != (VT_ARRAY | VT_I1)) return false;
+  const auto info = ReadByteArray(call.in, kUrlInfoSize);
+  if (!info) return false;
+  const auto record = UrlInfoToEngine(*info);
+  if (!record) return false;
+  char buffer[kLongText * 2] = {};
+  int32_t length = sizeof buffer;
+  if (!OVIX_ENGINE(call.engine, url_info_to_str)(buffer, &length, record->data())) return false;
+  const auto url = GivenFromEngine(buffer, length, sizeof buffer, kLongText);
+  return url && GiveText(call.out, *url);
+}
+
+bool IsSupportSchema(const UtilityCall& call) {
+  const auto url = TextInput(call.in);
+  if (!url) return false;
+  const EngineText text(*url);
+  return GiveInteger(call.out, VT_BOOL,
+                     OVIX_ENGINE(call.engine, is_support_schema)(text.data(), text.size()));
+}
+
+bool GetPeerID(const UtilityCall& call) {
+  char buffer[kPeerIdUnits * 2] = {};
+  int32_t length = sizeof buffer;
+  const bool read = OVIX_ENGINE(call.engine, get_peer_id)(buffer, &length) == 0;
+  const auto id =
+      read ? GivenFromEngine(buffer, length, sizeof buffer, kPeerIdUnits) : std::nullopt;
+  GiveText(call.out, id.value_or(L""));
+  return id.has_value();
+}
+
+bool ReadIEProxy(const UtilityCall& call) {
+  std::array<std::array<uint8_t, dunmere::kProxyRecordSize>, 3> records{};
+  if (OVIX_ENGINE(call.engine, read_ie_proxy)(records[0].data(), records[1].data(),
+                                              records[2].data()) != 0)
+    return false;
+  FixedRecord list(4 + 3 * kProxyListEntry);
+  list.Put<uint32_t>(0, 3);
+  for (size_t i = 0; i < 3; ++i) {
+    list.Put<uint32_t>(4 + kProxyListEntry * i, kProxyListKinds[i]);
+    ProxyRecordFromEngine(records[i].data(), list, 8 + kProxyListEntry * i);
+  }
+  return GiveRecord(call.out, list);
+}
+
+bool SetProductID(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, 14);
+  if (!record) return false;
+  const auto text = FieldAt(*record, 12, (record->size() - 12) / 2);
+  if (!text) return false;
+  const auto high = NumberAt<uint32_t>(*record, 4);
+  const auto low = NumberAt<uint32_t>(*record, 8);
+  const EngineText version(
+      base::Format(L"%u.%u.%u.%u", HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low)));
+  const EngineText identifier(*text);
+  return OVIX_ENGINE(call.engine, set_product_identifier)(
+             static_cast<int32_t>(NumberAt<uint32_t>(*record, 0)), version.data(), version.size(),
+             identifier.data(), identifier.size()) == 0;
+}
+
+bool VerifyProxy(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, kProxyRecordBytes);
+  if (!record) return false;
+  const uint32_t id = StartProxyVerify(&call.owner, *record, call.cookie);
+  return id != 0 && GiveInteger(call.out, VT_I4, id);
+}
+
+bool CancelVerifyProxy(const UtilityCall& call) {
+  const auto id = NumberInput(call.in);
+  return id && CancelProxyVerify(*id);
+}
+
+bool GetPlayPort(const UtilityCall& call) {
+  return GiveInteger(call.out, VT_I2, OVIX_ENGINE(call.engine, get_play_port)());
+}
+
+bool NotifyHubFile(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, kHubFileRecordSize);
+  if (!record) return false;
+  const auto path = FieldAt(*record, 0, kLongText);
+  const auto new_path = FieldAt(*record, 2048, kLongText);
+  // All 100 digits may be used, with no room left for a terminator.
+  const std::wstring content_id =
+      FieldAt(*record, 4096, 100).value_or(TextOfUnits(record->subspan(4096, 200)));
+  if (!path || !new_path) return false;
+  const auto size = NumberAt<uint64_t>(*record, 4296);
+  std::array<uint8_t, kContentIdBytes> id{};
+  size_t capacity = id.size();
+  if (const auto bytes = HexTextToBytes(content_id, capacity))
+    std::copy_n(bytes->begin(), std::min(bytes->size(), id.size()), id.begin());
+  const EngineText file(*path);
+  const auto low = static_cast<uint32_t>(size);
+  const auto high = static_cast<uint32_t>(size >> 32);
+  if (call.function == vrnUtility_NotifyHUBDeleted) {
+    return OVIX_ENGINE(call.engine, notify_hub_deleted)(file.data(), file.size(),
+                                                        size ? id.data() : nullptr, low, high) == 0;
+  }
+  const EngineText moved(*new_path);
+  return OVIX_ENGINE(call.engine, notify_hub_moved)(file.data(), file.size(), moved.data(),
+                                                    moved.size(), id.data(), low, high) == 0;
+}
+
+bool GetFinalName(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  if (!path) return false;
+  const EngineText file(*path);
+  char buffer[kLongText * 2] = {};
+  int32_t length = sizeof buffer;
+  if (OVIX_ENGINE(call.engine, get_final_filename)(file.data(), file.size(), buffer, &length) != 0)
+    return false;
+  const auto name = GivenFromEngine(buffer, length, sizeof buffer, kLongText);
+  return name && GiveText(call.out, *name);
+}
+
+bool GetURLFromDataFile(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  if (!path) return false;
+  const EngineText file(*path);
+  char url[kLongText * 2] = {};
+  char referer[kLongText * 2] = {};
+  int32_t url_length = sizeof url;
+  int32_t referer_length = sizeof referer;
+  if (OVIX_ENGINE(call.engine, get_url_str)(file.data(), file.size(), url, &url_length, referer,
+                                            &referer_length) != 0) {
+    return false;
+  }
+  const auto wide_url = GivenFromEngine(url, url_length, sizeof url, kLongText);
+  const auto wide_referer = GivenFromEngine(referer, referer_length, sizeof referer, kLongText);
+  if (!wide_url || !wide_referer) return false;
+  FixedRecord record(kDataFileUrlsSize);
+  record.PutText(0, kLongText, *wide_url);
+  record.PutText(2048, kLongText, *wide_referer);
+  return GiveRecord(call.out, record);
+}
+
+bool GenericTempFile(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  if (!path) return false;
+  const EngineText file(*path);
+  const int32_t exists = OVIX_ENGINE(call.engine, is_tempfile_exist)(file.data(), file.size());
+  if (call.function == vrnUtility_IsGenericDataFileExist)
+    return GiveInteger(call.out, VT_BOOL, exists);
+  GiveInteger(call.out, VT_BOOL, exists != 0);
+  return exists == 0 || OVIX_ENGINE(call.engine, delete_tempfile)(file.data(), file.size()) == 0;
+}
+
+bool ReadTorrent(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  if (!path) return false;
+  const auto torrent = ReadTorrentSummary(call.engine, std::wstring(*path));
+  if (!torrent) return false;
+  return GiveRecord(call.out, call.function == vrnUtility_ParseTorrnet
+                                  ? TorrentFilesRecord(*torrent)
+                                  : TrackerRecord(*torrent));
+}
+
+bool GetBTDataFileList(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, 4096);
+  if (!record) return false;
+  const auto first = FieldAt(*record, 0, kLongText);
+  const auto second = FieldAt(*record, 2048, kLongText);
+  if (!first || !second) return false;
+  const EngineText one(*first);
+  const EngineText two(*second);
+  void* list = nullptr;
+  const int32_t result = OVIX_ENGINE(call.engine, get_bt_data_file_list)(
+      one.data(), one.size(), two.data(), two.size(), &list);
+  return GiveBTFileList(call.engine, result, list, call.out);
+}
+
+bool GetBTCfgFileList(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  if (!path) return false;
+  const EngineText file(*path);
+  void* list = nullptr;
+  const int32_t result =
+      OVIX_ENGINE(call.engine, get_bt_cfg_file_list)(file.data(), file.size(), &list);
+  return GiveBTFileList(call.engine, result, list, call.out);
+}
+
+bool NotifyHubTorrent(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, kBTHubRecordSize);
+  if (!record) return false;
+  const auto path = FieldAt(*record, 0, kLongText);
+  const auto new_path = FieldAt(*record, 2048, kLongText);
+  const auto info = FieldAt(*record, 4096, kLongText);
+  if (!path || !new_path || !info) return false;
+  const EngineText file(*path);
+  const EngineText third(*info);
+  if (call.function == vrnUtility_NotifyHUBBTDeleted) {
+    return OVIX_ENGINE(call.engine, notify_hub_bt_deleted)(file.data(), file.size(), third.data(),
+                                                           third.size()) == 0;
+  }
+  const EngineText moved(*new_path);
+  return OVIX_ENGINE(call.engine, notify_hub_bt_moved)(
+             file.data(), file.size(), third.data(), third.size(), moved.data(), moved.size()) == 0;
+}
+
+bool ParseED2KLink(const UtilityCall& call) {
+  const auto link = TextInput(call.in);
+  if (!link) return false;
+  std::array<uint8_t, dunmere::kEd2kRecordSize + 4> record{};
+  const EngineText text(*link);
+  if (!OVIX_ENGINE(call.engine, parse_ed2k_url)(text.data(), text.size(), record.data()))
+    return false;
+  FixedRecord info(kEd2kLinkInfoSize);
+  info.Put<uint64_t>(0, NumberAt<uint64_t>(record, 0));
+  const std::string_view name =
+      base::FieldText(std::span(reinterpret_cast<const char*>(record.data()) + 8, 1024));
+  info.PutText(8, kLongText, base::ToWide(name));
+  info.PutBytes(2056, base::ByteSpan(record).subspan(1032, 16));
+  return GiveRecord(call.out, info);
+}
+
+bool ParseED2KSrvLink(const UtilityCall& call) {
+  const auto link = TextInput(call.in);
+  if (!link) return false;
+  const EngineText text(*link);
+  char host[kServerHostUnits * 2] = {};
+  int32_t host_length = 0;
+  uint16_t port = 0;
+  if (!OVIX_ENGINE(call.engine, parse_ed2k_server_url)(text.data(), text.size(), host, sizeof host,
+                                                       &host_length, &port)) {
+    return false;
+  }
+  FixedRecord server(kEMuleServerLinkSize);
+  // A host too long for its field leaves the record empty.
+  if (const auto wide = GivenFromEngine(host, host_length, sizeof host, kServerHostUnits)) {
+    server.PutText(512, kServerHostUnits, *wide);
+    server.Put<uint16_t>(640, port);
+  }
+  return GiveRecord(call.out, server);
+}
+
+bool DeleteEMuleTempFile(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, kEMuleTempFileRecordSize);
+  if (!record) return false;
+  const auto file = ReadEMuleTempFile(*record);
+  if (!file) return false;
+  const EngineText link(file->link);
+  const EngineText path(file->path);
+  const EngineText name(file->name);
+  const EngineText config(call.owner.emule_config_path());
+  const bool with_config = !call.owner.emule_config_path().empty();
+  const int32_t exists = with_config ? OVIX_ENGINE(call.engine, is_emule_temp_file_exist2)(
+                                           link.data(), link.size(), path.data(), path.size(),
+                                           config.data(), config.size(), name.data(), name.size())
+                                     : OVIX_ENGINE(call.engine, is_emule_temp_file_exist)(
+                                           link.data(), link.size(), path.data(), path.size(),
+                                           name.data(), name.size());
+  GiveInteger(call.out, VT_BOOL, exists);
+  if (exists == 0) return true;
+  return (with_config ? OVIX_ENGINE(call.engine, delete_emule_temp_files2)(
+                            link.data(), link.size(), path.data(), path.size(), config.data(),
+                            config.size(), name.data(), name.size())
+                      : OVIX_ENGINE(call.engine, delete_emule_temp_files)(
+                            link.data(), link.size(), path.data(), path.size(), name.data(),
+                            name.size())) != 0;
+}
+
+bool ImportClientsCredit(const UtilityCall& call) {
+  const auto path = TextInput(call.in);
+  if (!path) return false;
+  const EngineText file(*path);
+  return OVIX_ENGINE(call.engine, import_clients_credit)(file.data(), file.size()) == 0;
+}
+
+bool GetEMuleSrvList(const UtilityCall& call) {
+  const int32_t count = OVIX_ENGINE(call.engine, get_emule_server_count)();
+  if (count <= 0) return false;
+  const int32_t room = std::min(count, kMostServers);
+  std::vector<uint8_t> records(kEngineServerInfoSize * static_cast<size_t>(room));
+  const int32_t filled =
+      std::min(OVIX_ENGINE(call.engine, get_emule_server_list)(records.data(), room), room);
+  if (filled <= 0) return false;
+  base::ByteWriter list;
+  list.Write<uint32_t>(static_cast<uint32_t>(filled));
+  for (int32_t i = 0; i < filled; ++i)
+    list.WriteBytes(ServerInfoFromEngine(records.data() + kEngineServerInfoSize * i).bytes());
+  return GiveByteArray(call.out, list.bytes());
+}
+
+bool GetEMuleSrvLink(const UtilityCall& call) {
+  const auto id = NumberInput(call.in);
+  if (!id) return false;
+  char buffer[kLongText * 2] = {};
+  if (!OVIX_ENGINE(call.engine, get_ed2k_server_link)(*id, buffer, sizeof buffer)) return false;
+  const auto link = TerminatedFromEngine(buffer, sizeof buffer, kLongText);
+  return link && GiveText(call.out, *link);
+}
+
+bool AddEMuleServer(const UtilityCall& call) {
+  const auto record = ReadArrayBytes(call.in, kEMuleServerLinkSize);
+  if (!record) return false;
+  const auto name = FieldAt(*record, 0, 256);
+  const auto host = FieldAt(*record, 512, kServerHostUnits);
+  if (!name || !host) return false;
+  const EngineText narrow_host(*host);
+  const EngineText narrow_name(*name);
+  const uint32_t id = OVIX_ENGINE(call.engine, add_emule_server)(
+      narrow_host.data(), NumberAt<uint16_t>(*record, 640), narrow_name.data());
+  return id != 0 && GiveInteger(call.out, VT_I4, id);
+}
+
+bool AddEMuleSrvByLink(const UtilityCall& call) {
+  const auto link = TextInput(call.in);
+  if (!link) return false;
+  const EngineText text(*link);
+  const uint32_t id = OVIX_ENGINE(call.engine, add_emule_server_byLink)(text.data());
+  return id != 0 && GiveInteger(call.out, VT_I4, id);
+}
+
+bool DelEMuleServer(const UtilityCall& call) {
+  const auto id = NumberInput(call.in);
+  return id && OVIX_ENGINE(call.engine, delete_emule_server)(*id) != 0;
+}
+
+bool ConnectEMuleServer(const UtilityCall& call) {
+  const auto id = NumberInput(call.in);
+  return id && OVIX_ENGINE(call.engine, connect_emule_server)(static_cast<int32_t>(*id)) != 0;
+}
+
+bool DisconnectEMuleServer(const UtilityCall& call) {
+  return OVIX_ENGINE(call.engine, stop_emule_server)() != 0;
+}
+
+bool SetEMuleSrvPriority(const UtilityCall& call) {
+  const auto pair = ReadArrayBytes(call.in, 8);
+  if (!pair) return false;
+  OVIX_ENGINE(call.engine, set_emule_server_priority)
+  (NumberAt<uint32_t>(*pair, 0), NumberAt<uint32_t>(*pair, 4));
+  return true;
+}
+
+struct Utility {
+  vrnDownloadUtility function;
+  bool needs_engine;
+  bool (*run)(const UtilityCall& call);
+};
+
+// Every other function number fails.
+// clang-format off
+constexpr Utility kUtilities[] = {
+    {vrnUtility_ParseTaskEntry, true, &ParseTaskEntry},
+    {vrnUtility_ParseURL, true, &ParseURL},
+    {vrnUtility_ParseLinkForFileName, true, &ParseLinkForFileName},
+    {vrnUtility_IsSupportSchema, true, &IsSupportSchema},
+    {vrnUtility_GetPeerID, true, &GetPeerID},
+    {vrnUtility_ReadIEProxy, true, &ReadIEProxy},
+    {vrnUtility_SetProductID, true, &SetProductID},
+    {vrnUtility_VerifyProxy, true, &VerifyProxy},
+    {vrnUtility_CancelVerifyProxy, true, &CancelVerifyProxy},
+    {vrnUtility_GetPlayPort, true, &GetPlayPort},
+    {vrnUtility_NotifyHUBDeleted, true, &NotifyHubFile},
+    {vrnUtility_NotifyHUBMoved, true, &NotifyHubFile},
+    {vrnUtility_GetFinalName, true, &GetFinalName},
+    {vrnUtility_GetURLFromDataFile, true, &GetURLFromDataFile},
+    {vrnUtility_DeleteGenericTempFile, true, &GenericTempFile},
+    {vrnUtility_URLInfoToStr, true, &URLInfoToStr},
+    {vrnUtility_IsQuillonLink, true, &IsQuillonLink},
+    {vrnUtility_ParseReimportType, false, &ParseReimportType},
+    {vrnUtility_IsGenericDataFileExist, true, &GenericTempFile},
+    {vrnUtility_ParseTorrnet, true, &ReadTorrent},
+    {vrnUtility_ParseTorrentTracker, true, &ReadTorrent},
+    {vrnUtility_GetBTDataFileList, true, &GetBTDataFileList},
+    {vrnUtility_GetBTCfgFileList, true, &GetBTCfgFileList},
+    {vrnUtility_NotifyHUBBTDeleted, true, &NotifyHubTorrent},
+    {vrnUtility_NotifyHUBBTMoved, true, &NotifyHubTorrent},
+    {vrnUtility_ParseED2KLink, true, &ParseED2KLink},
+    {vrnUtility_ParseED2KSrvLink, true, &ParseED2KSrvLink},
+    {vrnUtility_DeleteEMuleTempFile, true, &DeleteEMuleTempFile},
+    {vrnUtility_ImportClientsCredit, true, &ImportClientsCredit},
+    {vrnUtility_GetEMuleSrvList, true, &GetEMuleSrvList},
+    {vrnUtility_GetEMuleSrvLink, true, &GetEMuleSrvLink},
+    {vrnUtility_AddEMuleServer, true, &AddEMuleServer},
+    {vrnUtility_AddEMuleSrvByLink, true, &AddEMuleSrvByLink},
+    {vrnUtility_DelEMuleServer, true, &DelEMuleServer},
+    {vrnUtility_ConnectEMuleServer, true, &ConnectEMuleServer},
+    {vrnUtility_DisconnectEMuleServer, true, &DisconnectEMuleServer},
+    {vrnUtility_GetEMuleSrvConnInfo, false, &GetEMuleSrvConnInfo},
+    {vrnUtility_SetEMuleSrvPriority, true, &SetEMuleSrvPriority},
+    {vrnUtility_GetServerVersion, false, &GetServerVersion},
+};
+// clang-format on
+
 }  // namespace
 
 CManagerUtility::CManagerUtility(CVrnDownloadManager& owner, const DownloadEngineTable* engine)
@@ -239,377 +692,10 @@ CManagerUtility::CManagerUtility(CVrnDownloadManager& owner, const DownloadEngin
 bool CManagerUtility::Invoke(vrnDownloadUtility function, const VARIANT& in, VARIANT& out,
                              long cookie) {
   VariantClear(&out);
-  switch (function) {
-    case vrnUtility_ParseReimportType: {
-      const auto path = TextInput(in);
-      return path && GiveInteger(out, VT_I4, TempTaskImporter::GetImportType(*path));
-    }
-    case vrnUtility_GetEMuleSrvConnInfo: {
-      const auto& records = log_.records();
-      if (records.empty()) return false;
-      base::ByteWriter writer;
-      writer.Write<uint32_t>(static_cast<uint32_t>(records.size()));
-      for (const ConnectionLogRecord& record : records) record.AppendTo(writer);
-      return GiveByteArray(out, writer.bytes());
-    }
-    case vrnUtility_GetServerVersion: {
-      const CGlobalHandler* handler = GlobalHandler();
-      if (!handler) return false;
-      const VS_FIXEDFILEINFO& version = handler->version();
-      FixedRecord record(kVersionRecordSize);
-      const DWORD fields[] = {
-          version.dwSignature,     version.dwStrucVersion,     version.dwFileVersionMS,
-          version.dwFileVersionLS, version.dwProductVersionMS, version.dwProductVersionLS,
-          version.dwFileFlagsMask, version.dwFileFlags,        version.dwFileOS,
-          version.dwFileType,      version.dwFileSubtype,      version.dwFileDateMS,
-          version.dwFileDateLS};
-      for (size_t i = 0; i < std::size(fields); ++i) record.Put<uint32_t>(4 * i, fields[i]);
-      return GiveRecord(out, record);
-    }
-    default:
-      return engine_ && InvokeWithEngine(*engine_, function, in, out, cookie);
-  }
-}
-
-bool CManagerUtility::InvokeWithEngine(const DownloadEngineTable& engine,
-                                       vrnDownloadUtility function, const VARIANT& in, VARIANT& out,
-                                       long cookie) {
-  switch (function) {
-    case vrnUtility_ParseTaskEntry: {
-      if (in.vt != VT_BSTR) return false;
-      const TaskEntryParser parser(in, &engine);
-      GiveInteger(out, VT_I4, parser.entry_type);
-      return parser.entry_type != vrnTaskType_Unknown;
-    }
-    case vrnUtility_ParseLinkForFileName: {
-      if (in.vt != VT_BSTR) return false;
-      const TaskEntryParser parser(in, &engine);
-      return parser.entry_type != vrnTaskType_Unknown && GiveText(out, parser.file_name);
-    }
-    case vrnUtility_IsQuillonLink: {
-      if (in.vt != VT_BSTR) return false;
-      const TaskEntryParser parser(in, &engine);
-      return !parser.is_quillon_link || GiveText(out, parser.inner_url);
-    }
-    case vrnUtility_ParseURL: {
-      const auto url = TextInput(in);
-      if (!url) return false;
-      std::array<uint8_t, dunmere::kUrlRecordSize + 4> record{};
-      const EngineText text(*url);
-      if (!OVIX_ENGINE(engine, parse_url)(text.data(), text.size(), record.data())) return false;
-      return GiveRecord(out, UrlInfoFromEngine(record.data()));
-    }
-    case vrnUtility_URLInfoToStr: {
-      if (in.vt != (VT_ARRAY | VT_I1)) return false;
-      const auto info = ReadByteArray(in, kUrlInfoSize);
-      if (!info) return false;
-      const auto record = UrlInfoToEngine(*info);
-      if (!record) return false;
-      char buffer[kLongText * 2] = {};
-      int32_t length = sizeof buffer;
-      if (!OVIX_ENGINE(engine, url_info_to_str)(buffer, &length, record->data())) return false;
-      const auto url = GivenFromEngine(buffer, length, sizeof buffer, kLongText);
-      return url && GiveText(out, *url);
-    }
-    case vrnUtility_IsSupportSchema: {
-      const auto url = TextInput(in);
-      if (!url) return false;
-      const EngineText text(*url);
-      return GiveInteger(out, VT_BOOL,
-                         OVIX_ENGINE(engine, is_support_schema)(text.data(), text.size()));
-    }
-    case vrnUtility_GetPeerID: {
-      char buffer[kPeerIdUnits * 2] = {};
-      int32_t length = sizeof buffer;
-      const bool read = OVIX_ENGINE(engine, get_peer_id)(buffer, &length) == 0;
-      const auto id =
-          read ? GivenFromEngine(buffer, length, sizeof buffer, kPeerIdUnits) : std::nullopt;
-      GiveText(out, id.value_or(L""));
-      return id.has_value();
-    }
-    case vrnUtility_ReadIEProxy: {
-      std::array<std::array<uint8_t, dunmere::kProxyRecordSize>, 3> records{};
-      if (OVIX_ENGINE(engine, read_ie_proxy)(records[0].data(), records[1].data(),
-                                             records[2].data()) != 0)
-        return false;
-      FixedRecord list(4 + 3 * kProxyListEntry);
-      list.Put<uint32_t>(0, 3);
-      for (size_t i = 0; i < 3; ++i) {
-        list.Put<uint32_t>(4 + kProxyListEntry * i, kProxyListKinds[i]);
-        ProxyRecordFromEngine(records[i].data(), list, 8 + kProxyListEntry * i);
-      }
-      return GiveRecord(out, list);
-    }
-    case vrnUtility_SetProductID: {
-      const auto record = ReadArrayBytes(in, 14);
-      if (!record) return false;
-      const auto text = FieldAt(*record, 12, (record->size() - 12) / 2);
-      if (!text) return false;
-      const auto high = NumberAt<uint32_t>(*record, 4);
-      const auto low = NumberAt<uint32_t>(*record, 8);
-      const EngineText version(
-          base::Format(L"%u.%u.%u.%u", HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low)));
-      const EngineText identifier(*text);
-      return OVIX_ENGINE(engine, set_product_identifier)(
-                 static_cast<int32_t>(NumberAt<uint32_t>(*record, 0)), version.data(),
-                 version.size(), identifier.data(), identifier.size()) == 0;
-    }
-    case vrnUtility_VerifyProxy: {
-      const auto record = ReadArrayBytes(in, kProxyRecordBytes);
-      if (!record) return false;
-      const uint32_t id = StartProxyVerify(&owner_, *record, cookie);
-      return id != 0 && GiveInteger(out, VT_I4, id);
-    }
-    case vrnUtility_CancelVerifyProxy: {
-      const auto id = NumberInput(in);
-      return id && CancelProxyVerify(*id);
-    }
-    case vrnUtility_GetPlayPort:
-      return GiveInteger(out, VT_I2, OVIX_ENGINE(engine, get_play_port)());
-    case vrnUtility_NotifyHUBDeleted:
-    case vrnUtility_NotifyHUBMoved: {
-      const auto record = ReadArrayBytes(in, kHubFileRecordSize);
-      if (!record) return false;
-      const auto path = FieldAt(*record, 0, kLongText);
-      const auto new_path = FieldAt(*record, 2048, kLongText);
-      // All 100 digits may be used, with no room left for a terminator.
-      const std::wstring content_id =
-          FieldAt(*record, 4096, 100).value_or(TextOfUnits(record->subspan(4096, 200)));
-      if (!path || !new_path) return false;
-      const auto size = NumberAt<uint64_t>(*record, 4296);
-      std::array<uint8_t, kContentIdBytes> id{};
-      size_t capacity = id.size();
-      if (const auto bytes = HexTextToBytes(content_id, capacity))
-        std::copy_n(bytes->begin(), std::min(bytes->size(), id.size()), id.begin());
-      const EngineText file(*path);
-      const auto low = static_cast<uint32_t>(size);
-      const auto high = static_cast<uint32_t>(size >> 32);
-      if (function == vrnUtility_NotifyHUBDeleted) {
-        return OVIX_ENGINE(engine, notify_hub_deleted)(file.data(), file.size(),
-                                                       size ? id.data() : nullptr, low, high) == 0;
-      }
-      const EngineText moved(*new_path);
-      return OVIX_ENGINE(engine, notify_hub_moved)(file.data(), file.size(), moved.data(),
-                                                   moved.size(), id.data(), low, high) == 0;
-    }
-    case vrnUtility_GetFinalName: {
-      const auto path = TextInput(in);
-      if (!path) return false;
-      const EngineText file(*path);
-      char buffer[kLongText * 2] = {};
-      int32_t length = sizeof buffer;
-      if (OVIX_ENGINE(engine, get_final_filename)(file.data(), file.size(), buffer, &length) != 0)
-        return false;
-      const auto name = GivenFromEngine(buffer, length, sizeof buffer, kLongText);
-      return name && GiveText(out, *name);
-    }
-    case vrnUtility_GetURLFromDataFile: {
-      const auto path = TextInput(in);
-      if (!path) return false;
-      const EngineText file(*path);
-      char url[kLongText * 2] = {};
-      char referer[kLongText * 2] = {};
-      int32_t url_length = sizeof url;
-      int32_t referer_length = sizeof referer;
-      if (OVIX_ENGINE(engine, get_url_str)(file.data(), file.size(), url, &url_length, referer,
-                                           &referer_length) != 0) {
-        return false;
-      }
-      const auto wide_url = GivenFromEngine(url, url_length, sizeof url, kLongText);
-      const auto wide_referer = GivenFromEngine(referer, referer_length, sizeof referer, kLongText);
-      if (!wide_url || !wide_referer) return false;
-      FixedRecord record(kDataFileUrlsSize);
-      record.PutText(0, kLongText, *wide_url);
-      record.PutText(2048, kLongText, *wide_referer);
-      return GiveRecord(out, record);
-    }
-    case vrnUtility_DeleteGenericTempFile:
-    case vrnUtility_IsGenericDataFileExist: {
-      const auto path = TextInput(in);
-      if (!path) return false;
-      const EngineText file(*path);
-      const int32_t exists = OVIX_ENGINE(engine, is_tempfile_exist)(file.data(), file.size());
-      if (function == vrnUtility_IsGenericDataFileExist) return GiveInteger(out, VT_BOOL, exists);
-      GiveInteger(out, VT_BOOL, exists != 0);
-      return exists == 0 || OVIX_ENGINE(engine, delete_tempfile)(file.data(), file.size()) == 0;
-    }
-    case vrnUtility_ParseTorrnet:
-    case vrnUtility_ParseTorrentTracker: {
-      const auto path = TextInput(in);
-      if (!path) return false;
-      const auto torrent = ReadTorrentSummary(engine, std::wstring(*path));
-      if (!torrent) return false;
-      return GiveRecord(out, function == vrnUtility_ParseTorrnet ? TorrentFilesRecord(*torrent)
-                                                                 : TrackerRecord(*torrent));
-    }
-    case vrnUtility_GetBTDataFileList: {
-      const auto record = ReadArrayBytes(in, 4096);
-      if (!record) return false;
-      const auto first = FieldAt(*record, 0, kLongText);
-      const auto second = FieldAt(*record, 2048, kLongText);
-      if (!first || !second) return false;
-      const EngineText one(*first);
-      const EngineText two(*second);
-      void* list = nullptr;
-      const int32_t result = OVIX_ENGINE(engine, get_bt_data_file_list)(
-          one.data(), one.size(), two.data(), two.size(), &list);
-      return GiveBTFileList(engine, result, list, out);
-    }
-    case vrnUtility_GetBTCfgFileList: {
-      const auto path = TextInput(in);
-      if (!path) return false;
-      const EngineText file(*path);
-      void* list = nullptr;
-      const int32_t result =
-          OVIX_ENGINE(engine, get_bt_cfg_file_list)(file.data(), file.size(), &list);
-      return GiveBTFileList(engine, result, list, out);
-    }
-    case vrnUtility_NotifyHUBBTDeleted:
-    case vrnUtility_NotifyHUBBTMoved: {
-      const auto record = ReadArrayBytes(in, kBTHubRecordSize);
-      if (!record) return false;
-      const auto path = FieldAt(*record, 0, kLongText);
-      const auto new_path = FieldAt(*record, 2048, kLongText);
-      const auto info = FieldAt(*record, 4096, kLongText);
-      if (!path || !new_path || !info) return false;
-      const EngineText file(*path);
-      const EngineText third(*info);
-      if (function == vrnUtility_NotifyHUBBTDeleted) {
-        return OVIX_ENGINE(engine, notify_hub_bt_deleted)(file.data(), file.size(), third.data(),
-                                                          third.size()) == 0;
-      }
-      const EngineText moved(*new_path);
-      return OVIX_ENGINE(engine, notify_hub_bt_moved)(file.data(), file.size(), third.data(),
-                                                      third.size(), moved.data(),
-                                                      moved.size()) == 0;
-    }
-    case vrnUtility_ParseED2KLink: {
-      const auto link = TextInput(in);
-      if (!link) return false;
-      std::array<uint8_t, dunmere::kEd2kRecordSize + 4> record{};
-      const EngineText text(*link);
-      if (!OVIX_ENGINE(engine, parse_ed2k_url)(text.data(), text.size(), record.data()))
-        return false;
-      FixedRecord info(kEd2kLinkInfoSize);
-      info.Put<uint64_t>(0, NumberAt<uint64_t>(record, 0));
-      const std::string_view name =
-          base::FieldText(std::span(reinterpret_cast<const char*>(record.data()) + 8, 1024));
-      info.PutText(8, kLongText, base::ToWide(name));
-      info.PutBytes(2056, base::ByteSpan(record).subspan(1032, 16));
-      return GiveRecord(out, info);
-    }
-    case vrnUtility_ParseED2KSrvLink: {
-      const auto link = TextInput(in);
-      if (!link) return false;
-      const EngineText text(*link);
-      char host[kServerHostUnits * 2] = {};
-      int32_t host_length = 0;
-      uint16_t port = 0;
-      if (!OVIX_ENGINE(engine, parse_ed2k_server_url)(text.data(), text.size(), host, sizeof host,
-                                                      &host_length, &port)) {
-        return false;
-      }
-      FixedRecord server(kEMuleServerLinkSize);
-      // A host too long for its field leaves the record empty.
-      if (const auto wide = GivenFromEngine(host, host_length, sizeof host, kServerHostUnits)) {
-        server.PutText(512, kServerHostUnits, *wide);
-        server.Put<uint16_t>(640, port);
-      }
-      return GiveRecord(out, server);
-    }
-    case vrnUtility_DeleteEMuleTempFile: {
-      const auto record = ReadArrayBytes(in, kEMuleTempFileRecordSize);
-      if (!record) return false;
-      const auto file = ReadEMuleTempFile(*record);
-      if (!file) return false;
-      const EngineText link(file->link);
-      const EngineText path(file->path);
-      const EngineText name(file->name);
-      const EngineText config(owner_.emule_config_path());
-      const bool with_config = !owner_.emule_config_path().empty();
-      const int32_t exists =
-          with_config
-              ? OVIX_ENGINE(engine, is_emule_temp_file_exist2)(
-                    link.data(), link.size(), path.data(), path.size(), config.data(),
-                    config.size(), name.data(), name.size())
-              : OVIX_ENGINE(engine, is_emule_temp_file_exist)(
-                    link.data(), link.size(), path.data(), path.size(), name.data(), name.size());
-      GiveInteger(out, VT_BOOL, exists);
-      if (exists == 0) return true;
-      return (with_config ? OVIX_ENGINE(engine, delete_emule_temp_files2)(
-                                link.data(), link.size(), path.data(), path.size(), config.data(),
-                                config.size(), name.data(), name.size())
-                          : OVIX_ENGINE(engine, delete_emule_temp_files)(
-                                link.data(), link.size(), path.data(), path.size(), name.data(),
-                                name.size())) != 0;
-    }
-    case vrnUtility_ImportClientsCredit: {
-      const auto path = TextInput(in);
-      if (!path) return false;
-      const EngineText file(*path);
-      return OVIX_ENGINE(engine, import_clients_credit)(file.data(), file.size()) == 0;
-    }
-    case vrnUtility_GetEMuleSrvList: {
-      const int32_t count = OVIX_ENGINE(engine, get_emule_server_count)();
-      if (count <= 0) return false;
-      const int32_t room = std::min(count, kMostServers);
-      std::vector<uint8_t> records(kEngineServerInfoSize * static_cast<size_t>(room));
-      const int32_t filled =
-          std::min(OVIX_ENGINE(engine, get_emule_server_list)(records.data(), room), room);
-      if (filled <= 0) return false;
-      base::ByteWriter list;
-      list.Write<uint32_t>(static_cast<uint32_t>(filled));
-      for (int32_t i = 0; i < filled; ++i)
-        list.WriteBytes(ServerInfoFromEngine(records.data() + kEngineServerInfoSize * i).bytes());
-      return GiveByteArray(out, list.bytes());
-    }
-    case vrnUtility_GetEMuleSrvLink: {
-      const auto id = NumberInput(in);
-      if (!id) return false;
-      char buffer[kLongText * 2] = {};
-      if (!OVIX_ENGINE(engine, get_ed2k_server_link)(*id, buffer, sizeof buffer)) return false;
-      const auto link = TerminatedFromEngine(buffer, sizeof buffer, kLongText);
-      return link && GiveText(out, *link);
-    }
-    case vrnUtility_AddEMuleServer: {
-      const auto record = ReadArrayBytes(in, kEMuleServerLinkSize);
-      if (!record) return false;
-      const auto name = FieldAt(*record, 0, 256);
-      const auto host = FieldAt(*record, 512, kServerHostUnits);
-      if (!name || !host) return false;
-      const EngineText narrow_host(*host);
-      const EngineText narrow_name(*name);
-      const uint32_t id = OVIX_ENGINE(engine, add_emule_server)(
-          narrow_host.data(), NumberAt<uint16_t>(*record, 640), narrow_name.data());
-      return id != 0 && GiveInteger(out, VT_I4, id);
-    }
-    case vrnUtility_AddEMuleSrvByLink: {
-      const auto link = TextInput(in);
-      if (!link) return false;
-      const EngineText text(*link);
-      const uint32_t id = OVIX_ENGINE(engine, add_emule_server_byLink)(text.data());
-      return id != 0 && GiveInteger(out, VT_I4, id);
-    }
-    case vrnUtility_DelEMuleServer: {
-      const auto id = NumberInput(in);
-      return id && OVIX_ENGINE(engine, delete_emule_server)(*id) != 0;
-    }
-    case vrnUtility_ConnectEMuleServer: {
-      const auto id = NumberInput(in);
-      return id && OVIX_ENGINE(engine, connect_emule_server)(static_cast<int32_t>(*id)) != 0;
-    }
-    case vrnUtility_DisconnectEMuleServer:
-      return OVIX_ENGINE(engine, stop_emule_server)() != 0;
-    case vrnUtility_SetEMuleSrvPriority: {
-      const auto pair = ReadArrayBytes(in, 8);
-      if (!pair) return false;
-      OVIX_ENGINE(engine, set_emule_server_priority)
-      (NumberAt<uint32_t>(*pair, 0), NumberAt<uint32_t>(*pair, 4));
-      return true;
-    }
-    default:
-      return false;
-  }
+  const auto row = std::ranges::find(kUtilities, function, &Utility::function);
+  if (row == std::end(kUtilities) || (row->needs_engine && !engine_)) return false;
+  static const DownloadEngineTable kNoEngine;
+  return row->run({engine_ ? *engine_ : kNoEngine, function, in, out, cookie, owner_, log_});
 }
 
 void CManagerUtility::PollServerMessages() {

@@ -26,9 +26,6 @@ class CManagerUtility {
   void PollServerMessages();
 
  private:
-  bool InvokeWithEngine(const DownloadEngineTable& engine, vrnDownloadUtility function,
-                        const VARIANT& in, VARIANT& out, long cookie);
-
   CVrnDownloadManager& owner_;
   const DownloadEngineTable* engine_;
   ConnectionLog log_;
