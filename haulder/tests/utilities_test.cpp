@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/proxy.h"
+#include "tests/support/tcp.h"
 #include "tests/support/wait.h"
 
 namespace ovix::haulder::test {
@@ -288,7 +289,7 @@ TEST_F(UtilitiesTest, ReportsAGoodADeadAndACancelledProxyCheck) {
       {"good SOCKS proxy", ProxyRecord(kSocks, socks.port()), 0},
       {"login taken", ProxyRecord(kSocks, guarded.port(), L"me", L"secret"), 0},
       {"login refused", ProxyRecord(kSocks, guarded.port(), L"me", L"wrong"), 3},
-      {"dead port", ProxyRecord(kHttp, ovix::test::RefusingPort()), 1},
+      {"dead port", ProxyRecord(kHttp, ovix::test::ClosedPort()), 1},
       {"cancelled", ProxyRecord(kHttp, silent.port()), 4},
   };
   long cookie = 100;

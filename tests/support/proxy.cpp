@@ -67,10 +67,4 @@ void TestProxy::ServeSocks(TcpConnection& connection) {
   connection.Send(std::string{1, static_cast<char>(allowed ? 0 : 1)});
 }
 
-uint16_t RefusingPort() {
-  // The port of a listener that is gone.
-  const TcpServer closed([](TcpConnection&) {});
-  return closed.port();
-}
-
 }  // namespace ovix::test

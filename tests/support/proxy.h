@@ -41,7 +41,4 @@ class TestProxy {
   TcpServer server_;
 };
 
-// A loopback port on which nobody listens, so a connection is refused.
-uint16_t RefusingPort();
-
 }  // namespace ovix::test
