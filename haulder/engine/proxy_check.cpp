@@ -89,6 +89,8 @@ void PollProxyVerify() {
     // Out of the list first: a sink may start another check inside the event.
     const std::unique_ptr<ProxyVerifyJob> job = std::move(jobs[i]);
     jobs.erase(jobs.begin() + static_cast<ptrdiff_t>(i));
+    // Its worker is at its end and shares what it still touches, so the heartbeat never waits.
+    job->thread.StopWithin(std::chrono::milliseconds(0));
     if (job->owner) {
       // A client may let its manager go inside the event.
       const com::Ptr<CVrnDownloadManager> owner(job->owner);
