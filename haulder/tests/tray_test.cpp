@@ -161,8 +161,14 @@ TEST_F(TrayTest, KeepsTheServiceWithItsMenuAndAboutBox) {
     ASSERT_TRUE(RequestIcon(second.manager.get(), 0));
     EXPECT_EQ(TrayRequests(first.manager.get()), 1);
   }
-  // With the icon shown, the service outlives its clients.
-  ovix::test::PumpFor(std::chrono::milliseconds(8000));
+  // With the icon shown, the service outlives its clients, and even a fast quit.
+  ovix::test::PumpFor(std::chrono::milliseconds(7000));
+  ASSERT_TRUE(ServiceRunning());
+  const base::UniqueHandle fast_quit(
+      OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_FASTQUIT_EVENT_"));
+  ASSERT_TRUE(fast_quit);
+  SetEvent(fast_quit.get());
+  ovix::test::PumpFor(std::chrono::milliseconds(2000));
   ASSERT_TRUE(ServiceRunning());
 
   Client last;
