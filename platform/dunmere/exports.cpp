@@ -463,33 +463,16 @@ OVIX_CHECK_SIGNATURE(set_last_modified)
 OVIX_CHECK_SIGNATURE(set_res_query_cid)
 
 // What the engine does not do (peer networks, DHT, UPnP, hub notices, imports) answers failure:
-// nonzero for actions, and 0, "no", for the parse functions and the questions.
+// nonzero for actions, and 0, "no", for the parse functions, the questions and the server list's
+// calls, whose success is nonzero.
 extern "C" {
-int32_t read_ie_proxy() {
-  return kFailed;
-}
-int32_t verify_proxy() {
-  return kFailed;
-}
-int32_t url_info_to_str() {
-  return kFailed;
-}
-int32_t delete_tempfile() {
-  return kFailed;
-}
 int32_t notify_hub_deleted() {
   return kFailed;
 }
 int32_t notify_hub_moved() {
   return kFailed;
 }
-int32_t get_final_filename() {
-  return kFailed;
-}
 int32_t set_forbid_p2p_service() {
-  return kFailed;
-}
-int32_t get_url_str() {
   return kFailed;
 }
 int32_t create_predownload_task() {
@@ -580,7 +563,7 @@ int32_t get_emule_status() {
   return kFailed;
 }
 int32_t fetch_server_connection_info() {
-  return kFailed;
+  return 0;
 }
 int32_t get_emule_server_info() {
   return kFailed;
@@ -630,18 +613,6 @@ int32_t release_temp_file_list() {
 int32_t emule_tempfile_reimport() {
   return kFailed;
 }
-int32_t get_emule_tempfile_reimport_result() {
-  return kFailed;
-}
-int32_t get_reimport_ed2k_link() {
-  return kFailed;
-}
-int32_t get_reimport_file_name() {
-  return kFailed;
-}
-int32_t erase_emule_tempfile_reimport_result() {
-  return kFailed;
-}
 int32_t set_client_hash() {
   return kFailed;
 }
@@ -649,9 +620,6 @@ int32_t delete_emule_temp_files2() {
   return kFailed;
 }
 int32_t get_temp_file_list2() {
-  return kFailed;
-}
-int32_t emule_tempfile_reimport2() {
   return kFailed;
 }
 int32_t set_complete_file_name() {
