@@ -7,10 +7,10 @@
 #include "common/base/text.h"
 #include "common/com/variant.h"
 #include "haulder/config/global_handler.h"
+#include "haulder/engine/emule_temp_files.h"
 #include "haulder/engine/proxy_check.h"
 #include "haulder/engine/seed_info.h"
 #include "haulder/service/download_manager.h"
-#include "haulder/service/utility_peers.h"
 #include "haulder/tasks/byte_array.h"
 #include "haulder/tasks/entry_parser.h"
 #include "haulder/tasks/fixed_record.h"
@@ -189,7 +189,7 @@ FixedRecord ServerInfoFromEngine(const uint8_t* record) {
   return info;
 }
 
-FixedRecord TorrentFilesRecord(const TorrentSummary& torrent) {
+FixedRecord TorrentFilesRecord(const BTSeedInfo& torrent) {
   const size_t count = torrent.files.size();
   FixedRecord record(kBTFilesListHead + kBTFileInfoSize * std::max<size_t>(count, 1));
   record.Put<uint32_t>(0, static_cast<uint32_t>(count));
@@ -207,7 +207,7 @@ FixedRecord TorrentFilesRecord(const TorrentSummary& torrent) {
   return record;
 }
 
-FixedRecord TrackerRecord(const TorrentSummary& torrent) {
+FixedRecord TrackerRecord(const BTSeedInfo& torrent) {
   const size_t count = torrent.trackers.size();
   FixedRecord record(4 + kTrackerEntry * std::max<size_t>(count, 1));
   record.Put<uint32_t>(0, static_cast<uint32_t>(count));
@@ -215,13 +215,6 @@ FixedRecord TrackerRecord(const TorrentSummary& torrent) {
     record.PutText(4 + kTrackerEntry * i, kLongText, torrent.trackers[i]);
   return record;
 }
-
-// The three texts of an eMule task's temporary-file question.
-struct EMuleTempFile {
-  std::wstring link;
-  std::wstring path;
-  std::wstring name;
-};
 
 std::optional<EMuleTempFile> ReadEMuleTempFile(base::ByteSpan record) {
   auto link = FieldAt(record, 0, kLongText);
@@ -448,7 +441,7 @@ bool GenericTempFile(const UtilityCall& call) {
 bool ReadTorrent(const UtilityCall& call) {
   const auto path = TextInput(call.in);
   if (!path) return false;
-  const auto torrent = ReadTorrentSummary(call.engine, std::wstring(*path));
+  const auto torrent = ParseSeedFile(call.engine, std::wstring(*path));
   if (!torrent) return false;
   return GiveRecord(call.out, call.function == vrnUtility_ParseTorrnet
                                   ? TorrentFilesRecord(*torrent)
@@ -532,25 +525,10 @@ bool DeleteEMuleTempFile(const UtilityCall& call) {
   if (!record) return false;
   const auto file = ReadEMuleTempFile(*record);
   if (!file) return false;
-  const EngineText link(file->link);
-  const EngineText path(file->path);
-  const EngineText name(file->name);
-  const EngineText config(call.owner.emule_config_path());
-  const bool with_config = !call.owner.emule_config_path().empty();
-  const int32_t exists = with_config ? OVIX_ENGINE(call.engine, is_emule_temp_file_exist2)(
-                                           link.data(), link.size(), path.data(), path.size(),
-                                           config.data(), config.size(), name.data(), name.size())
-                                     : OVIX_ENGINE(call.engine, is_emule_temp_file_exist)(
-                                           link.data(), link.size(), path.data(), path.size(),
-                                           name.data(), name.size());
+  const std::wstring configuration = call.owner.emule_config_path();
+  const int32_t exists = EMuleTempFileExists(call.engine, *file, configuration);
   GiveInteger(call.out, VT_BOOL, exists);
-  if (exists == 0) return true;
-  return (with_config ? OVIX_ENGINE(call.engine, delete_emule_temp_files2)(
-                            link.data(), link.size(), path.data(), path.size(), config.data(),
-                            config.size(), name.data(), name.size())
-                      : OVIX_ENGINE(call.engine, delete_emule_temp_files)(
-                            link.data(), link.size(), path.data(), path.size(), name.data(),
-                            name.size())) != 0;
+  return exists == 0 || DeleteEMuleTempFiles(call.engine, *file, configuration) != 0;
 }
 
 bool ImportClientsCredit(const UtilityCall& call) {

@@ -11,6 +11,7 @@
 #include "common/base/text.h"
 #include "common/com/apartment.h"
 #include "common/com/bstr.h"
+#include "haulder/tests/expected_torrent.h"
 #include "haulder/tests/service_client.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
@@ -119,6 +120,52 @@ TEST_F(UtilitiesTest, AnswersEachFunctionAsItsTableSays) {
   const std::wstring leftover = folder_ / L"left.bin";
   ovix::test::WriteWholeFile(leftover + L".wxq", "partial");
   ovix::test::WriteWholeFile(leftover + L".wxq.cfg", "state");
+  // The torrent that mktorrent made, and one without trackers.
+  const std::wstring album = folder_ / L"album.torrent";
+  ASSERT_TRUE(CopyFileW(ovix::test::FixturePath(L"album.torrent").c_str(), album.c_str(), FALSE));
+  const ExpectedTorrent expected = ReadExpectedTorrent();
+  ASSERT_EQ(expected.files.size(), 4u);
+  const std::wstring bare = folder_ / L"bare.torrent";
+  ovix::test::WriteWholeFile(bare,
+                             "d4:infod6:lengthi3e4:name5:a.txt12:piece lengthi16384e6:pieces20:" +
+                                 std::string(20, 'x') + "ee");
+  const auto torrent_files = [&](const com::Variant& out) {
+    const size_t count = expected.files.size();
+    ASSERT_EQ(SizeOf(out), 20504 + 2616 * count);
+    EXPECT_EQ(NumberAt<uint32_t>(out, 0), count);
+    const auto bytes = com::BytesOf(out.get());
+    EXPECT_EQ(base::ToWide(base::ToHex(bytes->subspan(4, 20))), expected.hash);
+    EXPECT_EQ(TextAt(out, 24, 1024), expected.title);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t at = 20504 + 2616 * i;
+      const std::wstring& path = expected.files[i].second;
+      EXPECT_EQ(NumberAt<uint32_t>(out, at), 2616u);
+      // Only the size, the path and the name are filled.
+      EXPECT_EQ(NumberAt<uint32_t>(out, at + 4), 0u);
+      EXPECT_EQ(NumberAt<uint64_t>(out, at + 24), expected.files[i].first);
+      EXPECT_EQ(TextAt(out, at + 52, 1024), path);
+      EXPECT_EQ(TextAt(out, at + 2100, 256), path.substr(path.rfind(L'\\') + 1));
+    }
+  };
+  const auto torrent_trackers = [&](const com::Variant& out) {
+    ASSERT_EQ(SizeOf(out), 4 + 2048 * expected.trackers.size());
+    EXPECT_EQ(NumberAt<uint32_t>(out, 0), expected.trackers.size());
+    for (size_t i = 0; i < expected.trackers.size(); ++i)
+      EXPECT_EQ(TextAt(out, 4 + 2048 * i, 1024), expected.trackers[i]);
+  };
+  const auto no_trackers = [](const com::Variant& out) {
+    EXPECT_EQ(SizeOf(out), 2052u);
+    EXPECT_EQ(NumberAt<uint32_t>(out, 0), 0u);
+  };
+  // The engine's own files of an ed2k download, asked about by link, folder and name.
+  const std::wstring song = folder_ / L"song.mp3";
+  ovix::test::WriteWholeFile(song + L".wxq", "partial");
+  ovix::test::WriteWholeFile(song + L".wxq.cfg", "state");
+  const std::wstring ed2k = L"ed2k://|file|song.mp3|7|0123456789ABCDEF0123456789ABCDEF|/";
+  const com::Variant song_files =
+      Record(6144).Text(0, ed2k).Text(2048, folder_.path()).Text(4096, L"song.mp3").Array();
+  const com::Variant outside =
+      Record(6144).Text(0, ed2k).Text(2048, folder_ / L"sub").Text(4096, L"..\\song.mp3").Array();
   // An unterminated version text, and one that ends.
   const com::Variant product = Record(40).Put<uint32_t>(0, 7).Text(12, L"Client").Array();
   const com::Variant endless = Record(20).Put<uint32_t>(0, 7).Text(12, L"abcd").Array();
@@ -187,7 +234,14 @@ TEST_F(UtilitiesTest, AnswersEachFunctionAsItsTableSays) {
       {"delete server", vrnUtility_DelEMuleServer, number(1), E_FAIL, anything},
       {"connect server", vrnUtility_ConnectEMuleServer, number(1), E_FAIL, anything},
       {"disconnect server", vrnUtility_DisconnectEMuleServer, none, S_OK, empty},
-      {"torrent", vrnUtility_ParseTorrnet, text(L"C:\\a.torrent"), E_FAIL, anything},
+      {"torrent", vrnUtility_ParseTorrnet, text(album), S_OK, torrent_files},
+      {"trackers", vrnUtility_ParseTorrentTracker, text(album), S_OK, torrent_trackers},
+      {"no trackers", vrnUtility_ParseTorrentTracker, text(bare), S_OK, no_trackers},
+      {"no torrent", vrnUtility_ParseTorrnet, text(folder_ / L"none.torrent"), E_FAIL, anything},
+      {"eMule name outside its folder", vrnUtility_DeleteEMuleTempFile, outside, S_OK,
+       is(VT_BOOL, 0)},
+      {"eMule temporary files", vrnUtility_DeleteEMuleTempFile, song_files, S_OK, is(VT_BOOL, 1)},
+      {"eMule files gone", vrnUtility_DeleteEMuleTempFile, song_files, S_OK, is(VT_BOOL, 0)},
       {"version", vrnUtility_GetServerVersion, none, S_OK,
        [](const com::Variant& out) {
          EXPECT_EQ(SizeOf(out), 52u);
@@ -207,6 +261,8 @@ TEST_F(UtilitiesTest, AnswersEachFunctionAsItsTableSays) {
   EXPECT_EQ(com::IntegerOf(deleted.out.get()), 1);
   EXPECT_FALSE(base::FileExists(leftover + L".wxq"));
   EXPECT_FALSE(base::FileExists(leftover + L".wxq.cfg"));
+  EXPECT_FALSE(base::FileExists(song + L".wxq"));
+  EXPECT_FALSE(base::FileExists(song + L".wxq.cfg"));
 }
 
 TEST_F(UtilitiesTest, KeepsTheEnginesServerList) {

@@ -13,6 +13,7 @@
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/engine.h"
 #include "platform/dunmere/export_text.h"
+#include "platform/dunmere/temp_files.h"
 #include "platform/dunmere/url.h"
 
 namespace ovix::dunmere {
@@ -269,8 +270,7 @@ int32_t query_part_cid(Handle handle, uint8_t* digest) {
 }
 
 int32_t is_tempfile_exist(const char* path, int32_t length) {
-  const std::wstring data = WideOf(path, length) + L".wxq";
-  return base::FileExists(data) && base::FileExists(data + L".cfg");
+  return TempFilesExist(WideOf(path, length));
 }
 
 int32_t parse_url(const char* text, int32_t length, void* out) {
@@ -556,9 +556,6 @@ int32_t set_emule_switch() {
 int32_t set_emule_crypt_option() {
   return kFailed;
 }
-int32_t delete_emule_temp_files() {
-  return kFailed;
-}
 int32_t get_emule_status() {
   return kFailed;
 }
@@ -616,9 +613,6 @@ int32_t emule_tempfile_reimport() {
 int32_t set_client_hash() {
   return kFailed;
 }
-int32_t delete_emule_temp_files2() {
-  return kFailed;
-}
 int32_t get_temp_file_list2() {
   return kFailed;
 }
@@ -627,9 +621,6 @@ int32_t set_complete_file_name() {
 }
 int32_t is_support_dispatch_strategy() {
   return kFailed;
-}
-int32_t is_emule_temp_file_exist() {
-  return 0;
 }
 const char* get_nickname() {
   return nullptr;
@@ -668,9 +659,6 @@ int32_t get_quillon_peer_extern_credit() {
   return 0;
 }
 int32_t get_secureident_option() {
-  return 0;
-}
-int32_t is_emule_temp_file_exist2() {
   return 0;
 }
 }

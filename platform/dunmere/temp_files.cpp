@@ -40,6 +40,11 @@ std::optional<std::string> DownloadAddress(const std::wstring& final_path) {
   return record->url;
 }
 
+bool TempFilesExist(const std::wstring& final_path) {
+  return base::FileExists(final_path + std::wstring(kDataSuffix)) &&
+         base::FileExists(final_path + std::wstring(kStateSuffix));
+}
+
 bool DeleteTempFiles(const std::wstring& final_path) {
   const bool data = DeleteIfThere(final_path + std::wstring(kDataSuffix));
   const bool state = DeleteIfThere(final_path + std::wstring(kStateSuffix));

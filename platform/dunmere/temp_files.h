@@ -17,6 +17,9 @@ std::optional<std::wstring> FinalFileName(std::wstring_view temporary_path);
 // The address that the state file of `final_path` keeps; nothing without a readable state file.
 std::optional<std::string> DownloadAddress(const std::wstring& final_path);
 
+// Whether both files of `final_path` are there.
+bool TempFilesExist(const std::wstring& final_path);
+
 // Deletes both files; false when one of them stays.
 bool DeleteTempFiles(const std::wstring& final_path);
 

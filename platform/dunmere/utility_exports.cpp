@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "common/base/path.h"
 #include "common/base/text.h"
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/export_text.h"
 #include "platform/dunmere/proxy.h"
+#include "platform/dunmere/seed_reading.h"
 #include "platform/dunmere/temp_files.h"
 
 namespace ovix::dunmere {
@@ -20,6 +24,19 @@ std::string RecordText(const uint8_t* record, size_t offset, size_t size) {
   std::memcpy(&length, record + offset, 4);
   const auto* text = reinterpret_cast<const char*>(record + offset + 4);
   return std::string(base::FieldText(std::span(text, std::min<size_t>(length, size))));
+}
+
+// An ed2k download keeps the engine's own temporary files beside its file, as every download of
+// the engine does; the client's eMule configuration folder holds none of them. Nothing for a link
+// that names no file or a name that would leave the folder.
+std::optional<std::wstring> Ed2kFinalPath(const char* link, int32_t link_length, const char* folder,
+                                          int32_t folder_length, const char* name,
+                                          int32_t name_length) {
+  if (!ReadEd2kLink(TextOf(link, link_length))) return std::nullopt;
+  const std::wstring directory = WideOf(folder, folder_length);
+  const std::wstring file = WideOf(name, name_length);
+  if (directory.empty() || !base::IsBareFileName(file)) return std::nullopt;
+  return base::JoinPath(directory, file);
 }
 
 }  // namespace
@@ -89,6 +106,31 @@ int32_t get_url_str(const char* path, int32_t length, char* url, int32_t* url_le
 
 // The engine converts no other program's temporary files: an eMule import ends at the first
 // question, with an error, so the next import may start.
+// Both questions answer 1 for yes, and the deletions 1 when nothing of the download is left.
+int32_t is_emule_temp_file_exist(const char* link, int32_t link_length, const char* folder,
+                                 int32_t folder_length, const char* name, int32_t name_length) {
+  const auto path = Ed2kFinalPath(link, link_length, folder, folder_length, name, name_length);
+  return path && TempFilesExist(*path) ? 1 : 0;
+}
+
+int32_t is_emule_temp_file_exist2(const char* link, int32_t link_length, const char* folder,
+                                  int32_t folder_length, const char*, int32_t, const char* name,
+                                  int32_t name_length) {
+  return is_emule_temp_file_exist(link, link_length, folder, folder_length, name, name_length);
+}
+
+int32_t delete_emule_temp_files(const char* link, int32_t link_length, const char* folder,
+                                int32_t folder_length, const char* name, int32_t name_length) {
+  const auto path = Ed2kFinalPath(link, link_length, folder, folder_length, name, name_length);
+  return path && DeleteTempFiles(*path) ? 1 : 0;
+}
+
+int32_t delete_emule_temp_files2(const char* link, int32_t link_length, const char* folder,
+                                 int32_t folder_length, const char*, int32_t, const char* name,
+                                 int32_t name_length) {
+  return delete_emule_temp_files(link, link_length, folder, folder_length, name, name_length);
+}
+
 int32_t emule_tempfile_reimport2(const char*, const char*, const char*) {
   return kFailed;
 }
@@ -121,6 +163,10 @@ OVIX_CHECK_SIGNATURE(url_info_to_str)
 OVIX_CHECK_SIGNATURE(delete_tempfile)
 OVIX_CHECK_SIGNATURE(get_final_filename)
 OVIX_CHECK_SIGNATURE(get_url_str)
+OVIX_CHECK_SIGNATURE(is_emule_temp_file_exist)
+OVIX_CHECK_SIGNATURE(is_emule_temp_file_exist2)
+OVIX_CHECK_SIGNATURE(delete_emule_temp_files)
+OVIX_CHECK_SIGNATURE(delete_emule_temp_files2)
 OVIX_CHECK_SIGNATURE(emule_tempfile_reimport2)
 OVIX_CHECK_SIGNATURE(get_emule_tempfile_reimport_result)
 OVIX_CHECK_SIGNATURE(get_reimport_file_name)
