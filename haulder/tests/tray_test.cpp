@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include "common/base/file.h"
 #include "common/base/handle.h"
 #include "common/base/registry.h"
+#include "common/base/services.h"
 #include "common/base/strings.h"
 #include "common/base/text.h"
 #include "common/com/apartment.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr UINT kTrayMessage = WM_USER + 100;
 constexpr wchar_t kAboutTitle[] = L"Morvane Lumo视频加速器";
 constexpr wchar_t kVersionKey[] = L"Software\\Quillon Network\\Lumo";
+constexpr wchar_t kPageScheme[] = L"ovixpage";
 
 DWORD ServiceProcess() {
   const base::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -81,8 +84,8 @@ bool RequestIcon(IVrnDownloadManager* manager, long value) {
 
 class TrayTest : public testing::Test {
  protected:
-  // Clicks the icon as the shell reports it, then picks the menu item by its key.
-  void ChooseFromMenu(WORD key, const wchar_t* screenshot = nullptr) {
+  // Clicks the icon as the shell reports it, then picks the menu item by its keys.
+  void ChooseFromMenu(std::initializer_list<WORD> keys, const wchar_t* screenshot = nullptr) {
     const auto windows = ServiceWindows(L"#32770");
     HWND tray = nullptr;
     for (const HWND window : windows)
@@ -91,7 +94,7 @@ class TrayTest : public testing::Test {
     PostMessageW(tray, kTrayMessage, 0, WM_RBUTTONUP);
     ASSERT_TRUE(ovix::test::WaitUntil([] { return VisiblePopupMenu() != nullptr; }));
     if (screenshot) ovix::test::SaveScreenshot(screenshot);
-    ovix::test::PressKeys({key});
+    for (const WORD key : keys) ovix::test::PressKeys({key});
     ASSERT_TRUE(ovix::test::WaitUntil([] { return VisiblePopupMenu() == nullptr; }));
   }
 
@@ -131,7 +134,7 @@ TEST_F(TrayTest, KeepsTheServiceWithItsMenuAndAboutBox) {
     ASSERT_EQ(task->Stop(), S_OK);
 
     // Without the product's version the about box stays hidden.
-    ChooseFromMenu('A');
+    ChooseFromMenu({'A'});
     ovix::test::PumpFor(std::chrono::milliseconds(500));
     auto about = ServiceWindows(L"#32770", kAboutTitle);
     ASSERT_EQ(about.size(), 1u);
@@ -139,8 +142,8 @@ TEST_F(TrayTest, KeepsTheServiceWithItsMenuAndAboutBox) {
 
     ASSERT_TRUE(base::RegistryKey::Create(HKEY_LOCAL_MACHINE, kVersionKey)
                     .WriteString(L"version", L"6.1.0.2"));
-    ChooseFromMenu('A');
-    ChooseFromMenu('A');
+    ChooseFromMenu({'A'});
+    ChooseFromMenu({'A'});
     ASSERT_TRUE(ovix::test::WaitUntil([&] {
       about = ServiceWindows(L"#32770", kAboutTitle);
       return about.size() == 1 && IsWindowVisible(about[0]);
@@ -156,6 +159,29 @@ TEST_F(TrayTest, KeepsTheServiceWithItsMenuAndAboutBox) {
     ovix::test::Click({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
     ASSERT_TRUE(
         ovix::test::WaitUntil([&] { return ServiceWindows(L"#32770", kAboutTitle).empty(); }));
+
+    // The two web pages open through the shell at the addresses that the settings give: here a
+    // scheme whose handler notes what it was asked to open.
+    const std::wstring opened = folder_ / L"opened.txt";
+    ASSERT_TRUE(base::RegistryKey::Create(HKEY_CLASSES_ROOT, kPageScheme)
+                    .WriteString(L"URL Protocol", L""));
+    ASSERT_TRUE(base::RegistryKey::Create(HKEY_CLASSES_ROOT,
+                                          std::wstring(kPageScheme) + L"\\shell\\open\\command")
+                    .WriteString(nullptr, L"cmd.exe /c echo %1>>\"" + opened + L"\""));
+    ovix::test::SetService(base::Service::kDownloadPage, std::wstring(kPageScheme) + L"://pages");
+    ovix::test::SetService(base::Service::kHomePage, std::wstring(kPageScheme) + L"://home/");
+    const auto was_opened = [&](std::string_view page) {
+      return ovix::test::WaitUntil([&] {
+        return base::FileExists(opened) &&
+               ovix::test::ReadWholeFile(opened).find(page) != std::string::npos;
+      });
+    };
+    ChooseFromMenu({VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(was_opened("ovixpage://pages/index.htm?tag=1"));
+    ChooseFromMenu({VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(was_opened("ovixpage://home/?id=66"));
+    ovix::test::SetService(base::Service::kDownloadPage, L"");
+    ovix::test::SetService(base::Service::kHomePage, L"");
 
     // One request withdrawn leaves the icon.
     ASSERT_TRUE(RequestIcon(second.manager.get(), 0));
@@ -174,7 +200,7 @@ TEST_F(TrayTest, KeepsTheServiceWithItsMenuAndAboutBox) {
   Client last;
   EXPECT_EQ(TrayRequests(last.manager.get()), 1);
   // The menu's last item takes the icon away for everyone.
-  ChooseFromMenu('X');
+  ChooseFromMenu({'X'});
   EXPECT_EQ(TrayRequests(last.manager.get()), 0);
   ASSERT_TRUE(RequestIcon(last.manager.get(), 0));
   EXPECT_EQ(TrayRequests(last.manager.get()), 0);
