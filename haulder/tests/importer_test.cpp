@@ -32,6 +32,7 @@ struct ImportScript {
   std::string name;
   std::wstring data_file;
   bool data_file_there_when_asked = false;
+  std::string final_name;
 };
 ImportScript script;
 
@@ -79,6 +80,14 @@ int32_t ReimportNames(const char*, char* new_name, int32_t* new_length, char* na
 int32_t ReimportLink(const char*, char* buffer, int32_t* length) {
   script.data_file_there_when_asked = base::FileExists(script.data_file);
   return CopyOut("ed2k://|file|song.mp3|4|0123456789ABCDEF0123456789ABCDEF|/", buffer, length);
+}
+int32_t FinalName(const char*, int32_t, char* buffer, int32_t* length) {
+  return CopyOut(script.final_name, buffer, length) ? 0 : -1;
+}
+int32_t Addresses(const char*, int32_t, char* url, int32_t* url_length, char* referer,
+                  int32_t* referer_length) {
+  return CopyOut("http://h/file.bin", url, url_length) && CopyOut("", referer, referer_length) ? 0
+                                                                                               : -1;
 }
 int32_t Erase(const char*) {
   ++script.erases;
@@ -132,6 +141,8 @@ class ImporterTest : public testing::Test {
         {Name::get_reimport_file_name, reinterpret_cast<void*>(&ReimportNames)},
         {Name::get_reimport_ed2k_link, reinterpret_cast<void*>(&ReimportLink)},
         {Name::erase_emule_tempfile_reimport_result, reinterpret_cast<void*>(&Erase)},
+        {Name::get_final_filename, reinterpret_cast<void*>(&FinalName)},
+        {Name::get_url_str, reinterpret_cast<void*>(&Addresses)},
     };
     for (const auto& [name, function] : functions) engine_.Set(name, function);
     connection_.Advise(manager_->identity(), IID_IVrnDownloadEvents, sink_.get());
@@ -161,6 +172,24 @@ class ImporterTest : public testing::Test {
   com::Connection connection_;
   long error_ = 0;
 };
+
+TEST_F(ImporterTest, AGenericImportNeedsAFolderInItsFinalName) {
+  script.final_name = "C:\\d\\file.bin";
+  ASSERT_EQ(Import(L"C:\\d\\file.bin.wxq.cfg"), S_OK);
+  EXPECT_EQ(error_, 0);
+  ASSERT_EQ(sink_->events.size(), 1u);
+  EXPECT_EQ(sink_->events[0].type, vrnTaskType_Generic);
+  EXPECT_EQ(sink_->events[0].progress, 100);
+  EXPECT_EQ(FieldOf(sink_->events[0].config, 0), L"http://h/file.bin");
+  EXPECT_EQ(FieldOf(sink_->events[0].config, 1), L"C:\\d\\");
+  EXPECT_EQ(FieldOf(sink_->events[0].config, 2), L"file.bin");
+
+  sink_->events.clear();
+  script.final_name = "file.bin";
+  EXPECT_EQ(Import(L"file.bin.wxq.cfg"), E_FAIL);
+  EXPECT_EQ(error_, 3);
+  EXPECT_TRUE(sink_->events.empty());
+}
 
 TEST_F(ImporterTest, ATorrentImportReportsItsProgressAndThenItsRecord) {
   ASSERT_EQ(Import(L"C:\\t\\album.bc!"), E_FAIL);
