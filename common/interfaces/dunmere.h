@@ -406,8 +406,9 @@ using get_emule_task_gcid = emule_digest;
 using get_emule_task_AICH_hash = emule_digest;
 using get_emule_task_bcid = int32_t(Handle handle, uint8_t* digest, int32_t* length);
 
-// ed2k server links and the server list. The parse answers nonzero for success, and so do the
-// deletion, the connection and its end; an addition answers the server's id, 0 for none.
+// ed2k server links and the server list. The parse answers nonzero for success, and so do a
+// server's link, the deletion, the connection and its end; an addition answers the server's id, 0
+// for none. The priority takes the server's id and then its priority.
 using parse_ed2k_server_url = int32_t(Text link, int32_t length, char* host, int32_t host_size,
                                       int32_t* host_length, int32_t* port);
 using get_emule_server_count = int32_t();
