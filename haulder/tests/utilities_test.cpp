@@ -317,11 +317,17 @@ TEST_F(UtilitiesTest, KeepsTheEnginesServerList) {
                    com::Variant::Integer(VT_I4, first).get())
                 .result,
             E_FAIL);
+  // The pair names the server first, then its priority.
+  const com::Variant priority =
+      Record(8).Put<uint32_t>(0, static_cast<uint32_t>(second)).Put<uint32_t>(4, 2).Array();
+  EXPECT_EQ(Invoke(client_.manager.get(), vrnUtility_SetEMuleSrvPriority, priority.get()).result,
+            S_OK);
   const Answer rest =
       Invoke(client_.manager.get(), vrnUtility_GetEMuleSrvList, com::Variant().get());
   ASSERT_EQ(rest.result, S_OK);
   EXPECT_EQ(NumberAt<uint32_t>(rest.out, 0), 1u);
   EXPECT_EQ(NumberAt<uint32_t>(rest.out, 4), static_cast<uint32_t>(second));
+  EXPECT_EQ(NumberAt<uint32_t>(rest.out, 4 + 28), 2u);
   EXPECT_EQ(Invoke(client_.manager.get(), vrnUtility_DelEMuleServer,
                    com::Variant::Integer(VT_I4, second).get())
                 .result,
