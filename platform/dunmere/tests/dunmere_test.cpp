@@ -104,13 +104,17 @@ class EngineTest : public testing::Test {
 };
 
 TEST_F(EngineTest, DownloadsToATemporaryFileAndRenamesItWhenWhole) {
-  server_.Route("/files/setup.exe", {.body = content_, .bytes_per_second = 2'000'000});
+  // Slow enough that a slow target sees the download under way: once the data is whole, its file
+  // is renamed before the state file goes.
+  server_.Route("/files/setup.exe", {.body = content_, .bytes_per_second = 500'000});
   const Handle handle = Create(server_.Url("/files/setup.exe?x=1"));
   ASSERT_NE(handle, 0u);
   EXPECT_EQ(Query(handle).name, "setup.exe");
   Start(handle);
-  ASSERT_TRUE(test::WaitUntil([&] { return base::FileExists(folder_ / L"setup.exe.wxq.cfg"); }));
-  EXPECT_TRUE(base::FileExists(folder_ / L"setup.exe.wxq"));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return base::FileExists(folder_ / L"setup.exe.wxq.cfg") &&
+           base::FileExists(folder_ / L"setup.exe.wxq");
+  }));
 
   ASSERT_EQ(WaitForEnd(handle), kStateComplete);
   EXPECT_TRUE(test::ReadWholeFile(folder_ / L"setup.exe") == content_);
