@@ -406,8 +406,9 @@ using get_emule_task_gcid = emule_digest;
 using get_emule_task_AICH_hash = emule_digest;
 using get_emule_task_bcid = int32_t(Handle handle, uint8_t* digest, int32_t* length);
 
-// ed2k server links and the server list. The parse answers nonzero for success, and so do the
-// deletion, the connection and its end; an addition answers the server's id, 0 for none.
+// ed2k server links and the server list. The parse answers nonzero for success, and so do a
+// server's link, the deletion, the connection and its end; an addition answers the server's id, 0
+// for none. The priority takes the server's id and then its priority.
 using parse_ed2k_server_url = int32_t(Text link, int32_t length, char* host, int32_t host_size,
                                       int32_t* host_length, int32_t* port);
 using get_emule_server_count = int32_t();
@@ -417,7 +418,47 @@ using add_emule_server_byLink = int32_t(Text link);
 using delete_emule_server = int32_t(int32_t id);
 using get_ed2k_server_link = int32_t(int32_t id, char* buffer, int32_t size);
 using stop_emule_server = int32_t();
-using set_emule_server_priority = int32_t(int32_t id, int32_t priority);
+using set_emule_server_priority = int32_t(uint32_t first, uint32_t second);
+
+// Proxies, the engine's own temporary files and the utilities that a client reaches through the
+// service. `verify_proxy` blocks until its check ends or `cancel` (an event) is signalled.
+using read_ie_proxy = int32_t(void* http_record, void* secure_record, void* socks_record);
+using verify_proxy = int32_t(const void* proxy_record, void* cancel);
+using url_info_to_str = int32_t(char* buffer, int32_t* length, const void* url_record);
+using delete_tempfile = int32_t(Text path, int32_t length);
+using get_final_filename = int32_t(Text path, int32_t length, char* buffer, int32_t* buffer_length);
+using get_url_str = int32_t(Text path, int32_t length, char* url, int32_t* url_length,
+                            char* referer, int32_t* referer_length);
+using notify_hub_deleted = int32_t(Text path, int32_t length, const uint8_t* content_id,
+                                   uint32_t size_low, uint32_t size_high);
+using notify_hub_moved = int32_t(Text path, int32_t length, Text new_path, int32_t new_length,
+                                 const uint8_t* content_id, uint32_t size_low, uint32_t size_high);
+using notify_hub_bt_deleted = int32_t(Text path, int32_t length, Text info, int32_t info_length);
+using notify_hub_bt_moved = int32_t(Text path, int32_t length, Text info, int32_t info_length,
+                                    Text new_path, int32_t new_length);
+// A list: u32 count, then count records of 1288 bytes. The engine owns it until it is released.
+using get_bt_data_file_list = int32_t(Text first, int32_t first_length, Text second,
+                                      int32_t second_length, void** list);
+using get_bt_cfg_file_list = int32_t(Text path, int32_t length, void** list);
+using release_bt_data_file_list = int32_t(void* list);
+using delete_emule_temp_files = is_emule_temp_file_exist;
+using delete_emule_temp_files2 = is_emule_temp_file_exist2;
+using import_clients_credit = int32_t(Text path, int32_t length);
+// One pending server message at a time: 1 when one was taken.
+using fetch_server_connection_info = int32_t(char* text, int32_t size, uint32_t* kind);
+
+// Importing other programs' temporary downloads.
+using start_bt_reimport_task = int32_t(Text data_file, Text first, Text second);
+using get_bt_reimport_progress = int32_t();
+using get_torrent_file_name = int32_t(char* buffer, int32_t size);
+using get_bt_reimport_root_path = int32_t(char* buffer, int32_t size);
+using close_bt_reimport_task = int32_t();
+using emule_tempfile_reimport2 = int32_t(Text data_file, Text name, Text companion);
+using get_emule_tempfile_reimport_result = int32_t(Text data_file, int32_t* error, uint64_t* done);
+using get_reimport_file_name = int32_t(Text data_file, char* new_name, int32_t* new_name_length,
+                                       char* name, int32_t* name_length);
+using get_reimport_ed2k_link = int32_t(Text data_file, char* buffer, int32_t* length);
+using erase_emule_tempfile_reimport_result = int32_t(Text data_file);
 
 // Global settings.
 using number_setting = int32_t(int32_t value);

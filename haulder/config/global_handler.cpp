@@ -10,7 +10,7 @@
 #include "haulder/config/config_image.h"
 #include "haulder/service/download_manager.h"
 #include "haulder/service/download_service.h"
-#include "haulder/service/server_module.h"
+#include "haulder/service/tray_icon.h"
 #include "haulder/tasks/byte_array.h"
 #include "haulder/tasks/task_values.h"
 
@@ -126,14 +126,7 @@ bool Setter(CPropertyStore& store, uint32_t key, const VARIANT& value) {
       OVIX_ENGINE(e, set_speed_limit_mode)(Number(value));
       return true;
     case vrnDownloadCfg_IconTray:
-      // The tray icon is not built yet: the requests are only counted.
-      if (Number(value) == 1) {
-        ++StoreOf(store).tray_requests;
-      } else if (Number(value) == 0) {
-        StoreOf(store).tray_requests = std::max(StoreOf(store).tray_requests - 1, 0);
-      }
-      ServerModule::tray_requests = StoreOf(store).tray_requests;
-      return true;
+      return RequestTrayIcon(Number(value));
     case vrnDownloadCfg_EMuleSwitch: {
       const auto bytes = static_cast<uint64_t>(value.llVal);
       OVIX_ENGINE(e, set_emule_switch)(bytes & 0xFF, bytes >> 8 & 0xFF, bytes >> 16 & 0xFF);
@@ -183,7 +176,7 @@ bool Setter(CPropertyStore& store, uint32_t key, const VARIANT& value) {
 bool Getter(CPropertyStore& store, uint32_t key, VARIANT& out) {
   const DownloadEngineTable* engine = EngineOf(store);
   if (key == vrnDownloadCfg_Proxy) return true;
-  if (key == vrnDownloadCfg_IconTray) return GiveInteger(out, VT_I4, StoreOf(store).tray_requests);
+  if (key == vrnDownloadCfg_IconTray) return GiveInteger(out, VT_I4, TrayRequestCount());
   if (!engine) return false;
   const DownloadEngineTable& e = *engine;
   const auto query = [&](dunmere::Name name) { return e.Get<dunmere::fn::number_query>(name)(); };

@@ -23,7 +23,6 @@ class CGlobalConfigStore : public CPropertyStore {
 
   const DownloadEngineTable* engine() const { return engine_; }
   bool engine_initialised = false;
-  int tray_requests = 0;
 
  protected:
   const PropertyMap* GetPropertyMap() const override;
@@ -50,7 +49,6 @@ class CGlobalHandler {
   void StartEngineClient();
   bool StopEngine();
   bool engine_initialised() const { return store_.engine_initialised; }
-  int tray_requests() const { return store_.tray_requests; }
   const VS_FIXEDFILEINFO& version() const { return version_; }
 
  private:

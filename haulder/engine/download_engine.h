@@ -25,6 +25,8 @@ class DownloadEngineTable {
   // Binds the library of `path`. A missing name is shown once in a message box, and the binding
   // fails.
   bool Bind(const std::wstring& path);
+  // For a table that a test fills by hand.
+  void Set(dunmere::Name name, void* function) { functions_[static_cast<size_t>(name)] = function; }
 
  private:
   std::array<void*, static_cast<size_t>(dunmere::Name::kCount)> functions_{};

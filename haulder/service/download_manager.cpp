@@ -7,8 +7,10 @@
 #include "common/com/guard.h"
 #include "common/com/variant.h"
 #include "haulder/config/global_handler.h"
+#include "haulder/engine/proxy_check.h"
 #include "haulder/service/download_service.h"
 #include "haulder/tasks/byte_array.h"
+#include "haulder/tasks/importer.h"
 #include "haulder/tasks/task_values.h"
 
 namespace ovix::haulder {
@@ -56,6 +58,8 @@ CVrnDownloadManager::CVrnDownloadManager(uint32_t product_id, CVrnDownloadServic
 
 CVrnDownloadManager::~CVrnDownloadManager() {
   Shutdown();
+  DetachProxyVerify(this);
+  TempTaskImporter::Instance().Detach(this);
 }
 
 template <class Body>
@@ -108,11 +112,11 @@ bool CVrnDownloadManager::GetConfig(vrnDownloadConfig key, VARIANT& out) {
   return handler && handler->GetDownloadConfig(static_cast<uint32_t>(key), out);
 }
 
-// The utility functions are not served yet; each answers failure.
-STDMETHODIMP CVrnDownloadManager::InvokeUtility(vrnDownloadUtility, VARIANT, VARIANT* out, long) {
+STDMETHODIMP CVrnDownloadManager::InvokeUtility(vrnDownloadUtility function, VARIANT in,
+                                                VARIANT* out, long cookie) {
   if (!out) return E_POINTER;
   VariantClear(out);
-  return E_FAIL;
+  return Run([&] { return utility_.Invoke(function, in, *out, cookie); });
 }
 
 STDMETHODIMP CVrnDownloadManager::SetTaskDeadDuration(long milliseconds) {
@@ -145,10 +149,14 @@ STDMETHODIMP CVrnDownloadManager::CreateTaskFromCfg(VARIANT configuration, IVrnT
   return S_OK;
 }
 
-// Importing other programs' downloads is not served yet.
-STDMETHODIMP CVrnDownloadManager::ImportTempTask(BSTR, VARIANT, VARIANT, long, long* error) {
-  if (error) *error = -1;
-  return E_FAIL;
+STDMETHODIMP CVrnDownloadManager::ImportTempTask(BSTR data_file, VARIANT extra, VARIANT extra2,
+                                                 long cookie, long* error) {
+  if (dead_) return E_FAIL;
+  const std::wstring_view path =
+      data_file ? std::wstring_view(data_file, SysStringLen(data_file)) : std::wstring_view();
+  return com::Guard([&] {
+    return TempTaskImporter::Instance().ImportTempTask(this, path, extra, extra2, cookie, error);
+  });
 }
 
 void CVrnDownloadManager::AddTask(CVrnTask* task) {
@@ -183,6 +191,20 @@ HRESULT CVrnDownloadManager::FireConfigChanges(long key, const VARIANT& value) {
   HRESULT result = S_OK;
   for (const auto& sink : Sinks()) result = sink->ConfigChanges(key, value);
   return result;
+}
+
+HRESULT CVrnDownloadManager::FireUtilityNotify(long key, const VARIANT& result, long cookie) {
+  HRESULT answer = S_OK;
+  for (const auto& sink : Sinks()) answer = sink->UtilityNotify(key, result, cookie);
+  return answer;
+}
+
+HRESULT CVrnDownloadManager::FireReimportNotify(vrnTaskType type, long progress, long error,
+                                                const VARIANT& config, long cookie, long* stop) {
+  HRESULT answer = S_OK;
+  for (const auto& sink : Sinks())
+    answer = sink->ReimportNotify(type, progress, error, config, cookie, stop);
+  return answer;
 }
 
 void CVrnDownloadManager::CollectTaskChanges() {

@@ -8,6 +8,7 @@
 #include "common/com/ptr.h"
 #include "common/interfaces/haulder.h"
 #include "haulder/engine/download_engine.h"
+#include "haulder/service/utilities.h"
 #include "haulder/tasks/vrn_task.h"
 
 namespace ovix::haulder {
@@ -47,6 +48,12 @@ class CVrnDownloadManager
   void CollectTaskChanges();
   void BatchStop();
   HRESULT FireConfigChanges(long key, const VARIANT& value);
+  // For the proxy checks and the importer.
+  HRESULT FireUtilityNotify(long key, const VARIANT& result, long cookie);
+  HRESULT FireReimportNotify(vrnTaskType type, long progress, long error, const VARIANT& config,
+                             long cookie, long* stop);
+  CManagerUtility& utility() { return utility_; }
+  const std::wstring& emule_config_path() const { return emule_config_path_; }
   // Stops every task and ends the objects that clients still hold; run before the last release.
   void Shutdown();
   // For a client that died: its tasks and then the manager itself end at once.
@@ -83,6 +90,7 @@ class CVrnDownloadManager
   std::set<CVrnTask*> tasks_of_manager_;
   DWORD dead_duration_ = 0;
   const DownloadEngineTable* engine_;
+  CManagerUtility utility_{*this, engine_};
 };
 
 }  // namespace ovix::haulder

@@ -7,8 +7,11 @@
 #include "common/com/variant.h"
 #include "common/interfaces/haulder_verify.h"
 #include "haulder/config/global_handler.h"
+#include "haulder/engine/proxy_check.h"
 #include "haulder/service/download_manager.h"
 #include "haulder/service/server_module.h"
+#include "haulder/service/tray_icon.h"
+#include "haulder/tasks/importer.h"
 
 namespace ovix::haulder {
 namespace {
@@ -51,11 +54,16 @@ void Heartbeat() {
       }
       break;
     }
+    manager->utility().PollServerMessages();
   }
+  PollProxyVerify();
+  TempTaskImporter::Instance().Poll();
   if (CGlobalHandler* handler = GlobalHandler()) handler->SendConfigNotifications();
 }
 
 void CALLBACK ServerHeartbeat(HWND, UINT, UINT_PTR, DWORD) {
+  // The timer runs on; the tray menu's loop dispatches its ticks.
+  if (TrayMenuOpen()) return;
   StopHeartbeat();
   try {
     Heartbeat();

@@ -8,9 +8,11 @@
 #include "common/base/module.h"
 #include "common/com/server.h"
 #include "haulder/config/global_handler.h"
+#include "haulder/engine/proxy_check.h"
 #include "haulder/service/download_manager.h"
 #include "haulder/service/download_service.h"
 #include "haulder/service/server_module.h"
+#include "haulder/service/tray_icon.h"
 
 namespace ovix::haulder {
 namespace {
@@ -105,8 +107,13 @@ int RunServer(HINSTANCE) {
     std::this_thread::sleep_for(exit_code == 0 ? end_pause : std::chrono::milliseconds(0));
     StopHeartbeat();
     Lists().clients.clear();
+    ShowTrayIcon(false);
+    DestroyTrayWindow();
+    // No check may be inside the engine while it stops.
+    CancelAndJoinProxyVerify();
     if (exit_code == 0) GlobalHandler()->StopEngine();
     forced = Lists().forced_removal;
+    DiscardProxyVerifyJobs();
     SetGlobalHandler(nullptr);
   }
   if (SUCCEEDED(initialised) && !forced) CoUninitialize();

@@ -25,4 +25,13 @@ std::optional<base::ByteSpan> ReadByteArray(const VARIANT& value, size_t size) {
   return bytes;
 }
 
+std::optional<base::ByteSpan> ReadArrayBytes(const VARIANT& value, size_t size) {
+  if (!(value.vt & VT_ARRAY) || (value.vt & VT_BYREF)) return std::nullopt;
+  const SAFEARRAY* array = value.parray;
+  if (!array || array->cDims != 1 || !array->pvData) return std::nullopt;
+  const size_t bytes = size_t{array->rgsabound[0].cElements} * array->cbElements;
+  if (bytes < size) return std::nullopt;
+  return base::ByteSpan(static_cast<const uint8_t*>(array->pvData), bytes);
+}
+
 }  // namespace ovix::haulder

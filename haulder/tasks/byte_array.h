@@ -22,4 +22,7 @@ void WriteTextField(base::ByteWriter& writer, std::wstring_view text, size_t uni
 // short array is never read past its end.
 std::optional<base::ByteSpan> ReadByteArray(const VARIANT& value, size_t size = 0);
 
+// The same for an array of any element type, read as its bytes.
+std::optional<base::ByteSpan> ReadArrayBytes(const VARIANT& value, size_t size);
+
 }  // namespace ovix::haulder

@@ -6,6 +6,7 @@
 #include "common/base/path.h"
 #include "common/base/text.h"
 #include "common/com/variant.h"
+#include "haulder/engine/emule_temp_files.h"
 #include "haulder/tasks/byte_array.h"
 #include "haulder/tasks/task_values.h"
 
@@ -156,19 +157,7 @@ bool CEMuleTask::CreateUploadTask() {
 }
 
 bool CEMuleTask::IsTempFileExist() {
-  const EngineText link(url_);
-  const EngineText folder(file_path_);
-  const EngineText name(file_name_);
-  const std::wstring configuration_path = ConfigurationPath();
-  if (configuration_path.empty()) {
-    return OVIX_ENGINE(engine(), is_emule_temp_file_exist)(link.data(), link.size(), folder.data(),
-                                                           folder.size(), name.data(),
-                                                           name.size()) != 0;
-  }
-  const EngineText configuration(configuration_path);
-  return OVIX_ENGINE(engine(), is_emule_temp_file_exist2)(
-             link.data(), link.size(), folder.data(), folder.size(), configuration.data(),
-             configuration.size(), name.data(), name.size()) != 0;
+  return EMuleTempFileExists(engine(), {url_, file_path_, file_name_}, ConfigurationPath()) != 0;
 }
 
 bool CEMuleTask::IsEnded() {

@@ -15,6 +15,7 @@
 #include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/com/apartment.h"
+#include "haulder/tests/expected_torrent.h"
 #include "haulder/tests/service_client.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
@@ -168,16 +169,6 @@ class PeerTasksTest : public testing::Test {
     return path;
   }
 
-  static std::vector<std::pair<std::string, std::string>> Expected() {
-    std::istringstream text(ovix::test::ReadWholeFile(ovix::test::FixturePath(L"album.expected")));
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (std::string line; std::getline(text, line);) {
-      const size_t equals = line.find('=');
-      lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-    }
-    return lines;
-  }
-
   com::Ptr<IVrnTask> CreateTask(Client& client, const std::wstring& entry) {
     com::Ptr<IVrnTask> task;
     EXPECT_EQ(client.manager->CreateTask(com::Variant::Text(entry).get(), task.put()), S_OK);
@@ -195,19 +186,7 @@ TEST_F(PeerTasksTest, ATorrentOfMktorrentReadsAsAnIndependentReaderReadsIt) {
   Client client;
   const auto task = CreateTask(client, Torrent());
   ASSERT_TRUE(task);
-  std::wstring hash, title;
-  std::vector<std::pair<uint64_t, std::wstring>> files;
-  std::vector<std::wstring> trackers;
-  for (const auto& [key, value] : Expected()) {
-    const std::wstring wide = base::FromUtf8(value);
-    if (key == "hash") hash = wide;
-    if (key == "title") title = wide;
-    if (key == "tracker") trackers.push_back(wide);
-    if (key == "file") {
-      const size_t bar = wide.find(L'|');
-      files.emplace_back(std::stoull(wide.substr(0, bar)), wide.substr(bar + 1));
-    }
-  }
+  const auto [hash, title, files, trackers] = ReadExpectedTorrent();
   ASSERT_EQ(hash.size(), 40u);
   ASSERT_EQ(files.size(), 4u);
 
@@ -547,6 +526,17 @@ TEST_F(PeerTasksTest, GoesOnFromTheEnginesDataUnlessToldToStartAnew) {
             S_OK);
   ASSERT_EQ(fresh->Start(), S_OK);
   EXPECT_TRUE(Called("create_new_bt_task files= "));
+
+  // The engine finds what an ed2k download left in its folder.
+  const auto first_link = CreateTask(client, kLink);
+  ASSERT_EQ(first_link->Start(), S_OK);
+  EXPECT_TRUE(Called("create_new_emule_task "));
+  EXPECT_FALSE(Called("create_continued_emule_task "));
+  ovix::test::WriteWholeFile(download_ / L"\u6b4c live.mp3.wxq", "partial");
+  ovix::test::WriteWholeFile(download_ / L"\u6b4c live.mp3.wxq.cfg", "state");
+  const auto again = CreateTask(client, kLink);
+  ASSERT_EQ(again->Start(), S_OK);
+  EXPECT_TRUE(Called("create_continued_emule_task "));
 }
 
 TEST_F(PeerTasksTest, NamesThatWouldLeaveTheFolderMakeNoTask) {

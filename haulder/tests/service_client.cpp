@@ -52,6 +52,17 @@ STDMETHODIMP Sink::ConfigChanges(long key, VARIANT value) {
   return S_OK;
 }
 
+STDMETHODIMP Sink::UtilityNotify(long key, VARIANT result, long cookie) {
+  utility_events.push_back({key, com::Variant(result), cookie});
+  return S_OK;
+}
+
+STDMETHODIMP Sink::ReimportNotify(vrnTaskType type, long progress, long error, VARIANT config,
+                                  long cookie, long*) {
+  reimport_events.push_back({type, progress, error, com::Variant(config), cookie});
+  return S_OK;
+}
+
 com::Variant MakeVerifyValue() {
   const auto words = MakeVerifyWords(GetCurrentProcessId(), GetTickCount());
   base::ByteWriter writer;

@@ -30,11 +30,10 @@ class Sink : public com::Object<IVrnDownloadEvents> {
  public:
   STDMETHODIMP TasksChanges(long count, VARIANT records, long* alive) override;
   STDMETHODIMP ConfigChanges(long key, VARIANT value) override;
-  STDMETHODIMP UtilityNotify(long, VARIANT, long) override { return S_OK; }
+  STDMETHODIMP UtilityNotify(long key, VARIANT result, long cookie) override;
   STDMETHODIMP DeadTaskNotify(VARIANT) override { return S_OK; }
-  STDMETHODIMP ReimportNotify(vrnTaskType, long, long, VARIANT, long, long*) override {
-    return S_OK;
-  }
+  STDMETHODIMP ReimportNotify(vrnTaskType type, long progress, long error, VARIANT config,
+                              long cookie, long* stop) override;
 
   std::vector<TaskRecord> records;
   // Each event's array as it came, with its record count.
@@ -44,6 +43,21 @@ class Sink : public com::Object<IVrnDownloadEvents> {
   std::vector<std::pair<long, com::Variant>> config_changes;
   // Runs inside each TasksChanges with records.
   std::function<void(const std::vector<TaskRecord>&)> on_records;
+
+  struct UtilityEvent {
+    long key;
+    com::Variant result;
+    long cookie;
+  };
+  std::vector<UtilityEvent> utility_events;
+  struct ReimportEvent {
+    vrnTaskType type;
+    long progress;
+    long error;
+    com::Variant config;
+    long cookie;
+  };
+  std::vector<ReimportEvent> reimport_events;
 };
 
 // One client of the service, as Marlet is: the service object, one manager and its sink.

@@ -22,7 +22,6 @@ constexpr size_t kWriteBufferSize = 512 * 1024;
 // Measured over loopback: this keeps the rate of larger reads, at a fraction of their memory.
 constexpr long kReceiveBufferSize = 128 * 1024;
 constexpr auto kStateSavePeriod = std::chrono::seconds(1);
-constexpr size_t kLongestStateFile = 0x40000;
 // Someone may have deleted the files of a stopping task and started the same target at once; the
 // names are free when the old handles close.
 constexpr auto kOpenRetryPeriod = std::chrono::seconds(5);

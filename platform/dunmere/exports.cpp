@@ -13,6 +13,7 @@
 #include "common/interfaces/dunmere.h"
 #include "platform/dunmere/engine.h"
 #include "platform/dunmere/export_text.h"
+#include "platform/dunmere/temp_files.h"
 #include "platform/dunmere/url.h"
 
 namespace ovix::dunmere {
@@ -269,8 +270,7 @@ int32_t query_part_cid(Handle handle, uint8_t* digest) {
 }
 
 int32_t is_tempfile_exist(const char* path, int32_t length) {
-  const std::wstring data = WideOf(path, length) + L".wxq";
-  return base::FileExists(data) && base::FileExists(data + L".cfg");
+  return TempFilesExist(WideOf(path, length));
 }
 
 int32_t parse_url(const char* text, int32_t length, void* out) {
@@ -463,33 +463,16 @@ OVIX_CHECK_SIGNATURE(set_last_modified)
 OVIX_CHECK_SIGNATURE(set_res_query_cid)
 
 // What the engine does not do (peer networks, DHT, UPnP, hub notices, imports) answers failure:
-// nonzero for actions, and 0, "no", for the parse functions and the questions.
+// nonzero for actions, and 0, "no", for the parse functions, the questions and the server list's
+// calls, whose success is nonzero.
 extern "C" {
-int32_t read_ie_proxy() {
-  return kFailed;
-}
-int32_t verify_proxy() {
-  return kFailed;
-}
-int32_t url_info_to_str() {
-  return kFailed;
-}
-int32_t delete_tempfile() {
-  return kFailed;
-}
 int32_t notify_hub_deleted() {
   return kFailed;
 }
 int32_t notify_hub_moved() {
   return kFailed;
 }
-int32_t get_final_filename() {
-  return kFailed;
-}
 int32_t set_forbid_p2p_service() {
-  return kFailed;
-}
-int32_t get_url_str() {
   return kFailed;
 }
 int32_t create_predownload_task() {
@@ -573,14 +556,11 @@ int32_t set_emule_switch() {
 int32_t set_emule_crypt_option() {
   return kFailed;
 }
-int32_t delete_emule_temp_files() {
-  return kFailed;
-}
 int32_t get_emule_status() {
   return kFailed;
 }
 int32_t fetch_server_connection_info() {
-  return kFailed;
+  return 0;
 }
 int32_t get_emule_server_info() {
   return kFailed;
@@ -630,28 +610,10 @@ int32_t release_temp_file_list() {
 int32_t emule_tempfile_reimport() {
   return kFailed;
 }
-int32_t get_emule_tempfile_reimport_result() {
-  return kFailed;
-}
-int32_t get_reimport_ed2k_link() {
-  return kFailed;
-}
-int32_t get_reimport_file_name() {
-  return kFailed;
-}
-int32_t erase_emule_tempfile_reimport_result() {
-  return kFailed;
-}
 int32_t set_client_hash() {
   return kFailed;
 }
-int32_t delete_emule_temp_files2() {
-  return kFailed;
-}
 int32_t get_temp_file_list2() {
-  return kFailed;
-}
-int32_t emule_tempfile_reimport2() {
   return kFailed;
 }
 int32_t set_complete_file_name() {
@@ -659,9 +621,6 @@ int32_t set_complete_file_name() {
 }
 int32_t is_support_dispatch_strategy() {
   return kFailed;
-}
-int32_t is_emule_temp_file_exist() {
-  return 0;
 }
 const char* get_nickname() {
   return nullptr;
@@ -700,9 +659,6 @@ int32_t get_quillon_peer_extern_credit() {
   return 0;
 }
 int32_t get_secureident_option() {
-  return 0;
-}
-int32_t is_emule_temp_file_exist2() {
   return 0;
 }
 }

@@ -126,11 +126,9 @@ int32_t get_ed2k_server_link(int32_t id, char* buffer, int32_t size) {
   return GiveText(FormatServerLink(server->address), buffer, &size) == kOk ? 1 : 0;
 }
 
-int32_t set_emule_server_priority(int32_t id, int32_t priority) {
-  return Engine::Instance().servers().SetPriority(static_cast<uint32_t>(id),
-                                                  static_cast<uint32_t>(priority))
-             ? kOk
-             : kFailed;
+// The first number names the server, the second is its priority.
+int32_t set_emule_server_priority(uint32_t id, uint32_t priority) {
+  return Engine::Instance().servers().SetPriority(id, priority) ? kOk : kFailed;
 }
 
 // Without the eMule network no server is ever connected: connecting fails, and there is nothing

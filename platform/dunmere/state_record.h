@@ -25,6 +25,9 @@ struct StateRecord {
   std::string Validator() const { return entity_tag.empty() ? last_modified : entity_tag; }
 };
 
+// No state file is longer.
+inline constexpr size_t kLongestStateFile = 0x40000;
+
 base::Bytes EncodeStateRecord(const StateRecord& record);
 std::optional<StateRecord> DecodeStateRecord(base::ByteSpan bytes);
 

@@ -9,7 +9,9 @@
 #include "common/base/module.h"
 #include "common/base/peer_id.h"
 #include "common/base/text.h"
+#include "platform/dunmere/proxy.h"
 #include "platform/dunmere/state_record.h"
+#include "platform/dunmere/temp_files.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/tcp.h"
@@ -102,13 +104,17 @@ class EngineTest : public testing::Test {
 };
 
 TEST_F(EngineTest, DownloadsToATemporaryFileAndRenamesItWhenWhole) {
-  server_.Route("/files/setup.exe", {.body = content_, .bytes_per_second = 2'000'000});
+  // Slow enough that a slow target sees the download under way: once the data is whole, its file
+  // is renamed before the state file goes.
+  server_.Route("/files/setup.exe", {.body = content_, .bytes_per_second = 500'000});
   const Handle handle = Create(server_.Url("/files/setup.exe?x=1"));
   ASSERT_NE(handle, 0u);
   EXPECT_EQ(Query(handle).name, "setup.exe");
   Start(handle);
-  ASSERT_TRUE(test::WaitUntil([&] { return base::FileExists(folder_ / L"setup.exe.wxq.cfg"); }));
-  EXPECT_TRUE(base::FileExists(folder_ / L"setup.exe.wxq"));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return base::FileExists(folder_ / L"setup.exe.wxq.cfg") &&
+           base::FileExists(folder_ / L"setup.exe.wxq");
+  }));
 
   ASSERT_EQ(WaitForEnd(handle), kStateComplete);
   EXPECT_TRUE(test::ReadWholeFile(folder_ / L"setup.exe") == content_);
@@ -265,6 +271,60 @@ TEST_F(EngineTest, HandsOutTheMachinesPeerIdWhereItFits) {
   // No room for the terminator.
   length = static_cast<int32_t>(base::kPeerIdLength);
   EXPECT_NE(get_peer_id(buffer, &length), 0);
+}
+
+TEST(SystemProxyTest, ReadsEachFormOfTheSetting) {
+  const ProxySettings plain{.kind = ProxyKind::kHttp, .host = "proxy.lan", .port = 8080};
+  const ProxySettings socks{.kind = ProxyKind::kSocks5, .host = "10.0.0.1", .port = 1080};
+  struct Case {
+    const wchar_t* setting;
+    ProxySettings http;
+    ProxySettings secure;
+    ProxySettings socks;
+  };
+  const Case cases[] = {
+      {L"proxy.lan:8080", plain, plain, {}},
+      {L"https=proxy.lan:8080;socks=10.0.0.1:1080", {}, plain, socks},
+      {L"http=proxy.lan:8080;ftp=other:21", plain, {}, {}},
+      // No port, a port out of range, nothing at all.
+      {L"proxy.lan", {}, {}, {}},
+      {L"http=proxy.lan:70000", {}, {}, {}},
+      {L"", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::ToUtf8(c.setting));
+    const SystemProxies proxies = ParseProxyServer(c.setting);
+    EXPECT_EQ(proxies.http, c.http);
+    EXPECT_EQ(proxies.secure, c.secure);
+    EXPECT_EQ(proxies.socks, c.socks);
+  }
+}
+
+TEST(ProxyCheckTest, RefusesSettingsItCannotUse) {
+  const ProxySettings unknown_kind{.kind = ProxyKind::kNone, .host = "127.0.0.1", .port = 80};
+  const ProxySettings no_port{.kind = ProxyKind::kHttp, .host = "127.0.0.1", .port = 0};
+  for (const ProxySettings& settings : {unknown_kind, no_port})
+    EXPECT_EQ(VerifyProxy(settings, nullptr, std::chrono::seconds(5)), kProxyBadSettings);
+  // A record keeps what it was given, cut to its fields.
+  uint8_t record[kProxyRecordSize] = {};
+  const ProxySettings full{.kind = ProxyKind::kSocks5,
+                           .host = std::string(300, 'h'),
+                           .port = 1080,
+                           .user = "me",
+                           .password = "pw"};
+  WriteProxyRecord(full, record);
+  const ProxySettings read = ReadProxyRecord(record);
+  EXPECT_EQ(read.host, std::string(255, 'h'));
+  EXPECT_EQ(read.port, 1080u);
+  EXPECT_EQ(read.user, "me");
+  EXPECT_EQ(read.password, "pw");
+}
+
+TEST(TempFilesTest, KnowsTheFinalNameOfItsOwnFilesOnly) {
+  EXPECT_EQ(FinalFileName(L"C:\\d\\a.zip.wxq.cfg"), L"C:\\d\\a.zip");
+  EXPECT_EQ(FinalFileName(L"C:\\d\\a.zip.WXQ"), L"C:\\d\\a.zip");
+  for (const wchar_t* other : {L"C:\\d\\a.zip", L"C:\\d\\.wxq", L".wxq.cfg", L"a.bt.wxq.met"})
+    EXPECT_FALSE(FinalFileName(other)) << base::ToUtf8(other);
 }
 
 }  // namespace
