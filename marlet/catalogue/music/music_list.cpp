@@ -184,11 +184,14 @@ void CMusicList::CountChartPages() {
   }
 }
 
+// A search shown meanwhile keeps its rows and its pager: the charts show when it is left.
 void CMusicList::CountCharts() {
   if (charts_counted_ || !top_music_ || !top_music_->Init()) return;
   CountChartPages();
-  ShowChartPage();
-  search_pager_.first_link = search_pager_.last_link = 0;
+  if (mode_ == kCharts) {
+    ShowChartPage();
+    search_pager_.first_link = search_pager_.last_link = 0;
+  }
   charts_counted_ = true;
 }
 
@@ -196,7 +199,7 @@ void CMusicList::RecountCharts() {
   if (!top_music_) return;
   top_music_->Init();
   CountChartPages();
-  ShowChartPage();
+  if (mode_ == kCharts) ShowChartPage();
   InvalidateRect(window(), &areas_.bar, FALSE);
 }
 

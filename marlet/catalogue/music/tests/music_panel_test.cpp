@@ -103,6 +103,13 @@ class MusicPanelTest : public testing::Test {
     return ui::ToScreen(music().window(),
                         {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
   }
+  void ClickTab(int tab) {
+    RECT rect{};
+    SendMessageW(channels_->tab_view().window(), TCM_GETITEMRECT, tab,
+                 reinterpret_cast<LPARAM>(&rect));
+    test::Click(
+        ui::ToScreen(channels_->tab_view().window(), {(rect.left + rect.right) / 2, rect.top + 8}));
+  }
   void ClickLink(int link) {
     Settle();
     test::Click(PanelPoint(music().bar_layout().links.at(link)));
@@ -511,14 +518,36 @@ TEST_F(MusicPanelTest, TheChosenSubTabSurvivesARestart) {
   Open(kMtvSubTab, kVideoTab);
   EXPECT_EQ(music().GetSubTab(), 0);
   EXPECT_FALSE(music().charts_counted());
-  RECT tab{};
-  SendMessageW(channels_->tab_view().window(), TCM_GETITEMRECT, kMusicTab,
-               reinterpret_cast<LPARAM>(&tab));
-  test::Click(
-      ui::ToScreen(channels_->tab_view().window(), {(tab.left + tab.right) / 2, tab.top + 8}));
+  ClickTab(kMusicTab);
   ASSERT_TRUE(test::WaitUntil([&] { return music().charts_counted(); }));
   EXPECT_EQ(music().row_count(), 20);
   EXPECT_TRUE(IsWindowVisible(music().window()));
+}
+
+TEST_F(MusicPanelTest, ChartsThatArriveDuringASearchWaitForItsEnd) {
+  // A fresh install has no charts until its first catalogue package.
+  ASSERT_TRUE(DeleteFileW((folder_ / L"topmusic.dat").c_str()));
+  service_.set_total(45);
+  Open();
+  EXPECT_FALSE(music().charts_counted());
+  EXPECT_EQ(music().row_count(), 0);
+  SearchFor(L"晴天");
+  ASSERT_TRUE(WaitForResults(L"晴天"));
+  ClickLink(1);
+  ASSERT_TRUE(WaitForResults(L"晴天", 1));
+
+  ClickTab(kVideoTab);
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(music().window()); }));
+  test::WriteTopMusic(folder_.path(), {{kChartNewSongs, 45}});
+  ClickTab(kMusicTab);
+  ASSERT_TRUE(test::WaitUntil([&] { return music().charts_counted(); }));
+  EXPECT_EQ(MusicRows()[0].title, test::SearchTitle(L"晴天", 20)) << "the results stay";
+  EXPECT_EQ(music().pager(), (PagerState{.page = 1, .pages = 3, .first_link = 0, .last_link = 2}));
+
+  music().search_edit().Clear();
+  ASSERT_TRUE(test::WaitUntil([&] { return music().mode() == CMusicList::kCharts; }));
+  EXPECT_EQ(MusicRows()[0].title, test::ChineseTitle(9000));
+  EXPECT_EQ(music().pager().pages, 3);
 }
 
 TEST_F(MusicPanelTest, ANewCatalogueBringsNewChartsAndStations) {
