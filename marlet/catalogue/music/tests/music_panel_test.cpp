@@ -550,6 +550,49 @@ TEST_F(MusicPanelTest, ChartsThatArriveDuringASearchWaitForItsEnd) {
   EXPECT_EQ(music().pager().pages, 3);
 }
 
+TEST_F(MusicPanelTest, TheArrowKeysMoveTheChosenRowWithinThePage) {
+  Open();
+  ClickLink(2);
+  ASSERT_TRUE(test::WaitUntil([&] { return music().row_count() == 5; }));
+  test::MoveMouse({5, 5});
+  SetFocus(list());
+  // The rows drawn as chosen, and in which colour.
+  const auto chosen = [&] {
+    Settle();
+    const test::Pixels pixels = test::Capture(list());
+    std::vector<std::pair<int, COLORREF>> rows;
+    for (int row = 0; row < music().row_count(); ++row) {
+      const RECT rect = music().RowRect(row);
+      const COLORREF colour = pixels.At(rect.left + 2, rect.top + 3);
+      if (colour == RGB(127, 206, 255) || colour == RGB(147, 226, 255)) {
+        rows.emplace_back(row, colour);
+      }
+    }
+    return rows;
+  };
+  using Chosen = std::vector<std::pair<int, COLORREF>>;
+  constexpr COLORREF kFocused = RGB(127, 206, 255);
+  EXPECT_EQ(chosen(), Chosen{});
+  test::PressKeys({VK_UP});
+  EXPECT_EQ(chosen(), Chosen{}) << "nothing above no row";
+  test::PressKeys({VK_DOWN});
+  EXPECT_EQ(chosen(), (Chosen{{0, kFocused}}));
+  for (int i = 0; i < 6; ++i) test::PressKeys({VK_DOWN});
+  EXPECT_EQ(chosen(), (Chosen{{4, kFocused}})) << "no wrap past the last row";
+  test::PressKeys({VK_UP});
+  test::PressKeys({VK_END});
+  test::PressKeys({VK_HOME});
+  EXPECT_EQ(chosen(), (Chosen{{3, kFocused}})) << "other keys are swallowed";
+  SetFocus(music().search_edit().edit());
+  EXPECT_EQ(chosen(), (Chosen{{3, RGB(147, 226, 255)}}));
+  SetFocus(list());
+  for (int i = 0; i < 5; ++i) test::PressKeys({VK_UP});
+  EXPECT_EQ(chosen(), (Chosen{{0, kFocused}}));
+  test::PressKeys({VK_RETURN});
+  test::PumpFor(300ms);
+  EXPECT_TRUE(played_.empty());
+}
+
 TEST_F(MusicPanelTest, ANewCatalogueBringsNewChartsAndStations) {
   Open();
   SearchFor(L"晴天");
