@@ -887,6 +887,12 @@ void CMusicList::OnListContextMenu(UINT message, WPARAM wparam, LPARAM lparam) {
   pressed_ = hit;
   RepaintTarget(hit);
   if (hit.index < 0) return;
+  // The tip stands over everything and would hide the menu: it goes, and so does the hover that
+  // would bring it back while the menu shows.
+  TRACKMOUSEEVENT cancel{
+      .cbSize = sizeof(cancel), .dwFlags = TME_CANCEL | TME_HOVER, .hwndTrack = list_.window()};
+  TrackMouseEvent(&cancel);
+  HideTip();
   CSkinMenu menu;
   if (!menu.CreatePopupMenu()) return;
   AppendMenuW(menu.menu(), MF_STRING, kPlayCommand, L"播放(&P)");

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/base/file.h"
 #include "common/base/ini_file.h"
 #include "common/base/settings_store.h"
@@ -591,6 +594,80 @@ TEST_F(MusicPanelTest, TheArrowKeysMoveTheChosenRowWithinThePage) {
   test::PressKeys({VK_RETURN});
   test::PumpFor(300ms);
   EXPECT_TRUE(played_.empty());
+}
+
+// Whether a popup menu shows; a closed one may stay as a hidden window.
+bool MenuShown() {
+  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
+       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
+    if (IsWindowVisible(menu)) return true;
+  }
+  return false;
+}
+
+// Opens the menu of a right click at `point` and, once it shows, chooses its `item`th entry by
+// the keys. Answers whether a menu showed.
+bool ChooseFromMenu(POINT point, int item, const std::wstring& screenshot) {
+  std::atomic<bool> shown = false;
+  std::atomic<bool> done = false;
+  std::thread chooser([&] {
+    for (int wait = 0; wait < 30 && !shown; ++wait) {
+      Sleep(100);
+      shown = MenuShown();
+    }
+    if (shown) {
+      Sleep(300);
+      test::SaveScreenshot(screenshot);
+      Sleep(700);
+      EXPECT_FALSE(IsWindowVisible(FindWindowW(L"WTL_VrnMusicTip", nullptr)))
+          << "the tip stays out of the menu's way";
+      for (int i = 0; i <= item; ++i) test::PressKeys({VK_DOWN});
+      test::PressKeys({VK_RETURN});
+    }
+    done = true;
+  });
+  test::Click(point, test::Button::kRight);
+  EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }));
+  chooser.join();
+  test::PumpFor(200ms);
+  return shown;
+}
+
+TEST_F(MusicPanelTest, TheContextMenusPlayOrAddTheirRow) {
+  Open();
+  // "播放", "播放全部", "添加到播放列表". The tip that brought the row's urls gives way to the
+  // menu.
+  test::MoveMouse(PartPoint(4, kPartTitle));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(music().tip().window()); }));
+  ASSERT_TRUE(ChooseFromMenu(PartPoint(4, kPartTitle), 2, L"music_row_menu"));
+  WaitPlayed(1);
+  EXPECT_EQ(played_[0].prop, Gbk(test::ChartContentId(kChartNewSongs, 4)) + "-0-2");
+  EXPECT_EQ(played_[0].play, "false");
+  test::MoveMouse({5, 5});
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(music().tip().window()); }));
+  test::MoveMouse(PartPoint(6, kPartSinger));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(music().tip().window()); }));
+  ASSERT_TRUE(ChooseFromMenu(PartPoint(6, kPartSinger), 0, L"music_row_menu_play"));
+  WaitPlayed(2);
+  EXPECT_EQ(played_[1].prop, Gbk(test::ChartContentId(kChartNewSongs, 6)) + "-0-2");
+  EXPECT_EQ(played_[1].play, "true");
+
+  test::Click(PanelPoint(music().SubTabRectAt(kRadioSubTab)));
+  CCustomListCtrl& radio = music().radio_list();
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(radio.window()); }));
+  Settle();
+  const RECT row = radio.RowRect(2);
+  ASSERT_TRUE(
+      ChooseFromMenu(ui::ToScreen(radio.window(), {40, row.top + 8}), 0, L"music_radio_menu"));
+  WaitPlayed(3);
+  EXPECT_EQ(played_[2].name, Gbk(L"电台3"));
+  EXPECT_EQ(played_[2].url, "mms://127.0.0.1/radio3");
+  EXPECT_EQ(played_[2].play, "true");
+  EXPECT_EQ(radio.selected(), 2);
+  const RECT last = radio.RowRect(radio.row_count() - 1);
+  EXPECT_FALSE(ChooseFromMenu(ui::ToScreen(radio.window(), {40, last.bottom + 30}), 0, L""))
+      << "no menu below the rows";
+  EXPECT_EQ(played_.size(), 3u);
 }
 
 TEST_F(MusicPanelTest, ANewCatalogueBringsNewChartsAndStations) {
