@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <atomic>
 #include <thread>
@@ -712,6 +713,39 @@ TEST_F(MusicPanelTest, ARefreshCountsTheChartsAgain) {
   Settle();
   EXPECT_GT(MusicRows()[0].parts[kPartTitle].left, two_digits);
   test::SaveScreenshot(L"music_three_digit_ranks");
+}
+
+// The pages that the process holds in memory: the values' leave it when they are freed.
+size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{.cb = sizeof(counters)};
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return counters.WorkingSetSize;
+}
+
+TEST(CustomListTest, ARowsValueIsFreedWithItsRow) {
+  Frame owner;
+  constexpr size_t kValueChars = size_t{2} << 20;
+  constexpr int kRows = 16;
+  const auto fill = [&](CCustomListCtrl& list) {
+    for (int row = 0; row < kRows; ++row) {
+      list.AddRow(L"电台", std::wstring(kValueChars, static_cast<wchar_t>(L'a' + row)));
+    }
+    ASSERT_EQ(list.row_count(), kRows);
+    EXPECT_EQ(list.RowValue(5)->back(), L'f');
+  };
+  const size_t before = WorkingSet();
+  // 64 MiB of values a fill: row by row, all at once and with the window.
+  for (int round = 0; round < 3; ++round) {
+    CCustomListCtrl list{1};
+    ASSERT_TRUE(list.Create(owner.window(), 1, WS_CHILD));
+    fill(list);
+    list.DeleteAllRows();
+    EXPECT_EQ(list.RowValue(0), nullptr);
+    fill(list);
+    SendMessageW(list.window(), LVM_DELETEALLITEMS, 0, 0);
+    fill(list);
+  }
+  EXPECT_LT(WorkingSet(), before + (size_t{48} << 20)) << "of 576 MiB of values";
 }
 
 TEST(MusicItemTest, RowsBecomeSongsOrMtvsWithTheirOwnUrlsOnly) {
