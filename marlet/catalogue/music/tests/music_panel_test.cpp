@@ -547,6 +547,10 @@ TEST_F(MusicPanelTest, ChartsThatArriveDuringASearchWaitForItsEnd) {
   ASSERT_TRUE(test::WaitUntil([&] { return music().charts_counted(); }));
   EXPECT_EQ(MusicRows()[0].title, test::SearchTitle(L"晴天", 20)) << "the results stay";
   EXPECT_EQ(music().pager(), (PagerState{.page = 1, .pages = 3, .first_link = 0, .last_link = 2}));
+  SendMessageW(channels_->window(), CChannelListCtrl::kWmTopMusicRefresh, 0, 0);
+  EXPECT_EQ(MusicRows()[0].title, test::SearchTitle(L"晴天", 20)) << "a refresh counts only";
+  Settle();
+  test::SaveScreenshot(L"music_search_over_new_charts");
 
   music().search_edit().Clear();
   ASSERT_TRUE(test::WaitUntil([&] { return music().mode() == CMusicList::kCharts; }));
