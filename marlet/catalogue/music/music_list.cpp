@@ -184,11 +184,14 @@ void CMusicList::CountChartPages() {
   }
 }
 
+// A search shown meanwhile keeps its rows and its pager: the charts show when it is left.
 void CMusicList::CountCharts() {
   if (charts_counted_ || !top_music_ || !top_music_->Init()) return;
   CountChartPages();
-  ShowChartPage();
-  search_pager_.first_link = search_pager_.last_link = 0;
+  if (mode_ == kCharts) {
+    ShowChartPage();
+    search_pager_.first_link = search_pager_.last_link = 0;
+  }
   charts_counted_ = true;
 }
 
@@ -196,7 +199,7 @@ void CMusicList::RecountCharts() {
   if (!top_music_) return;
   top_music_->Init();
   CountChartPages();
-  ShowChartPage();
+  if (mode_ == kCharts) ShowChartPage();
   InvalidateRect(window(), &areas_.bar, FALSE);
 }
 
@@ -884,6 +887,12 @@ void CMusicList::OnListContextMenu(UINT message, WPARAM wparam, LPARAM lparam) {
   pressed_ = hit;
   RepaintTarget(hit);
   if (hit.index < 0) return;
+  // The tip stands over everything and would hide the menu: it goes, and so does the hover that
+  // would bring it back while the menu shows.
+  TRACKMOUSEEVENT cancel{
+      .cbSize = sizeof(cancel), .dwFlags = TME_CANCEL | TME_HOVER, .hwndTrack = list_.window()};
+  TrackMouseEvent(&cancel);
+  HideTip();
   CSkinMenu menu;
   if (!menu.CreatePopupMenu()) return;
   AppendMenuW(menu.menu(), MF_STRING, kPlayCommand, L"播放(&P)");

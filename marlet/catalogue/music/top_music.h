@@ -63,7 +63,9 @@ class CTopMusic {
   std::wstring Text(const SqlResultSet& row, int column) const;
 
   TopMusicOptions options_;
-  // Release may close the file from another thread than the panel's.
+  // marlet_release is an export that a host may call from any thread; the lock keeps its close
+  // from cutting through a query of the panel's. The player itself calls it on the panel's
+  // thread, once the panel is gone.
   std::mutex mutex_;
   SqlDatabase database_;
   bool open_ = false;

@@ -2,6 +2,7 @@
 
 #include "marlet/catalogue/data/sql_database.h"
 #include "marlet/catalogue/data/video_channel.h"
+#include "marlet/catalogue/music/top_music.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
 
@@ -30,10 +31,20 @@ TEST(SqliteMissingTest, EveryOpenReportsTheDatabaseClosedAndTellsTheUserEachTime
   EXPECT_FALSE(channel.GetMovieInfo(1, 1, nullptr));
   EXPECT_EQ(notices, 3);
 
+  test::WriteWholeFile(folder / L"topmusic.dat", "");
+  std::vector<std::wstring> lines;
+  CTopMusic charts(
+      {.vod_folder = folder.path(),
+       .log = [&](const wchar_t*, const std::wstring& line) { lines.push_back(line); }});
+  EXPECT_EQ(charts.Init(), 0);
+  EXPECT_EQ(charts.GetCount(kAllCharts), 0);
+  EXPECT_EQ(lines, std::vector<std::wstring>{L"TopMusic data initialize failed."});
+  EXPECT_EQ(notices, 4);
+
   // A file that lacks the functions counts as missing: this one is no SQLite at all.
   SetSqliteLibraryOptions({.file = L"kernel32.dll", .on_failure = [&] { ++notices; }});
   EXPECT_FALSE(database.Open("x.dat"));
-  EXPECT_EQ(notices, 4);
+  EXPECT_EQ(notices, 5);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <thread>
 
 #include "common/base/file.h"
 #include "common/base/ini_file.h"
@@ -102,6 +106,13 @@ class MusicPanelTest : public testing::Test {
   POINT PanelPoint(const RECT& rect) {
     return ui::ToScreen(music().window(),
                         {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+  }
+  void ClickTab(int tab) {
+    RECT rect{};
+    SendMessageW(channels_->tab_view().window(), TCM_GETITEMRECT, tab,
+                 reinterpret_cast<LPARAM>(&rect));
+    test::Click(
+        ui::ToScreen(channels_->tab_view().window(), {(rect.left + rect.right) / 2, rect.top + 8}));
   }
   void ClickLink(int link) {
     Settle();
@@ -511,14 +522,157 @@ TEST_F(MusicPanelTest, TheChosenSubTabSurvivesARestart) {
   Open(kMtvSubTab, kVideoTab);
   EXPECT_EQ(music().GetSubTab(), 0);
   EXPECT_FALSE(music().charts_counted());
-  RECT tab{};
-  SendMessageW(channels_->tab_view().window(), TCM_GETITEMRECT, kMusicTab,
-               reinterpret_cast<LPARAM>(&tab));
-  test::Click(
-      ui::ToScreen(channels_->tab_view().window(), {(tab.left + tab.right) / 2, tab.top + 8}));
+  ClickTab(kMusicTab);
   ASSERT_TRUE(test::WaitUntil([&] { return music().charts_counted(); }));
   EXPECT_EQ(music().row_count(), 20);
   EXPECT_TRUE(IsWindowVisible(music().window()));
+}
+
+TEST_F(MusicPanelTest, ChartsThatArriveDuringASearchWaitForItsEnd) {
+  // A fresh install has no charts until its first catalogue package.
+  ASSERT_TRUE(DeleteFileW((folder_ / L"topmusic.dat").c_str()));
+  service_.set_total(45);
+  Open();
+  EXPECT_FALSE(music().charts_counted());
+  EXPECT_EQ(music().row_count(), 0);
+  SearchFor(L"晴天");
+  ASSERT_TRUE(WaitForResults(L"晴天"));
+  ClickLink(1);
+  ASSERT_TRUE(WaitForResults(L"晴天", 1));
+
+  ClickTab(kVideoTab);
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(music().window()); }));
+  test::WriteTopMusic(folder_.path(), {{kChartNewSongs, 45}});
+  ClickTab(kMusicTab);
+  ASSERT_TRUE(test::WaitUntil([&] { return music().charts_counted(); }));
+  EXPECT_EQ(MusicRows()[0].title, test::SearchTitle(L"晴天", 20)) << "the results stay";
+  EXPECT_EQ(music().pager(), (PagerState{.page = 1, .pages = 3, .first_link = 0, .last_link = 2}));
+  SendMessageW(channels_->window(), CChannelListCtrl::kWmTopMusicRefresh, 0, 0);
+  EXPECT_EQ(MusicRows()[0].title, test::SearchTitle(L"晴天", 20)) << "a refresh counts only";
+  Settle();
+  test::SaveScreenshot(L"music_search_over_new_charts");
+
+  music().search_edit().Clear();
+  ASSERT_TRUE(test::WaitUntil([&] { return music().mode() == CMusicList::kCharts; }));
+  EXPECT_EQ(MusicRows()[0].title, test::ChineseTitle(9000));
+  EXPECT_EQ(music().pager().pages, 3);
+}
+
+TEST_F(MusicPanelTest, TheArrowKeysMoveTheChosenRowWithinThePage) {
+  Open();
+  ClickLink(2);
+  ASSERT_TRUE(test::WaitUntil([&] { return music().row_count() == 5; }));
+  test::MoveMouse({5, 5});
+  SetFocus(list());
+  // The rows drawn as chosen, and in which colour.
+  const auto chosen = [&] {
+    Settle();
+    const test::Pixels pixels = test::Capture(list());
+    std::vector<std::pair<int, COLORREF>> rows;
+    for (int row = 0; row < music().row_count(); ++row) {
+      const RECT rect = music().RowRect(row);
+      const COLORREF colour = pixels.At(rect.left + 2, rect.top + 3);
+      if (colour == RGB(127, 206, 255) || colour == RGB(147, 226, 255)) {
+        rows.emplace_back(row, colour);
+      }
+    }
+    return rows;
+  };
+  using Chosen = std::vector<std::pair<int, COLORREF>>;
+  constexpr COLORREF kFocused = RGB(127, 206, 255);
+  EXPECT_EQ(chosen(), Chosen{});
+  test::PressKeys({VK_UP});
+  EXPECT_EQ(chosen(), Chosen{}) << "nothing above no row";
+  test::PressKeys({VK_DOWN});
+  EXPECT_EQ(chosen(), (Chosen{{0, kFocused}}));
+  for (int i = 0; i < 6; ++i) test::PressKeys({VK_DOWN});
+  EXPECT_EQ(chosen(), (Chosen{{4, kFocused}})) << "no wrap past the last row";
+  test::PressKeys({VK_UP});
+  test::PressKeys({VK_END});
+  test::PressKeys({VK_HOME});
+  EXPECT_EQ(chosen(), (Chosen{{3, kFocused}})) << "other keys are swallowed";
+  SetFocus(music().search_edit().edit());
+  EXPECT_EQ(chosen(), (Chosen{{3, RGB(147, 226, 255)}}));
+  SetFocus(list());
+  for (int i = 0; i < 5; ++i) test::PressKeys({VK_UP});
+  EXPECT_EQ(chosen(), (Chosen{{0, kFocused}}));
+  test::PressKeys({VK_RETURN});
+  test::PumpFor(300ms);
+  EXPECT_TRUE(played_.empty());
+}
+
+// Whether a popup menu shows; a closed one may stay as a hidden window.
+bool MenuShown() {
+  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
+       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
+    if (IsWindowVisible(menu)) return true;
+  }
+  return false;
+}
+
+// Opens the menu of a right click at `point` and, once it shows, chooses its `item`th entry by
+// the keys. Answers whether a menu showed.
+bool ChooseFromMenu(POINT point, int item, const std::wstring& screenshot) {
+  std::atomic<bool> shown = false;
+  std::atomic<bool> done = false;
+  std::thread chooser([&] {
+    for (int wait = 0; wait < 30 && !shown; ++wait) {
+      Sleep(100);
+      shown = MenuShown();
+    }
+    if (shown) {
+      Sleep(300);
+      test::SaveScreenshot(screenshot);
+      Sleep(700);
+      EXPECT_FALSE(IsWindowVisible(FindWindowW(L"WTL_VrnMusicTip", nullptr)))
+          << "the tip stays out of the menu's way";
+      for (int i = 0; i <= item; ++i) test::PressKeys({VK_DOWN});
+      test::PressKeys({VK_RETURN});
+    }
+    done = true;
+  });
+  test::Click(point, test::Button::kRight);
+  EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }));
+  chooser.join();
+  test::PumpFor(200ms);
+  return shown;
+}
+
+TEST_F(MusicPanelTest, TheContextMenusPlayOrAddTheirRow) {
+  Open();
+  // "播放", "播放全部", "添加到播放列表". The tip that brought the row's urls gives way to the
+  // menu.
+  test::MoveMouse(PartPoint(4, kPartTitle));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(music().tip().window()); }));
+  ASSERT_TRUE(ChooseFromMenu(PartPoint(4, kPartTitle), 2, L"music_row_menu"));
+  WaitPlayed(1);
+  EXPECT_EQ(played_[0].prop, Gbk(test::ChartContentId(kChartNewSongs, 4)) + "-0-2");
+  EXPECT_EQ(played_[0].play, "false");
+  test::MoveMouse({5, 5});
+  ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowVisible(music().tip().window()); }));
+  test::MoveMouse(PartPoint(6, kPartSinger));
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(music().tip().window()); }));
+  ASSERT_TRUE(ChooseFromMenu(PartPoint(6, kPartSinger), 0, L"music_row_menu_play"));
+  WaitPlayed(2);
+  EXPECT_EQ(played_[1].prop, Gbk(test::ChartContentId(kChartNewSongs, 6)) + "-0-2");
+  EXPECT_EQ(played_[1].play, "true");
+
+  test::Click(PanelPoint(music().SubTabRectAt(kRadioSubTab)));
+  CCustomListCtrl& radio = music().radio_list();
+  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(radio.window()); }));
+  Settle();
+  const RECT row = radio.RowRect(2);
+  ASSERT_TRUE(
+      ChooseFromMenu(ui::ToScreen(radio.window(), {40, row.top + 8}), 0, L"music_radio_menu"));
+  WaitPlayed(3);
+  EXPECT_EQ(played_[2].name, Gbk(L"电台3"));
+  EXPECT_EQ(played_[2].url, "mms://127.0.0.1/radio3");
+  EXPECT_EQ(played_[2].play, "true");
+  EXPECT_EQ(radio.selected(), 2);
+  const RECT last = radio.RowRect(radio.row_count() - 1);
+  EXPECT_FALSE(ChooseFromMenu(ui::ToScreen(radio.window(), {40, last.bottom + 30}), 0, L""))
+      << "no menu below the rows";
+  EXPECT_EQ(played_.size(), 3u);
 }
 
 TEST_F(MusicPanelTest, ANewCatalogueBringsNewChartsAndStations) {
@@ -563,6 +717,39 @@ TEST_F(MusicPanelTest, ARefreshCountsTheChartsAgain) {
   Settle();
   EXPECT_GT(MusicRows()[0].parts[kPartTitle].left, two_digits);
   test::SaveScreenshot(L"music_three_digit_ranks");
+}
+
+// The pages that the process holds in memory: the values' leave it when they are freed.
+size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{.cb = sizeof(counters)};
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return counters.WorkingSetSize;
+}
+
+TEST(CustomListTest, ARowsValueIsFreedWithItsRow) {
+  Frame owner;
+  constexpr size_t kValueChars = size_t{2} << 20;
+  constexpr int kRows = 16;
+  const auto fill = [&](CCustomListCtrl& list) {
+    for (int row = 0; row < kRows; ++row) {
+      list.AddRow(L"电台", std::wstring(kValueChars, static_cast<wchar_t>(L'a' + row)));
+    }
+    ASSERT_EQ(list.row_count(), kRows);
+    EXPECT_EQ(list.RowValue(5)->back(), L'f');
+  };
+  const size_t before = WorkingSet();
+  // 64 MiB of values a fill: row by row, all at once and with the window.
+  for (int round = 0; round < 3; ++round) {
+    CCustomListCtrl list{1};
+    ASSERT_TRUE(list.Create(owner.window(), 1, WS_CHILD));
+    fill(list);
+    list.DeleteAllRows();
+    EXPECT_EQ(list.RowValue(0), nullptr);
+    fill(list);
+    SendMessageW(list.window(), LVM_DELETEALLITEMS, 0, 0);
+    fill(list);
+  }
+  EXPECT_LT(WorkingSet(), before + (size_t{48} << 20)) << "of 576 MiB of values";
 }
 
 TEST(MusicItemTest, RowsBecomeSongsOrMtvsWithTheirOwnUrlsOnly) {

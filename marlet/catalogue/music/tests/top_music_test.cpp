@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/base/file.h"
 #include "common/base/text.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
@@ -83,6 +84,21 @@ TEST_F(TopMusicTest, WithoutAnOpenFileEveryQueryGivesNothing) {
   EXPECT_EQ(charts_.Init(), 1) << "SQLite opens lazily";
   EXPECT_EQ(charts_.GetCount(kChartNewSongs), 0);
   EXPECT_TRUE(Page(kChartNewSongs, 0).empty());
+}
+
+TEST_F(TopMusicTest, AFileThatWillNotOpenIsToldAndTriedAgainNextTime) {
+  test::WriteTopMusic(folder_.path(), {{kChartNewSongs, 2}});
+  {
+    // Another program holds the file for itself.
+    const base::File held =
+        base::File::Open(folder_ / L"topmusic.dat", GENERIC_READ, 0, OPEN_EXISTING);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(charts_.Init(), 0);
+    EXPECT_EQ(charts_.GetCount(kChartNewSongs), 0);
+  }
+  EXPECT_EQ(log_, std::vector<std::wstring>{L"TopMusic data initialize failed."});
+  ASSERT_EQ(charts_.Init(), 1);
+  EXPECT_EQ(charts_.GetCount(kChartNewSongs), 2);
 }
 
 TEST_F(TopMusicTest, ATableWithoutTheChartColumnCountsNothing) {
