@@ -63,10 +63,6 @@ POINT TreeRowPoint(HWND tree, int shown_row, int x) {
   return ui::ToScreen(tree, {x, shown_row * height + height / 2});
 }
 
-HTREEITEM Child(HWND tree, HTREEITEM item) {
-  return TreeView_GetChild(tree, item);
-}
-
 std::string PlaylistRow(const base::SettingsStore& playlist, const wchar_t* key, int row) {
   return base::ToUtf8(playlist.GetString(L"PlayList", key + std::to_wstring(row)));
 }
@@ -96,10 +92,10 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
     // movie's first episode plays it: the download control fetches it from its address.
     const HTREEITEM channel = TreeView_GetRoot(tree);
     Click(TreeRowPoint(tree, 0, 8));
-    ASSERT_TRUE(WaitUntil([&] { return Child(tree, channel) != nullptr; }));
-    const HTREEITEM movie = Child(tree, channel);
+    ASSERT_TRUE(WaitUntil([&] { return TreeView_GetChild(tree, channel) != nullptr; }));
+    const HTREEITEM movie = TreeView_GetChild(tree, channel);
     Click(TreeRowPoint(tree, 1, 20));
-    ASSERT_TRUE(WaitUntil([&] { return Child(tree, movie) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return TreeView_GetChild(tree, movie) != nullptr; }));
     // Away from the movie, whose tip would stand over its episodes.
     MoveMouse({5, 5});
     PumpFor(1500ms);
