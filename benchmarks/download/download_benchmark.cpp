@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -17,6 +15,7 @@
 #include "platform/http/transfer.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/process.h"
 #include "tests/support/wait.h"
 
 namespace ovix::benchmark {
@@ -27,16 +26,7 @@ constexpr uint64_t kLarge = 1024;  // MiB
 constexpr uint64_t kSmall = 10;
 
 base::UniqueHandle OpenService() {
-  const base::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32W entry{.dwSize = sizeof entry};
-  for (bool more = Process32FirstW(snapshot.get(), &entry); more;
-       more = Process32NextW(snapshot.get(), &entry)) {
-    if (_wcsicmp(entry.szExeFile, L"Haulder.exe") == 0) {
-      return base::UniqueHandle(
-          OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
-    }
-  }
-  return {};
+  return test::OpenProcessNamed(L"Haulder.exe", PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
 }
 
 struct Run {

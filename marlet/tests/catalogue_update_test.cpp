@@ -18,10 +18,11 @@
 #include "common/interfaces/marlet_exports.h"
 #include "common/ui/geometry.h"
 #include "common/ui/window.h"
-#include "tests/support/catalogue.h"
+#include "tests/support/child_windows.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/pixels.h"
+#include "tests/support/update_server.h"
 #include "tests/support/wait.h"
 
 namespace ovix {
@@ -36,29 +37,6 @@ class Frame : public ui::Window {
            {.bounds = ui::RectAt(40, 40, 735, 420), .style = WS_POPUP | WS_VISIBLE});
   }
 };
-
-struct ChildSearch {
-  const wchar_t* class_name;
-  int id;
-  HWND found;
-};
-
-BOOL CALLBACK MatchChild(HWND child, LPARAM data) {
-  auto& search = *reinterpret_cast<ChildSearch*>(data);
-  wchar_t name[64] = {};
-  GetClassNameW(child, name, 64);
-  if (GetDlgCtrlID(child) == search.id && _wcsicmp(name, search.class_name) == 0) {
-    search.found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindChild(HWND parent, const wchar_t* class_name, int id) {
-  ChildSearch search{class_name, id, nullptr};
-  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 std::vector<std::wstring> Roots(HWND tree) {
   std::vector<std::wstring> texts;
@@ -78,16 +56,10 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
   ASSERT_TRUE(base::RegistryKey::Create(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey)
                   .WriteString(L"Path", root / L"Ovix.exe"));
 
-  const test::TemporaryFolder built;
-  test::WriteCatalogue(built.path(), {.channels = 2, .movies_per_channel = 3, .types = 1});
-  const std::string package =
-      test::CataloguePackage({{"pubinfo.dat", test::ReadWholeFile(built / L"pubinfo.dat")},
-                              {"1.dat", test::ReadWholeFile(built / L"1.dat")},
-                              {"2.dat", test::ReadWholeFile(built / L"2.dat")}});
   test::HttpServer server;
-  server.Route("/ovix/release/ovixupdate.ini",
-               {.body = "[vod]\r\nurl=\r\nid=2026A\r\n[music]\r\nurl=\r\n"});
-  server.Route("/ovix/release/datalite_z.dat", {.body = package});
+  test::RouteCatalogueUpdate(
+      server, "2026A",
+      test::WholeCataloguePackage({.channels = 2, .movies_per_channel = 3, .types = 1}));
   test::SetService(base::Service::kUpdate, server.host());
 
   const base::UniqueModule library{LoadLibraryW((base::ProgramFolder() + L"Marlet.dll").c_str())};
@@ -103,7 +75,7 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
   const HWND window = create(frame.window());
   ASSERT_TRUE(window);
   position(0, 0, 735, 420);
-  const HWND tree = FindChild(window, L"SysTreeView32", 2022);
+  const HWND tree = test::FindChild(window, L"SysTreeView32", 2022);
   ASSERT_TRUE(tree);
   test::PumpFor(500ms);
   EXPECT_EQ(TreeView_GetCount(tree), 0u) << "nothing installed yet";

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "common/base/format.h"
 #include "common/base/settings_store.h"
 #include "player/tests/content_cache.h"
 #include "player/tests/running_player.h"
 #include "player/tests/saved_statistics.h"
+#include "tests/support/content_server.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/input.h"
@@ -21,36 +21,14 @@ using namespace std::literals;
 using ovix::test::FixturePath;
 
 constexpr wchar_t kLyricClass[] = L"OvixLyricWindow";
-// "歌手" and "月亮" as the lyric query carries them.
-constexpr std::string_view kLyricQuery = "song=%e6%9c%88%e4%ba%ae&singer=%e6%ad%8c%e6%89%8b";
-
-// A line every ten seconds, to past the point where the song's silence ends.
-std::string TimedLyric() {
-  std::string lyric;
-  for (int line = 0; line < 10; ++line) {
-    lyric += ovix::base::Format("[%02d:%02d.00]第%d行歌词\n", line / 6, line % 6 * 10, line + 1);
-  }
-  return lyric;
-}
+using ovix::test::kLyricQuery;
 
 // The content server: the song is music by its content id, unless the server doesn't know the id,
 // and its lyric is asked by singer and song.
 class LyricServer {
  public:
   explicit LyricServer(bool knows_the_id = true) {
-    server_.Route("/vrn6_cid_resinfo", [knows_the_id](const ovix::test::HttpRequest& request) {
-      constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-      if (!request.Query("cid").empty()) {
-        return ovix::test::HttpResponse{
-            .body =
-                std::string(kHead) +
-                (knows_the_id ? "<INFO type=\"music\"><song>月亮</song><singer>歌手</singer></INFO>"
-                              : "<INFO type=\"\"/>")};
-      }
-      return ovix::test::HttpResponse{.body = std::string(kHead) +
-                                              "<INFO type=\"lrc\"><time_lyrics>" + TimedLyric() +
-                                              "</time_lyrics></INFO>"};
-    });
+    ovix::test::RouteContentInfo(server_, knows_the_id);
     ovix::test::SetService(ovix::base::Service::kContentInfo, server_.host());
     ClearContentCache();
   }

@@ -191,7 +191,8 @@ void WriteCatalogue(const std::wstring& folder, const CatalogueShape& shape) {
       for (int s = 0; s < shape.subs_per_movie; ++s) {
         database.Insert("t_moviesubinfolist",
                         SubRow(id, s + 1, s + 1, base::Format(L"第%d集", s + 1),
-                               base::Format(L"http://127.0.0.1/%d/%d.wmv", id, s + 1)));
+                               base::Format(L"%s/%d/%d.%s", shape.media_address, id, s + 1,
+                                            shape.media_extension)));
       }
       pubinfo.Insert("t_channelinfolist", {channel, base::Format(L"频道%d", channel), id});
     }

@@ -56,11 +56,14 @@ struct CatalogueShape {
   int types = 2;
   // The first channel's number; the others follow.
   int first_channel = 1;
+  // Where the sub-items' media are: "<address>/<movie id>/<sub id>.<extension>".
+  std::wstring media_address = L"http://127.0.0.1";
+  std::wstring media_extension = L"wmv";
 };
 
 // Writes pubinfo.dat and one database per channel into `folder` (ending in a backslash). Movie
 // ids are channel * 100000 + index, titles ChineseTitle(id), actors ChineseName(id) and
-// ChineseName(id + 1), sub-item urls "http://127.0.0.1/<id>/<sub>.wmv".
+// ChineseName(id + 1), sub-item urls as the shape's media address says.
 void WriteCatalogue(const std::wstring& folder, const CatalogueShape& shape);
 
 // The music charts of topmusic.dat: a chart number and its row count, in table order.

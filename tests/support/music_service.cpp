@@ -32,12 +32,12 @@ std::wstring SearchMtvId(int index) {
   return index % 2 == 0 ? base::Format(L"m%d", index) : L"";
 }
 
-std::wstring CdnUrl(const std::wstring& content_id) {
-  return L"http://127.0.0.1/cdn/" + content_id + L".mp3";
+std::wstring CdnUrl(const std::wstring& content_id, const std::wstring& host) {
+  return L"http://" + host + L"/cdn/" + content_id + L".mp3";
 }
 
-std::wstring SpeedUrl(const std::wstring& content_id) {
-  return L"http://127.0.0.1/speed/" + content_id + L".mp3";
+std::wstring SpeedUrl(const std::wstring& content_id, const std::wstring& host) {
+  return L"http://" + host + L"/speed/" + content_id + L".mp3";
 }
 
 std::string MusicCountAnswer(int total) {
@@ -56,11 +56,13 @@ std::string MusicPageAnswer(const std::wstring& keyword, int begin, int count) {
   return xml + "</Music>";
 }
 
-std::string MusicUrlAnswer(const std::wstring& content_id) {
+std::string MusicUrlAnswer(const std::wstring& content_id, const std::wstring& host) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><Info><cid>" + Utf8(content_id) + "</cid>";
-  if (content_id.starts_with(L"cid")) xml += "<cdnurl>" + Utf8(CdnUrl(content_id)) + "</cdnurl>";
-  const std::string speed = base::ToNarrow(SpeedUrl(content_id), base::kCodePageGbk);
+  if (content_id.starts_with(L"cid")) {
+    xml += "<cdnurl>" + Utf8(CdnUrl(content_id, host)) + "</cdnurl>";
+  }
+  const std::string speed = base::ToNarrow(SpeedUrl(content_id, host), base::kCodePageGbk);
   xml += "<speedurl>" + base::Base64Encode(base::AsBytes(speed)) + "</speedurl>";
   return xml + "<singer>" + CData(L"歌手") + "</singer></Info>";
 }
@@ -109,6 +111,11 @@ void MusicService::set_failing(bool failing) {
   failing_ = failing;
 }
 
+void MusicService::set_media_host(std::wstring host) {
+  const std::lock_guard lock(mutex_);
+  media_host_ = std::move(host);
+}
+
 std::wstring MusicService::KeywordOf(const HttpRequest& request) {
   std::string key = "search";
   if (request.path() == "/ovix_complete" || request.path() == "/lumo_complete") key = "ac";
@@ -131,7 +138,7 @@ HttpResponse MusicService::Answer(const HttpRequest& request) {
   const std::string path = request.path();
   if (path == "/vrn6_mp3_url") {
     response.gate = url_gate_;
-    response.body = MusicUrlAnswer(base::ToWide(request.Query("cid"), CP_UTF8));
+    response.body = MusicUrlAnswer(base::ToWide(request.Query("cid"), CP_UTF8), media_host_);
   } else if (path == "/ovix_complete" || path == "/lumo_complete") {
     const std::wstring typed = KeywordOf(request);
     response.body = SuggestAnswer({typed + L"一", typed + L"二", typed + L"三"});

@@ -20,14 +20,15 @@ std::wstring SearchContentId(int index);
 std::wstring SearchMtvId(int index);
 
 // The play urls that the service answers: a content id starting "cid" has a cdn url, any other
-// only a speed url (Base64 of a GBK url).
-std::wstring CdnUrl(const std::wstring& content_id);
-std::wstring SpeedUrl(const std::wstring& content_id);
+// only a speed url (Base64 of a GBK url). They lead to `host`, as "/cdn/<id>.mp3" and
+// "/speed/<id>.mp3".
+std::wstring CdnUrl(const std::wstring& content_id, const std::wstring& host = L"127.0.0.1");
+std::wstring SpeedUrl(const std::wstring& content_id, const std::wstring& host = L"127.0.0.1");
 
 std::string MusicCountAnswer(int total);
 // Results begin to begin + count - 1 of `keyword`.
 std::string MusicPageAnswer(const std::wstring& keyword, int begin, int count);
-std::string MusicUrlAnswer(const std::wstring& content_id);
+std::string MusicUrlAnswer(const std::wstring& content_id, const std::wstring& host = L"127.0.0.1");
 std::string SuggestAnswer(const std::vector<std::wstring>& words);
 
 // Routes the music paths and the music suggestion path on `server`. A search has `total` results,
@@ -45,6 +46,8 @@ class MusicService {
   // Answers are garbage, or 500.
   void set_garbage(bool garbage);
   void set_failing(bool failing);
+  // The host of the play urls.
+  void set_media_host(std::wstring host);
 
   // The keyword of a request target, GBK-decoded.
   static std::wstring KeywordOf(const HttpRequest& request);
@@ -59,6 +62,7 @@ class MusicService {
   std::shared_ptr<base::Event> url_gate_;
   bool garbage_ = false;
   bool failing_ = false;
+  std::wstring media_host_ = L"127.0.0.1";
 };
 
 }  // namespace ovix::test

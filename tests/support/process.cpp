@@ -1,5 +1,9 @@
 #include "tests/support/process.h"
 
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <stdexcept>
 
 #include "common/base/format.h"
@@ -45,6 +49,18 @@ std::optional<DWORD> Process::WaitForExit(std::chrono::milliseconds deadline) co
 
 void Process::Kill() const {
   if (running() && TerminateProcess(handle(), 1)) base::WaitFor(handle(), kDeadline);
+}
+
+base::UniqueHandle OpenProcessNamed(const wchar_t* file_name, DWORD access) {
+  const base::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{.dwSize = sizeof entry};
+  for (bool more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, file_name) == 0) {
+      return base::UniqueHandle(OpenProcess(access, FALSE, entry.th32ProcessID));
+    }
+  }
+  return {};
 }
 
 }  // namespace ovix::test

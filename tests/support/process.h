@@ -28,4 +28,8 @@ class Process {
   DWORD id_ = 0;
 };
 
+// A running process of that program file name ("Haulder.exe"), opened with `access`; null when none
+// runs.
+base::UniqueHandle OpenProcessNamed(const wchar_t* file_name, DWORD access);
+
 }  // namespace ovix::test

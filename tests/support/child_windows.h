@@ -1,0 +1,16 @@
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+// Windows of another part of the suite, found from outside as a user's tools would find them.
+namespace ovix::test {
+
+// Every descendant of `parent` of that window class, in the order of the window tree.
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* class_name);
+
+// The first descendant of that class and control id, or null.
+HWND FindChild(HWND parent, const wchar_t* class_name, int id);
+
+}  // namespace ovix::test
