@@ -96,6 +96,18 @@ void RemoveLeftSiblings(const std::wstring& path) {
 
 }  // namespace
 
+bool MoveIntoPlace(const std::wstring& from, const std::wstring& to) {
+  constexpr int kTries = 40;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == kTries)
+      return false;
+    Sleep(50);
+  }
+}
+
 ReplacementFile::ReplacementFile(std::wstring path)
     : path_(std::move(path)),
       sibling_path_(Format(L"%s.%lx.new", path_, GetCurrentThreadId())),
@@ -123,10 +135,7 @@ bool ReplacementFile::Commit() {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  if (!MoveFileExW(sibling_path_.c_str(), path_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return false;
-  }
+  if (!MoveIntoPlace(sibling_path_, path_)) return false;
   sibling_path_.clear();
   RemoveLeftSiblings(path_);
   return true;

@@ -56,6 +56,10 @@ class ReplacementFile {
   bool ok_;
 };
 
+// Moves `from` over `to`, on the disk when this returns true. A reader that has `to` open for a
+// moment makes the move wait for it, up to about two seconds.
+[[nodiscard]] bool MoveIntoPlace(const std::wstring& from, const std::wstring& to);
+
 // Saves through a `ReplacementFile`: on failure the old file is whole.
 [[nodiscard]] bool SaveFile(const std::wstring& path, ByteSpan bytes);
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/base/file.h"
 #include "common/base/format.h"
 
 namespace ovix::base {
@@ -32,8 +33,7 @@ bool IniFile::SetString(const wchar_t* section, const wchar_t* key,
   if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileW(path_.c_str(), copy.c_str(), FALSE))
     return false;
   if (WritePrivateProfileStringW(section, key, value.c_str(), copy.c_str()) &&
-      MoveFileExW(copy.c_str(), path_.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      MoveIntoPlace(copy, path_)) {
     return true;
   }
   const DWORD error = GetLastError();

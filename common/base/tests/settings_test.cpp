@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/base/file.h"
 #include "common/base/services.h"
 #include "common/base/settings_store.h"
@@ -77,6 +79,18 @@ TEST_F(SettingsTest, AFailedSaveSaysSoAndLeavesOnlyTheOldFile) {
   EXPECT_FALSE(SettingsStore().Save(folder_ / L"missing\\settings.cfg"));
   EXPECT_EQ(test::ReadWholeFile(path_), "old");
   EXPECT_EQ(ListFolder(folder_.path()).size(), 1u);
+}
+
+TEST_F(SettingsTest, ASaveWaitsForAReaderThatHoldsTheFileForAMoment) {
+  test::WriteWholeFile(path_, "old");
+  File held = File::OpenForReading(path_);
+  std::thread reader([held = std::move(held)]() mutable {
+    Sleep(300);
+    held.Close();
+  });
+  EXPECT_TRUE(SaveFile(path_, AsBytes("new")));
+  reader.join();
+  EXPECT_EQ(test::ReadWholeFile(path_), "new");
 }
 
 TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/base/module.h"
+#include "common/base/text.h"
 #include "common/com/apartment.h"
 #include "common/com/create.h"
 #include "common/ui/window.h"
@@ -37,13 +38,19 @@ TEST(FennickTest, ACheckTellsTheUserThatThereIsNoUpdateService) {
     fennick->Initialize(L"OVIX", L"C:\\Ovix\\Ovix.exe", &status);
     fennick->CheckUpdate();
   });
+  // The box is found before its texts are all in place, so its texts are read until they are.
   HWND dialog = nullptr;
-  EXPECT_TRUE(
-      test::WaitUntil([&] { return (dialog = FindWindowW(L"#32770", nullptr)) != nullptr; }));
   std::wstring text;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    text += ui::WindowText(child);
-  EXPECT_NE(text.find(L"没有更新服务"), std::wstring::npos);
+  EXPECT_TRUE(test::WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", nullptr);
+    text.clear();
+    for (HWND child = dialog ? GetWindow(dialog, GW_CHILD) : nullptr; child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      text += ui::WindowText(child);
+    }
+    return text.find(L"没有更新服务") != std::wstring::npos;
+  })) << "the box said: "
+      << base::ToNarrow(text);
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   checking.join();
 }
