@@ -21,6 +21,23 @@
 
 namespace ovix::player {
 
+inline constexpr wchar_t kMainClass[] = L"OvixWindowClass";
+inline constexpr wchar_t kTitle[] = L"Morvane Lumo";
+inline constexpr wchar_t kMiniTitle[] = L"Morvane Lumo (迷你模式)";
+inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
+inline constexpr UINT_PTR kTickTimer = 1;
+inline constexpr UINT kTickPeriodMs = 200;
+inline constexpr int kDefaultWidth = 735;
+inline constexpr int kDefaultHeight = 420;
+inline constexpr int kPanelWidth = 250;
+inline constexpr int kMinimumWidth = 560;
+inline constexpr int kMinimumHeight = 300;
+
+// The main window's own messages.
+inline constexpr UINT kPlayFromStart = 3002;
+inline constexpr UINT kOpenMediaAsync = 3004;
+inline constexpr UINT kProcessCommandLine = 3005;
+
 enum class PlayState { kNone = 0, kReady = 1, kOpening = 2, kPlaying = 4, kPaused = 5 };
 
 enum ControlId {
