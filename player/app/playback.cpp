@@ -5,15 +5,20 @@
 #include <string>
 
 #include "common/base/format.h"
+#include "common/base/services.h"
 #include "common/base/text.h"
 #include "common/com/bstr.h"
 #include "common/interfaces/marlet_exports.h"
 #include "common/ui/control_host.h"
+#include "player/app/browser.h"
 #include "player/app/debug_log.h"
 #include "player/app/player_app.h"
 #include "player/playback/play_errors.h"
 #include "player/playback/player_events.h"
+#include "player/res/resource_ids.h"
 #include "player/window/channel_panel.h"
+#include "player/window/dialogs.h"
+#include "player/window/mini_window.h"
 #include "player/window/video_window.h"
 
 // The application's side of playback: the player controls, opening and closing, their events, the
@@ -85,27 +90,320 @@ void PlayerApp::ReleasePlayers() {
 }
 
 void PlayerApp::PlayPause() {
-  switch (state_) {
+  if (play_button_.enabled()) OnControlClick(kPlayButton);
+}
+
+void PlayerApp::StopPlayback() {
+  if (stop_button_.enabled()) OnControlClick(kStopButton);
+}
+
+void PlayerApp::PlaylistPrevious() {
+  if (panel_->ready()) playlist_prev(1);
+}
+
+void PlayerApp::PlaylistNext() {
+  if (panel_->ready()) playlist_next(1);
+}
+
+int PlayerApp::PlayMode() {
+  return panel_->ready() ? playlist_get_playmode() : 0;
+}
+
+void PlayerApp::SetPlayMode(int mode) {
+  if (panel_->ready()) playlist_set_playmode(mode);
+}
+
+void PlayerApp::OpenFiles(HWND owner) {
+  const int row = panel_->ready() ? playlist_multiselect(owner) : -1;
+  if (row != -1 && row != 0) playlist_play_item(row);
+}
+
+void PlayerApp::SkipForward() {
+  if (!player_ || seek_.max() == 0) return;
+  if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
+  LONG position = 0;
+  player_->GetPosition(&position);
+  player_->SetPosition(std::min<LONG>(position + skip_step_ * 10, seek_.max()));
+}
+
+void PlayerApp::SkipBack() {
+  if (!player_ || seek_.max() == 0) return;
+  if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
+  LONG position = 0;
+  player_->GetPosition(&position);
+  player_->SetPosition(std::max<LONG>(position - skip_step_ * 10, 0));
+}
+
+void PlayerApp::EnablePlayButton() {
+  play_enabled_ = marlet_ && marlet_->PlaylistRowCount() > 0;
+  if (state_ == PlayState::kReady) {
+    play_button_.SetEnabled(play_enabled_);
+    menus_.EnableBoth(ID_PLAY_PAUSE, play_enabled_);
+  }
+  if (mini_) mini_->UpdateMiniPlayState(state_, live(), play_enabled_);
+  PaintWindow();
+}
+
+void PlayerApp::UpdatePlayState(PlayState state) {
+  if (state == state_) return;
+  state_ = state;
+  switch (state) {
     case PlayState::kReady:
-      if (panel_->ready()) playlist_current();
+      play_button_.SetImage(&play_);
+      play_button_.SetToolTip(L"播放");
+      play_button_.SetEnabled(play_enabled_);
+      stop_button_.SetEnabled(false);
+      seek_.SetEnabled(false);
+      seek_.SetPos(0);
+      seek_.SetBufferedPos(0);
+      menus_.EnableBoth(ID_FILE_CLOSE, false);
+      menus_.EnableBoth(ID_PLAY_PAUSE, play_enabled_);
+      for (UINT command : {ID_PLAY_STOP, ID_SKIP_FORWARD, ID_SKIP_BACK})
+        menus_.EnableBoth(command, false);
+      if (player_window_) ShowWindow(player_window_, SW_SHOW);
+      SetCaption(kTitle);
+      if (mini_) mini_->SetCaption(kMiniTitle);
+      SetInfoText(L"准备就绪");
+      if (video_) InvalidateRect(video_->window(), nullptr, TRUE);
+      SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, screen_saver_was_active_, nullptr, 0);
+      break;
+    case PlayState::kOpening:
+      play_button_.SetImage(&play_);
+      play_button_.SetEnabled(false);
+      stop_button_.SetEnabled(true);
+      seek_.SetEnabled(false);
+      seek_.SetPos(0);
+      seek_.SetBufferedPos(0);
+      menus_.EnableBoth(ID_FILE_CLOSE, false);
+      menus_.EnableBoth(ID_PLAY_PAUSE, false);
+      menus_.EnableBoth(ID_PLAY_STOP, true);
+      menus_.EnableBoth(ID_SKIP_FORWARD, false);
+      menus_.EnableBoth(ID_SKIP_BACK, false);
+      SetCaption(kTitle);
+      if (mini_) mini_->SetCaption(kMiniTitle);
+      SetInfoText(L"正在打开...");
       break;
     case PlayState::kPlaying:
-      player_->Pause(0);
-      state_ = PlayState::kPaused;
+    case PlayState::kPaused: {
+      const bool playing = state == PlayState::kPlaying;
+      if (playing && live()) {
+        play_button_.SetEnabled(false);
+      } else {
+        play_button_.SetImage(playing ? &pause_ : &play_);
+        play_button_.SetToolTip(playing ? L"暂停" : L"播放");
+        play_button_.SetEnabled(true);
+      }
+      stop_button_.SetEnabled(true);
+      seek_.SetEnabled(true);
+      for (UINT command : {ID_FILE_CLOSE, ID_PLAY_STOP, ID_SKIP_FORWARD, ID_SKIP_BACK})
+        menus_.EnableBoth(command, true);
+      menus_.EnableBoth(ID_PLAY_PAUSE, !(playing && live()));
+      UpdateInfoText();
+      if (playing) {
+        BOOL active = FALSE;
+        SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+        if (active) {
+          screen_saver_was_active_ = TRUE;
+          SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+        }
+      } else if (screen_saver_was_active_) {
+        SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+        screen_saver_was_active_ = FALSE;
+      }
       break;
-    case PlayState::kPaused:
-      player_->Play();
-      state_ = PlayState::kPlaying;
-      break;
+    }
     default:
       break;
   }
-  UpdatePlayButton();
+  if (mini_) mini_->UpdateMiniPlayState(state_, live(), play_enabled_);
+  set_play_status(int(state_));
+  PaintWindow();
+}
+
+void PlayerApp::OnControlClick(int id) {
+  switch (id) {
+    case kPlayButton:
+      if (state_ == PlayState::kReady) {
+        if (panel_->ready()) playlist_current();
+      } else if (state_ == PlayState::kPlaying) {
+        player_->Pause(0);
+        UpdatePlayState(PlayState::kPaused);
+      } else if (state_ == PlayState::kPaused) {
+        player_->Play();
+        // Seeking while paused stays paused until here; the picture then goes on from the bar.
+        if (!position_refreshed_ && seek_.max() >= 1) player_->SetPosition(seek_.pos());
+        UpdatePlayState(PlayState::kPlaying);
+      }
+      break;
+    case kStopButton:
+      CloseMedia();
+      break;
+    case kPrevButton:
+      PlaylistPrevious();
+      break;
+    case kNextButton:
+      PlaylistNext();
+      break;
+    case kOpenButton:
+      HideToolTip();
+      OpenFiles(window());
+      break;
+    case kConfigButton:
+      HideToolTip();
+      ShowSettingsDialog();
+      break;
+    case kMiniButton:
+      EnterMiniMode();
+      break;
+    case kScreenButton:
+      OnCommand(ID_VIEW_FULL_SCREEN);
+      break;
+    case kSeekBar:
+      position_refreshed_ = false;
+      if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && !seek_.dragging() &&
+          seek_.state() != ElementState::kPressed && seek_.max() >= 1)
+        player_->SetPosition(seek_.pos());
+      if (seek_.state() == ElementState::kPressed) ShowTimeText(seek_.pos());
+      break;
+    case kMuteButton:
+      ToggleMute();
+      break;
+    case kVolumeBar:
+      if (menus_.mute_checked()) SetMute(false);
+      ChangeVolume(volume_bar_.pos());
+      break;
+    case kPanelButton:
+      OnCommand(ID_VIEW_PANEL);
+      break;
+    case kMenuButton: {
+      POINT at{menu_button_.x(), menu_button_.y() + menu_button_.height()};
+      ClientToScreen(window(), &at);
+      ShowMenu(menus_.main_popup(), window(), at, TPM_LEFTBUTTON);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PlayerApp::OnCommand(int command) {
+  if (command >= ID_RECENT_FILE_FIRST &&
+      command < ID_RECENT_FILE_FIRST + int(RecentFiles::kLimit)) {
+    PlayRecentFile(size_t(command - ID_RECENT_FILE_FIRST));
+    return;
+  }
+  switch (command) {
+    case ID_FILE_EXIT:
+      OnMainWindowClose();
+      break;
+    case ID_FILE_OPEN_URL:
+      OpenUrl();
+      break;
+    case ID_FILE_CLOSE:
+      CloseMedia();
+      break;
+    case ID_FILE_OPEN:
+      OpenFiles(window());
+      break;
+    case ID_HELP_FEEDBACK:
+    case ID_HELP_WEB_SITE: {
+      // The pages are settings; without one there is nowhere to go.
+      const std::wstring page = base::Services().Url(
+          command == ID_HELP_FEEDBACK ? base::Service::kFeedbackPage : base::Service::kHomePage);
+      if (page.empty() || !OpenUrlInBrowser(page)) DebugLog("OVIX: No page to open.");
+      break;
+    }
+    case ID_HELP_ABOUT:
+      ShowAboutDialog(window(), kTitle);
+      break;
+    case ID_VIEW_FULL_SCREEN:
+      SetFullScreen(!full_screen_);
+      break;
+    case ID_PLAY_PAUSE:
+      PlayPause();
+      break;
+    case ID_PLAY_STOP:
+      StopPlayback();
+      break;
+    case ID_VOLUME_UP:
+      VolumeUp();
+      break;
+    case ID_VOLUME_DOWN:
+      VolumeDown();
+      break;
+    case ID_MUTE:
+      ToggleMute();
+      break;
+    case ID_VIEW_NATIVE_SIZE:
+      SetVideoScale(1);
+      break;
+    case ID_VIEW_DOUBLE_SIZE:
+      SetVideoScale(2);
+      break;
+    case ID_ESCAPE:
+      SetFullScreen(false);
+      break;
+    case ID_VIEW_TOP_MOST:
+      SetTopMost(!menus_.top_most_checked());
+      break;
+    case ID_FILE_CLEAR_RECENT:
+      recent_files_.Clear();
+      menus_.RebuildRecentFiles(recent_files_);
+      break;
+    case ID_VIEW_PANEL: {
+      const bool show = !menus_.panel_checked();
+      menus_.CheckPanel(show);
+      ShowPanel(show, true);
+      break;
+    }
+    case ID_VIEW_MINI_MODE:
+      EnterMiniMode();
+      break;
+    case ID_VIEW_DEFAULT_POSITION:
+      RestoreDefaultPosition();
+      break;
+    case ID_VIEW_SETTINGS:
+      ShowSettingsDialog();
+      break;
+    case ID_SKIP_FORWARD:
+      SkipForward();
+      break;
+    case ID_SKIP_BACK:
+      SkipBack();
+      break;
+    case ID_HELP_CHECK_UPDATE:
+      DebugLog("OVIX: Check update.");
+      if (fennick_) fennick_->CheckUpdate();
+      break;
+    default:
+      // Alt+F, H, P and V are taken by the accelerators so that they do nothing.
+      break;
+  }
+}
+
+void PlayerApp::PlayRecentFile(size_t index) {
+  if (index >= recent_files_.items().size()) return;
+  const PlayItem item = recent_files_.items()[index];
+  const std::string prop =
+      base::Format("%s-%d-%d", item.content_id, int(int32_t(item.file_size)), int(item.media_from));
+  const int row = marlet_->AddPlaylistItemByName(item.display_name, item.url, prop);
+  if (row != -1 && row != 0) marlet_->PlayPlaylistItem(row);
+}
+
+void PlayerApp::OpenUrl() {
+  const auto url = ShowOpenUrlDialog(window(), recent_urls_);
+  if (!url || url->empty()) return;
+  COPYDATASTRUCT data{0, DWORD(url->size() + 1), const_cast<char*>(url->c_str())};
+  SendMessageW(window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+void PlayerApp::AddRecentFile(const PlayItem& item) {
+  if (recent_files_.Add(item)) menus_.RebuildRecentFiles(recent_files_);
 }
 
 bool PlayerApp::OpenMedia(const PlayItem& item) {
   CloseMedia();
-  state_ = PlayState::kOpening;
+  UpdatePlayState(PlayState::kOpening);
   ++open_serial_;
   current_ = item;
   std::string url(base::FieldText(current_.url));
@@ -128,33 +426,28 @@ bool PlayerApp::OpenMedia(const PlayItem& item) {
     OpenFailed(code);
     return false;
   }
-  recent_files_.Add(current_);
-  const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
-  info_text_ = L"正在打开: " + (name.empty() ? base::ToWide(url) : name);
-  Invalidate();
+  AddRecentFile(current_);
   return true;
 }
 
 void PlayerApp::CloseMedia() {
   if (state_ == PlayState::kNone || state_ == PlayState::kReady) return;
-  state_ = PlayState::kReady;
   if (player_) player_->Stop();
-  seek_ = Bar{};
-  time_text_.clear();
-  info_text_.clear();
-  if (window()) UpdatePlayButton();
+  ClearTimeText();
+  UpdatePlayState(PlayState::kReady);
 }
 
 void PlayerApp::OpenFailed(int code) {
-  state_ = PlayState::kReady;
   DebugLog("OVIX: Open failed, code = %d", code);
   if (player_) player_->Stop();
-  UpdatePlayButton();
+  UpdatePlayState(PlayState::kReady);
   // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
   if (panel_->ready()) set_play_item_failedT(current_.item_id, PlayErrorText(code));
   const int serial = open_serial_;
-  MessageBoxW(window(), PlayErrorText(code), kTitle, MB_OK | MB_ICONWARNING);
-  if (serial == open_serial_ && panel_->ready()) playlist_next(0);
+  HWND owner = IsWindowVisible(window()) || !mini_ ? window() : mini_->window();
+  // Only the countdown's own end moves on; OK and Cancel leave the playlist where it is.
+  const INT_PTR result = ShowCountdownMessage(owner, kTitle, PlayErrorText(code));
+  if (result == IDOK && serial == open_serial_ && panel_->ready()) playlist_next(0);
 }
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
@@ -163,22 +456,15 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
     case kMediaOpened: {
       LONG duration = 0;
       player_->GetDuration(&duration);
-      seek_.maximum = duration;
-      seek_.position = 0;
-      player_->SetVolume(muted_ ? 0 : volume_);
+      seek_.SetMax(duration);
+      seek_.SetPos(0);
+      player_->SetVolume(menus_.mute_checked() ? 0 : volume_bar_.pos());
       PostMessageW(window(), kPlayFromStart, 0, 0);
       break;
     }
-    case kPlayStarted: {
-      state_ = PlayState::kPlaying;
-      const std::wstring name = base::ToWide(base::FieldText(current_.display_name));
-      info_text_ =
-          L"正在播放: " + (name.empty() ? base::ToWide(base::FieldText(current_.url)) : name);
-      if (current_.file_size > 0)
-        info_text_ += base::Format(L"  大小: %.2fMB", double(current_.file_size) / 1048576);
-      UpdatePlayButton();
+    case kPlayStarted:
+      UpdatePlayState(PlayState::kPlaying);
       break;
-    }
     case kPlayError:
     case kMissCodec: {
       LONG code = id == kMissCodec ? 7 : 1;
@@ -189,8 +475,10 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
     case kPlayerMessage:
       // Input on the picture: (id, message, wparam, lparam).
       if (count < 3) break;
-      if (arguments[1] == WM_KEYDOWN) OnMainKeyDown(WPARAM(arguments[2]));
-      if (arguments[1] == WM_LBUTTONDOWN) SetFocus(window());
+      OnVideoInput(
+          UINT(arguments[1]),
+          LPARAM(arguments[1] == WM_KEYDOWN || arguments[1] == WM_SYSKEYDOWN ? arguments[2]
+                                                                             : arguments[3]));
       break;
     default:
       break;
@@ -215,11 +503,11 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
       break;
     }
     case 1:
-      UpdatePlayButton();
-      if (HIWORD(argument)) CloseMedia();
+      EnablePlayButton();
+      if (HIWORD(argument)) StopPlayback();
       break;
     case 2:
-      UpdatePlayButton();
+      EnablePlayButton();
       if (HIWORD(argument) == 0 && panel_->ready()) playlist_current();
       break;
     default:
@@ -235,12 +523,41 @@ void PlayerApp::OnTimer() {
   }
   if (!command_line_posted_) {
     command_line_posted_ = true;
+    DebugLog("OVIX: Process command line.");
     PostMessageW(window(), kProcessCommandLine, 0, 0);
   }
   if (open_queued_) {
     open_queued_ = false;
     DebugLog("OVIX: Process async open.");
     PostMessageW(window(), kOpenMediaAsync, 0, 0);
+  }
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const bool over = WindowFromPoint(cursor) == window();
+  if (over) {
+    hovering_ = true;
+  } else if (hovering_) {
+    hovering_ = false;
+    elements().ResetHover();
+  }
+  if (full_screen_) {
+    POINT client = cursor;
+    ScreenToClient(window(), &client);
+    if (cursor.x == still_cursor_.x && cursor.y == still_cursor_.y) {
+      if (client.y < height() - kControlBarHeight && ++still_ticks_ > 10 && full_controls_shown_)
+        ShowFullScreenControls(false);
+    } else {
+      if (!full_controls_shown_) ShowFullScreenControls(true);
+      still_cursor_ = cursor;
+      still_ticks_ = 0;
+    }
+  } else {
+    still_ticks_ = 0;
+  }
+  if (player_) {
+    LONG duration = 0;
+    player_->GetDuration(&duration);
+    seek_.SetMax(duration);
   }
   if (state_ == PlayState::kPlaying) {
     LONG running = 0;
@@ -254,9 +571,12 @@ void PlayerApp::OnTimer() {
     }
     LONG position = 0;
     player_->GetPosition(&position);
-    if (!seek_.dragging) seek_.position = position;
-    ShowTimeText(position);
-    Invalidate();
+    // The shown position moves every second tick.
+    if (!seek_.dragging() && ++tick_ % 2 == 0) {
+      seek_.SetPos(position);
+      position_refreshed_ = true;
+      ShowTimeText(position);
+    }
   }
 }
 

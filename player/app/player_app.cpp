@@ -11,7 +11,11 @@
 #include "player/app/debug_log.h"
 #include "player/app/marlet_exports.h"
 #include "player/playback/player_events.h"
+#include "player/res/resource_ids.h"
 #include "player/window/channel_panel.h"
+#include "player/window/dialogs.h"
+#include "player/window/mini_window.h"
+#include "player/window/split_window.h"
 #include "player/window/video_window.h"
 
 // Start-up, the message loop and shutdown.
@@ -39,15 +43,21 @@ bool PlayerApp::InitApplication(const char* command_line) {
     else if (title.find(kTitle) != std::wstring::npos)
       running_main = found;
   }
-  if (running_main && (IsWindowVisible(running_main) || !running_mini)) {
-    DebugLog("OVIX: pre-instance exists, send command and exit.");
-    if (command_line && *command_line) {
-      COPYDATASTRUCT data{0, DWORD(std::strlen(command_line) + 1), const_cast<char*>(command_line)};
-      SendMessageW(running_main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  if (running_main && running_mini) {
+    if (IsWindowVisible(running_main) || IsWindowVisible(running_mini)) {
+      DebugLog("OVIX: pre-instance exists, send command and exit.");
+      if (command_line && *command_line) {
+        COPYDATASTRUCT data{0, DWORD(std::strlen(command_line) + 1),
+                            const_cast<char*>(command_line)};
+        SendMessageW(running_main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+      }
+      // In mini mode the mini window comes to the front.
+      HWND shown = IsWindowVisible(running_main) ? running_main : running_mini;
+      if (IsIconic(shown)) ShowWindow(shown, SW_RESTORE);
+      SetForegroundWindow(shown);
+      return false;
     }
-    if (IsIconic(running_main)) ShowWindow(running_main, SW_RESTORE);
-    SetForegroundWindow(running_main);
-    return false;
+    DebugLog("OVIX: Pre-instance is closing, continue run.");
   }
 
   const std::wstring folder = base::ProgramFolder();
@@ -76,24 +86,22 @@ bool PlayerApp::InitApplication(const char* command_line) {
   ReportInstallSource();
 
   skin_folder_ = folder + L"Skin\\";
-  if (!LoadSkin(skin_folder_)) {
-    DebugLog("OVIX: load skin failed.");
-    return false;
-  }
-  font_.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                          L"Microsoft YaHei"));
-
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - kDefaultWidth) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - kDefaultHeight) / 2;
-  if (!Create({.name = kMainClass, .icon = 111},
-              {.bounds = RECT{x, y, x + kDefaultWidth, y + kDefaultHeight},
-               .style = WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU | WS_CLIPCHILDREN,
-               .text = kTitle})) {
+  skin_windows::SetPrimary(this);
+  if (!CreateSkinWindow(skin_folder_, nullptr, true, true, true)) {
     DebugLog("OVIX: Create main window failed.");
     return false;
   }
+  if (!LoadMainSkin(skin_folder_)) {
+    DebugLog("OVIX: load skin failed.");
+    return false;
+  }
+  SetCaption(kTitle);
+  SetIcons(big_icon_, small_icon_);
   SetTimer(window(), kTickTimer, kTickPeriodMs, nullptr);
+  if (!CreateControls()) {
+    DebugLog("OVIX: create skin controls failed.");
+    return false;
+  }
 
   video_ = std::make_unique<VideoWindow>();
   if (!video_->Create(window())) {
@@ -101,7 +109,25 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   panel_ = std::make_unique<ChannelPanel>(*this);
-  panel_->Create(window());
+  if (panel_->CreateSkinWindow(skin_folder_, this, true, false, false)) {
+    panel_->SetCaption(L"在线播放");
+    const HICON panel_icon = static_cast<HICON>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PANEL), IMAGE_ICON, 16, 16, LR_SHARED));
+    panel_->SetIcons(panel_icon, panel_icon);
+  }
+  EnablePlayButton();
+  split_ = std::make_unique<SplitWindow>(*this);
+  if (!split_->Create(window())) {
+    DebugLog("OVIX: create split window failed.");
+    return false;
+  }
+  split_->SetPanelSide(panel_left_);
+  mini_ = std::make_unique<MiniWindow>(*this);
+  if (mini_->CreateMiniWindow(skin_folder_)) {
+    mini_->SetIcons(big_icon_, small_icon_);
+    mini_->SetCaption(kTitle);
+  }
+  options_ = std::make_unique<OptionsDialog>(settings_);
   command_line_ =
       std::make_unique<CommandLine>(*marlet_, CommandLine::Sources{.saved_play_index = [this] {
         return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
@@ -113,7 +139,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
     DebugLog("OVIX: create playes failed.");
     return false;
   }
-  state_ = PlayState::kReady;
+  UpdatePlayState(PlayState::kReady);
   if (!lyric_window_.Create(video_->window())) {
     DebugLog("OVIX: Create lyric component failed.");
     return false;
@@ -122,16 +148,12 @@ bool PlayerApp::InitApplication(const char* command_line) {
     DebugLog("OVIX: Create seekra component failed.");
     return false;
   }
-  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window(),
-                             nullptr, nullptr, nullptr);
-  volume_bar_.maximum = 100;
-  const bool silent = settings_.GetInt("Player", "Silent", 0) != 0;
-  ChangeVolume(std::clamp(settings_.GetInt("Player", "Volume", 70), 0, 100));
-  if (silent) ToggleMute();
-  Layout();
-  UpdatePlayButton();
-  ShowWindow(window(), settings_.GetInt("Player", "Maximize", 0) ? SW_SHOWMAXIMIZED : SW_SHOW);
+  // The players hear the stored volume and mute only now that they exist.
+  if (menus_.mute_checked())
+    SetMute(true);
+  else
+    ChangeVolume(volume_bar_.pos());
+  SizePlayersToVideo();
   SetFocus(window());
   return true;
 }
@@ -158,6 +180,7 @@ void PlayerApp::UninitApplication() {
   CloseMedia();
   ReleasePlayers();
   if (panel_) panel_->Destroy();
+  if (split_) split_->Destroy();
   if (marlet_started_) {
     statistics_->Exit();
     marlet_release();
@@ -166,17 +189,38 @@ void PlayerApp::UninitApplication() {
 }
 
 int PlayerApp::RunMessageLoop() {
+  HACCEL accelerators =
+      LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (exit_requested_) break;
+    // A click on one of the other windows brings the main window along to the top.
+    if (message.message == WM_LBUTTONDOWN && message.hwnd != window() &&
+        message.hwnd != video_window() &&
+        (!mini_ ||
+         (message.hwnd != mini_->window() && message.hwnd != mini_->volume_popup().window())))
+      BringWindowToTop(window());
+    if ((message.hwnd == window() || (mini_ && message.hwnd == mini_->window())) &&
+        TranslateAcceleratorW(message.hwnd, accelerators, &message))
+      continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   return 0;
 }
 
+void PlayerApp::OnMainWindowClose() {
+  // In full screen, closing only leaves full screen.
+  if (full_screen_) {
+    SetFullScreen(false);
+    return;
+  }
+  ExitApplication();
+}
+
 void PlayerApp::ExitApplication() {
   ShowWindow(window(), SW_HIDE);
+  if (mini_ && mini_->window()) ShowWindow(mini_->window(), SW_HIDE);
   if (panel_->window()) ShowWindow(panel_->window(), SW_HIDE);
   DWORD start = GetTickCount();
   SaveSettings();

@@ -16,6 +16,7 @@ MainMetrics SkinMetrics(int panel_width) {
   m.info_height = 26;
   m.bar_height = 12;
   m.panel_width = panel_width;
+  m.panel_left = false;
   return m;
 }
 
@@ -64,6 +65,20 @@ TEST(MainLayoutTest, PanelGivesWayToTheVideoInANarrowWindow) {
   EXPECT_EQ(narrow.panel.right - narrow.panel.left, 560 - 380);
   EXPECT_EQ(narrow.split.left, narrow.video.right);
   EXPECT_EQ(narrow.split.right, narrow.panel.left);
+}
+
+TEST(MainLayoutTest, PanelOnTheLeftPutsTheSplitBarAndTheControlsRightOfIt) {
+  MainMetrics metrics = SkinMetrics(230);
+  metrics.panel_left = true;
+  const MainLayout l = LayOutMain(735, 420, metrics);
+  EXPECT_EQ(l.panel.left, 5);
+  EXPECT_EQ(l.panel.right, 235);
+  EXPECT_EQ(l.split.left, 235);
+  EXPECT_EQ(l.split.right, 240);
+  EXPECT_EQ(l.video.left, 240);
+  EXPECT_EQ(l.video.right, 730);
+  EXPECT_EQ(l.play.left, 245);
+  EXPECT_EQ(l.panel.bottom, 415);
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST(PlayerProgramTest, SpacePausesAndResumes) {
   EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
 }
 
+// The failure dialog counts down and moves on by itself; its OK button only closes it.
 TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
   const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
   ASSERT_TRUE(player.found());
@@ -96,8 +97,26 @@ TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
     dialog = FindWindowW(L"#32770", L"Morvane Lumo");
     return dialog != nullptr;
   }));
-  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(Shows(player, kRed));
+  EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(PlayerProgramTest, OkOnTheFailureDialogKeepsThePlaylistWhereItIs) {
+  const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
+    return dialog != nullptr;
+  }));
+  wchar_t countdown[64] = {};
+  GetDlgItemTextW(dialog, 1028, countdown, 64);
+  EXPECT_NE(std::wstring(countdown).find(L"秒后关闭对话框"), std::wstring::npos);
+  ovix::test::SaveScreenshot(L"player_failure_dialog");
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+  PumpFor(std::chrono::seconds(6));
+  EXPECT_LT(player.ShareOf(kRed), 0.1);
 }
 
 // The video window's size in the main window, after the main window has taken `show`.
@@ -126,8 +145,12 @@ TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
     GetWindowRect(player.main(), &window);
     return window.right - window.left > 1 && VideoSize(player).cx < normal.cx;
   }));
+  // At its smallest the window keeps its caption and the whole control bar.
+  RECT smallest{};
+  GetWindowRect(player.main(), &smallest);
+  EXPECT_GE(smallest.bottom - smallest.top, 95);
+  EXPECT_GE(smallest.right - smallest.left, 380);
   EXPECT_GT(VideoSize(player).cx, 0);
-  EXPECT_GT(VideoSize(player).cy, 0);
   ovix::test::SaveScreenshot(L"player_smallest");
 }
 

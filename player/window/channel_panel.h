@@ -3,25 +3,29 @@
 #include <windows.h>
 
 #include "common/interfaces/marlet_exports.h"
-#include "common/ui/window.h"
+#include "player/window/frame_window.h"
 
 namespace ovix::player {
 
 class PlayerApp;
 
-// Holds Marlet's channel list and hears the playlist's callbacks.
-class ChannelPanel : public ui::Window {
+// The skinned window that holds Marlet's channel list and hears the playlist's callbacks. It is
+// docked beside the main window as a window of its own, or embedded in it.
+class ChannelPanel : public SkinWindow {
  public:
+  static constexpr int kMinWidth = 230;
+  static constexpr int kMinHeight = 30;
+
   explicit ChannelPanel(PlayerApp& app) : app_(app) {}
 
-  bool Create(HWND parent) {
-    return ui::Window::Create(
-        {.name = L"OvixChannelPanel"},
-        {.parent = parent, .style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, .text = L"在线播放"});
-  }
   bool ready() const { return list_ != nullptr; }
 
  protected:
+  void OnCreate() override;
+  void OnActivate(WPARAM state) override;
+  void OnClose() override;
+  void OnLayout() override;
+  void OnHostChanged(SkinWindow* old_host) override;
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
@@ -30,7 +34,6 @@ class ChannelPanel : public ui::Window {
 
   PlayerApp& app_;
   HWND list_ = nullptr;
-  bool ready_ = false;
 };
 
 }  // namespace ovix::player

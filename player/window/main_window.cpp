@@ -1,28 +1,31 @@
 #include <windows.h>
 
-#include <commctrl.h>
-#include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 
 #include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/interfaces/marlet_exports.h"
-#include "common/ui/paint.h"
 #include "player/app/debug_log.h"
 #include "player/app/player_app.h"
+#include "player/playback/media_names.h"
+#include "player/res/resource_ids.h"
+#include "player/skin/volume_level.h"
 #include "player/window/channel_panel.h"
+#include "player/window/mini_window.h"
+#include "player/window/split_window.h"
 #include "player/window/video_window.h"
 
-// The main window's side of the application: its skin, controls, painting and input.
+// The main window's side of the application: its skin, controls, layout, texts, volume and input.
 namespace ovix::player {
 namespace {
 
-constexpr int kFrame = 5;
-constexpr int kCaptionHeight = 21;
-constexpr COLORREF kCaptionText = RGB(0x32, 0x32, 0x32);
+constexpr COLORREF kActiveCaption = 0x323232;
+constexpr COLORREF kInactiveCaption = 0x787878;
 constexpr COLORREF kInfoText = 0xFAC896;
 constexpr COLORREF kTimeText = 0xFFFFFF;
+constexpr int kVolumeStep = 5;
 
 std::wstring FormatTime(int seconds) {
   return base::Format(L"%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
@@ -39,7 +42,8 @@ void DrawThree(HDC dc, const SkinImage& left, const SkinImage& mid, const SkinIm
 
 }  // namespace
 
-bool PlayerApp::LoadSkin(const std::wstring& folder) {
+bool PlayerApp::LoadMainSkin(const std::wstring& folder) {
+  if (!menus_.Load(kTitle)) return false;
   struct Picture {
     SkinImage* image;
     const wchar_t* name;
@@ -47,7 +51,7 @@ bool PlayerApp::LoadSkin(const std::wstring& folder) {
     bool masked;
     int leading_columns = 0;
   };
-  // Buttons carry four states and a mask; slider thumbs a mask, four states and six track columns.
+  // Buttons carry a mask and four states; the seek bar's strip six track columns before them.
   const Picture pictures[] = {
       {&play_, L"PlayButton", 4, true},
       {&pause_, L"PauseButton", 4, true},
@@ -56,435 +60,457 @@ bool PlayerApp::LoadSkin(const std::wstring& folder) {
       {&next_, L"NextButton", 4, true},
       {&open_, L"OpenButton", 4, true},
       {&config_, L"ConfigButton", 4, true},
-      {&mini_, L"MiniModeButton", 4, true},
+      {&mini_mode_, L"MiniModeButton", 4, true},
       {&screen_, L"ScreenButton", 4, true},
+      {&seek_bar_, L"SeekBar", 4, true, 6},
       {&sound_full_, L"SoundButtonFull", 4, true},
       {&sound_big_, L"SoundButtonBig", 4, true},
       {&sound_small_, L"SoundButtonSmall", 4, true},
       {&sound_zero_, L"SoundButtonZero", 4, true},
       {&silent_, L"SilentButton", 4, true},
-      {&minimize_, L"MinButton", 4, true},
-      {&maximize_, L"MaxButton", 4, true},
-      {&restore_, L"RestoreButton", 4, true},
-      {&close_, L"CloseButton", 4, true},
-      {&menu_, L"MenuButton", 4, true},
-      {&seek_bar_, L"SeekBar", 4, true, 6},
-      {&control_left_, L"PlayControlLeftRound", 1, false},
+      {&size_left_, L"SizeLeftButton", 4, true},
+      {&size_right_, L"SizeRightButton", 4, true},
+      {&menu_picture_, L"MenuButton", 4, true},
+      {&separator_, L"MenuSeparator", 1, false},
+      {&control_left_, L"PlayControlLeft", 1, false},
+      {&control_left_round_, L"PlayControlLeftRound", 1, false},
+      {&control_right_, L"PlayControlRight", 1, false},
+      {&control_right_round_, L"PlayControlRightRound", 1, false},
       {&control_mid_, L"PlayControlMid", 1, false},
-      {&control_right_, L"PlayControlRightRound", 1, false},
       {&info_left_, L"InfoLeft", 1, false},
-      {&info_mid_, L"InfoMid", 1, false},
       {&info_right_, L"InfoRight", 1, false},
+      {&info_mid_, L"InfoMid", 1, false},
       {&seek_bg_left_, L"SeekBarBgLeft", 1, false},
-      {&seek_bg_mid_, L"SeekBarBgMid", 1, false},
       {&seek_bg_right_, L"SeekBarBgRight", 1, false},
+      {&seek_bg_mid_, L"SeekBarBgMid", 1, false},
       {&bar_left_, L"SeekBarLeft", 1, false},
       {&bar_right_, L"SeekBarRight", 1, false},
       {&size_area_, L"SizeArea", 1, false},
-      {&top_, L"Top", 1, false},
-      {&left_top_, L"LeftTop", 1, false},
-      {&right_top_, L"RightTop", 1, false},
-      {&left_, L"Left", 1, false},
-      {&right_, L"Right", 1, false},
-      {&bottom_, L"Bottom", 1, false},
-      {&left_bottom_, L"LeftBottom", 1, false},
-      {&right_bottom_, L"RightBottom", 1, false},
-      {&separator_, L"MenuSeparator", 1, false},
   };
   for (const auto& picture : pictures) {
     if (!picture.image->Load(folder + picture.name + L".bmp", picture.frames, picture.masked,
                              picture.leading_columns))
       return false;
   }
+  // The split bar's pictures are the split window's; they are part of the same skin.
+  if (!SplitWindow::LoadSkin(folder)) return false;
   const auto size = [](const SkinImage& image) { return SIZE{image.width(), image.height()}; };
-  metrics_.top_height = top_.height();
-  metrics_.bottom_height = 74;
+  metrics_.top_height = frame().top_height;
+  metrics_.bottom_height = kControlBarHeight;
   metrics_.play = size(play_);
   metrics_.stop = size(stop_);
   metrics_.prev = size(prev_);
   metrics_.next = size(next_);
   metrics_.open = size(open_);
   metrics_.config = size(config_);
-  metrics_.mini = size(mini_);
+  metrics_.mini = size(mini_mode_);
   metrics_.screen = size(screen_);
   metrics_.mute = size(sound_full_);
   metrics_.cap = size(bar_left_);
   metrics_.info_height = info_left_.height();
   metrics_.bar_height = seek_bar_.height();
-  metrics_.panel_width = kPanelWidth;
+  metrics_.panel_button = size(size_left_);
+  big_icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN),
+                                            IMAGE_ICON, 32, 32, LR_SHARED));
+  small_icon_ = static_cast<HICON>(LoadImageW(
+      GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SMALL), IMAGE_ICON, 16, 16, LR_SHARED));
   return true;
 }
 
-void PlayerApp::Layout() {
-  RECT client;
-  GetClientRect(window(), &client);
-  layout_ = LayOutMain(client.right, client.bottom, metrics_);
+bool PlayerApp::CreateControls() {
+  struct Button {
+    SkinButton* button;
+    int id;
+    const SkinImage* image;
+    const wchar_t* tip;
+  };
+  const Button buttons[] = {
+      {&play_button_, kPlayButton, &play_, L"播放"},
+      {&stop_button_, kStopButton, &stop_, L"停止"},
+      {&prev_button_, kPrevButton, &prev_, L"上一节目"},
+      {&next_button_, kNextButton, &next_, L"下一节目"},
+      {&open_button_, kOpenButton, &open_, L"打开"},
+      {&config_button_, kConfigButton, &config_, L"设置"},
+      {&mini_button_, kMiniButton, &mini_mode_, L"切换至迷你模式"},
+      {&screen_button_, kScreenButton, &screen_, L"窗口/全屏切换"},
+  };
+  bool made = true;
+  for (const auto& b : buttons) {
+    made &= b.button->Create(window(), b.id, b.image);
+    b.button->SetToolTip(b.tip);
+    elements().Add(b.button);
+  }
+  made &= seek_.Create(window(), kSeekBar, &seek_bar_);
+  seek_.SetDragOffset(-3);
+  seek_.SetMax(0);
+  seek_.SetPos(0);
+  elements().Add(&seek_);
+  made &= mute_button_.Create(window(), kMuteButton, &sound_full_);
+  mute_button_.SetToolTip(L"静音");
+  elements().Add(&mute_button_);
+  made &= volume_bar_.Create(window(), kVolumeBar, &seek_bar_);
+  volume_bar_.SetDragOffset(-3);
+  volume_bar_.SetWidth(70);
+  volume_bar_.SetMax(100);
+  volume_bar_.SetBufferedPos(0);
+  volume_bar_.SetToolTip(L"音量调节");
+  elements().Add(&volume_bar_);
+  made &= menu_button_.Create(window(), kMenuButton, &menu_picture_);
+  menu_button_.SetToolTip(L"主菜单");
+  elements().Add(&menu_button_);
+  made &= info_label_.Create(window(), kInfoLabel);
+  info_label_.SetColor(kInfoText);
+  elements().Add(&info_label_);
+  made &= time_label_.Create(window(), kTimeLabel);
+  time_label_.SetColor(kTimeText);
+  elements().Add(&time_label_);
+  made &= panel_button_.Create(window(), kPanelButton, &size_left_);
+  elements().Add(&panel_button_);
+  return made;
+}
+
+HWND PlayerApp::video_window() const {
+  return video_ ? video_->window() : nullptr;
+}
+
+void PlayerApp::OnActivateApp(bool active) {
+  SetCaptionColor(active ? kActiveCaption : kInactiveCaption);
+}
+
+void PlayerApp::OnClose() {
+  OnMainWindowClose();
+}
+
+void PlayerApp::OnSize(int width, int height) {
+  if (full_screen_) return;
+  SkinWindow::OnSize(width, height);
+  // A resize by hand ends the native, double and full-screen marks; a panel change does not.
+  if (!resizing_by_program_) menus_.CheckSizeItems(0);
+}
+
+void PlayerApp::OnRButtonDown(POINT) {
+  POINT at{};
+  GetCursorPos(&at);
+  ShowMenu(menus_.main_popup(), window(), at, TPM_RIGHTBUTTON);
+}
+
+void PlayerApp::ShowMenu(HMENU menu, HWND owner, POINT at, UINT flags) {
+  HideToolTip();
+  // The owner must be in front, or the menu would not close when the user clicks elsewhere.
+  SetForegroundWindow(owner);
+  TrackPopupMenu(menu, flags, at.x, at.y, 0, owner, nullptr);
+  PostMessageW(owner, WM_NULL, 0, 0);
+}
+
+void PlayerApp::OnElementClick(int id) {
+  SkinWindow::OnElementClick(id);
+  OnControlClick(id);
+}
+
+bool PlayerApp::PanelShown() const {
+  return (panel_ && panel_->window() && IsWindowVisible(panel_->window())) ||
+         menus_.panel_checked();
+}
+
+int PlayerApp::EmbeddedPanelWidth() const {
+  if (dock_mode_ || !panel_ || !panel_->window() || !PanelShown()) return 0;
+  return panel_->width();
+}
+
+int PlayerApp::PanelMinWidth() const {
+  return ChannelPanel::kMinWidth;
+}
+
+void PlayerApp::OnLayout() {
+  if (!video_) return;
+  const int w = width();
+  const int h = height();
+  menu_button_.MoveTo(minimize_button().x() - menu_button_.width() - 10, minimize_button().y());
+  const bool embedded_panel = !dock_mode_ && !full_screen_ && PanelShown();
+  if (embedded_panel && w - kMinimumWidth < panel_->width())
+    SetPanelWidth(std::max(w - kMinimumWidth, 0));
+  MainMetrics metrics = metrics_;
+  metrics.panel_width = embedded_panel ? panel_->width() : 0;
+  metrics.panel_left = panel_left_;
+  if (full_screen_) {
+    // The control bar spans the screen's bottom; the picture takes the rest, or all of it while
+    // the controls are hidden.
+    layout_ = LayOutMain(w + 10, h, metrics);
+    for (RECT* rect : {&layout_.play, &layout_.stop, &layout_.prev, &layout_.next, &layout_.open,
+                       &layout_.config, &layout_.mini, &layout_.screen, &layout_.seek,
+                       &layout_.mute, &layout_.volume, &layout_.info})
+      OffsetRect(rect, -5, 0);
+    layout_.video = RECT{0, 0, w, h - full_controls_height_};
+  } else {
+    layout_ = LayOutMain(w, h, metrics);
+  }
   const RECT& v = layout_.video;
   MoveWindow(video_->window(), v.left, v.top, v.right - v.left, v.bottom - v.top, TRUE);
-  const RECT& p = layout_.panel;
-  if (panel_ && panel_->window())
+  if (embedded_panel) {
+    const RECT& p = layout_.panel;
     MoveWindow(panel_->window(), p.left, p.top, p.right - p.left, p.bottom - p.top, TRUE);
-
-  const bool zoomed = IsZoomed(window());
-  const int button_y = 3;
-  int x = client.right - kFrame - close_.width();
-  const auto caption = [&](int id, const SkinImage& image) {
-    const RECT rect{x, button_y, x + image.width(), button_y + image.height()};
-    x -= image.width();
-    return Element{id, &image, rect, true, L""};
-  };
-  const SkinImage& sound = muted_         ? silent_
-                           : volume_ == 0 ? sound_zero_
-                           : volume_ < 33 ? sound_small_
-                           : volume_ < 66 ? sound_big_
-                                          : sound_full_;
-  const bool can_play = state_ != PlayState::kReady || marlet_->PlaylistRowCount() > 0;
-  elements_ = {
-      caption(kCloseButton, close_),
-      caption(kMaximizeButton, zoomed ? restore_ : maximize_),
-      caption(kMinimizeButton, minimize_),
-      // The main menu is not built yet.
-      Element{kMenuButton, &menu_,
-              RECT{x + minimize_.width() - 10 - menu_.width(), button_y, x + minimize_.width() - 10,
-                   button_y + menu_.height()},
-              false, L"主菜单"},
-      Element{kPlayButton, state_ == PlayState::kPlaying ? &pause_ : &play_, layout_.play, can_play,
-              L"播放"},
-      Element{kStopButton, &stop_, layout_.stop, true, L"停止"},
-      Element{kPrevButton, &prev_, layout_.prev, true, L"上一节目"},
-      Element{kNextButton, &next_, layout_.next, true, L"下一节目"},
-      Element{kOpenButton, &open_, layout_.open, true, L"打开"},
-      Element{kConfigButton, &config_, layout_.config, false, L"设置"},
-      Element{kMiniButton, &mini_, layout_.mini, false, L"切换至迷你模式"},
-      Element{kScreenButton, &screen_, layout_.screen, false, L"窗口/全屏切换"},
-      Element{kSeekBar, nullptr, layout_.seek, true, L""},
-      Element{kMuteButton, &sound, layout_.mute, true, L"静音"},
-      Element{kVolumeBar, nullptr, layout_.volume, true, L"音量调节"},
-  };
-  UpdateTooltips();
-  if (player_window_) {
-    RECT inside;
-    GetClientRect(video_->window(), &inside);
-    MoveWindow(player_window_, 0, 0, inside.right, inside.bottom, TRUE);
+    const RECT& s = layout_.split;
+    if (split_)
+      MoveWindow(split_->window(), s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
   }
+  panel_button_.MoveTo(layout_.panel_button.left, layout_.panel_button.top);
+  SizePlayersToVideo();
+  LayoutControls(w, h);
 }
 
-void PlayerApp::UpdateTooltips() {
-  if (!tooltip_) return;
-  // One tool for each element with a tip, keyed by its id, following the layout.
-  for (const auto& element : elements_) {
-    if (!*element.tip) continue;
-    TTTOOLINFOW tool{.cbSize = sizeof tool,
-                     .uFlags = TTF_SUBCLASS,
-                     .hwnd = window(),
-                     .uId = UINT_PTR(element.id),
-                     .rect = element.rect,
-                     .lpszText = const_cast<wchar_t*>(element.tip)};
-    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+void PlayerApp::LayoutControls(int, int) {
+  const auto place = [](SkinElement& element, const RECT& rect) {
+    element.MoveTo(rect.left, rect.top);
+  };
+  place(play_button_, layout_.play);
+  place(stop_button_, layout_.stop);
+  place(prev_button_, layout_.prev);
+  place(next_button_, layout_.next);
+  place(open_button_, layout_.open);
+  place(config_button_, layout_.config);
+  place(mini_button_, layout_.mini);
+  place(screen_button_, layout_.screen);
+  place(volume_bar_, layout_.volume);
+  place(mute_button_, layout_.mute);
+  place(seek_, layout_.seek);
+  seek_.SetWidth(layout_.seek.right - layout_.seek.left);
+  info_box_ = layout_.info;
+  LayoutInfoLine();
+}
+
+void PlayerApp::LayoutInfoLine() {
+  SIZE size{};
+  {
+    const ui::ClientDc dc(window());
+    size = time_label_.MeasureText(dc);
   }
+  const bool changed = size.cx != time_label_.width() || size.cy != time_label_.height();
+  time_label_.SetSize(size.cx, size.cy);
+  const int y = info_box_.top + (info_left_.height() - size.cy) / 2;
+  time_label_.MoveTo(info_box_.right - size.cx - 8, y);
+  info_label_.MoveTo(info_box_.left + 8, y);
+  info_label_.SetSize(std::max<int>(0, info_box_.right - info_box_.left - size.cx - 20), size.cy);
+  if (changed) PaintWindow();
 }
 
-void PlayerApp::PaintBar(HDC dc, const RECT& rect, const Bar& bar) {
-  // The strip: six one-pixel track columns (mask and picture of played, remaining, buffered), then
-  // the thumb's mask and its four states.
-  const int height = seek_bar_.height();
-  const int track_top = rect.top;
-  const int width = rect.right - rect.left;
-  const int filled = bar.maximum > 0 ? int(int64_t(width) * bar.position / bar.maximum) : 0;
-  seek_bar_.StretchMaskedColumn(
-      dc, RECT{rect.left, track_top, rect.left + filled, track_top + height}, 1);
-  seek_bar_.StretchMaskedColumn(
-      dc, RECT{rect.left + filled, track_top, rect.right, track_top + height}, 3);
-  bar_left_.Draw(dc, rect.left - bar_left_.width(), rect.top);
-  bar_right_.Draw(dc, rect.right, rect.top);
-  if (bar.maximum <= 0) return;
-  // The thumb, drawn over the track with its own mask.
-  const int thumb = seek_bar_.width();
-  const int x = std::clamp(int(rect.left) + filled - thumb / 2, int(rect.left) - 3,
-                           int(rect.right) - thumb + 3);
-  seek_bar_.Draw(dc, x, rect.top, bar.dragging ? 2 : 0);
+void PlayerApp::SizePlayersToVideo() {
+  if (video_) video_->SetExtraHeight(full_controls_height_);
 }
 
-void PlayerApp::Paint(HDC dc, const RECT& dirty) {
-  static_cast<void>(dirty);
-  RECT client;
-  GetClientRect(window(), &client);
-  const int w = client.right;
-  const int h = client.bottom;
-
-  // The frame: caption across the top, borders round the body.
-  left_top_.Draw(dc, 0, 0);
-  top_.StretchColumn(dc, RECT{left_top_.width(), 0, w - right_top_.width(), top_.height()}, 0);
-  right_top_.Draw(dc, w - right_top_.width(), 0);
-  left_.StretchColumn(dc, RECT{0, top_.height(), left_.width(), h - left_bottom_.height()}, 0);
-  right_.StretchColumn(dc, RECT{w - right_.width(), top_.height(), w, h - right_bottom_.height()},
-                       0);
-  bottom_.StretchColumn(
-      dc, RECT{left_bottom_.width(), h - bottom_.height(), w - right_bottom_.width(), h}, 0);
-  left_bottom_.Draw(dc, 0, h - left_bottom_.height());
-  right_bottom_.Draw(dc, w - right_bottom_.width(), h - right_bottom_.height());
-
-  const ui::ScopedSelect select_font(dc, font_);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kCaptionText);
-  RECT title{kFrame + 4, 0, w / 2, top_.height()};
-  DrawTextW(dc, kTitle, -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-
+void PlayerApp::DrawBackground(HDC dc) {
+  const int h = height();
+  separator_.Draw(dc, minimize_button().x() - 5, minimize_button().y() + 5);
   const RECT& v = layout_.video;
-  const RECT control{v.left - 4, h - control_left_.height(), v.right + 4, h};
-  DrawThree(dc, control_left_, control_mid_, control_right_, control);
-  // Between the video and the control area, behind the two bars.
-  DrawThree(dc, seek_bg_left_, seek_bg_mid_, seek_bg_right_,
-            RECT{v.left, v.bottom, v.right, v.bottom + seek_bg_left_.height()});
-  DrawThree(dc, info_left_, info_mid_, info_right_, layout_.info);
-  size_area_.Draw(dc, control.right - 5 - size_area_.width(), h - 5 - size_area_.height());
-  const RECT& close_rect = elements_[0].rect;
-  separator_.Draw(dc, elements_[2].rect.left - 5, close_rect.top + 5);
-
-  for (const auto& element : elements_) {
-    if (element.id == kSeekBar) {
-      PaintBar(dc, element.rect, seek_);
-    } else if (element.id == kVolumeBar) {
-      PaintBar(dc, element.rect, volume_bar_);
-    } else if (element.image) {
-      const int frame = !element.enabled         ? 3
-                        : pressed_ == element.id ? 2
-                        : hot_ == element.id     ? 1
-                                                 : 0;
-      element.image->Draw(dc, element.rect.left, element.rect.top, frame);
-    }
+  const bool embedded_panel = !dock_mode_ && PanelShown() && !full_screen_;
+  int x0 = v.left - 4;
+  int x1 = v.right + 4;
+  if (full_screen_) {
+    x0 = 0;
+    x1 = width();
   }
-
-  // The info line: what plays on the left, the time on the right.
-  RECT info = layout_.info;
-  InflateRect(&info, -8, 0);
-  SetTextColor(dc, kTimeText);
-  DrawTextW(dc, time_text_.c_str(), -1, &info, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-  SIZE time_size{};
-  GetTextExtentPoint32W(dc, time_text_.c_str(), int(time_text_.size()), &time_size);
-  info.right -= time_size.cx + 12;
-  SetTextColor(dc, kInfoText);
-  DrawTextW(dc, info_text_.c_str(), -1, &info,
-            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-}
-
-PlayerApp::Element* PlayerApp::ElementAt(POINT point) {
-  for (auto& element : elements_) {
-    if (element.enabled && PtInRect(&element.rect, point)) return &element;
+  int y0 = h - control_left_.height();
+  // A window lower than the control area's picture shows only its bottom rows.
+  int cut = 0;
+  if (y0 < v.top && !full_screen_) {
+    cut = v.top - y0;
+    y0 = v.top;
   }
-  return nullptr;
-}
-
-void PlayerApp::SetBarFromPoint(int id, int x) {
-  Bar& bar = id == kSeekBar ? seek_ : volume_bar_;
-  const RECT& rect = id == kSeekBar ? layout_.seek : layout_.volume;
-  const int width = std::max<int>(1, rect.right - rect.left);
-  bar.position = int(int64_t(std::clamp<int>(x - rect.left, 0, width)) * bar.maximum / width);
-  if (id == kVolumeBar) ChangeVolume(bar.position);
-  Invalidate();
-}
-
-void PlayerApp::OnClick(int id) {
-  switch (id) {
-    case kPlayButton:
-      PlayPause();
-      break;
-    case kStopButton:
-      CloseMedia();
-      break;
-    case kPrevButton:
-      if (panel_->ready()) playlist_prev(1);
-      break;
-    case kNextButton:
-      if (panel_->ready()) playlist_next(1);
-      break;
-    case kOpenButton: {
-      wchar_t file[MAX_PATH] = {};
-      OPENFILENAMEW dialog{.lStructSize = sizeof dialog,
-                           .hwndOwner = window(),
-                           .lpstrFile = file,
-                           .nMaxFile = MAX_PATH,
-                           .Flags = OFN_FILEMUSTEXIST};
-      if (GetOpenFileNameW(&dialog)) {
-        const std::string line = "\"" + base::ToNarrow(file) + "\"";
-        command_line_->Parse(line.c_str());
-      }
-      break;
-    }
-    case kMuteButton:
-      ToggleMute();
-      break;
-    case kSeekBar:
-      if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && seek_.maximum >= 1)
-        player_->SetPosition(seek_.position);
-      break;
-    case kMinimizeButton:
-      ShowWindow(window(), SW_MINIMIZE);
-      break;
-    case kMaximizeButton:
-      ShowWindow(window(), IsZoomed(window()) ? SW_RESTORE : SW_MAXIMIZE);
-      break;
-    case kCloseButton:
-      ExitApplication();
-      break;
+  const SkinImage& left = embedded_panel && panel_left_ ? control_left_ : control_left_round_;
+  const SkinImage& right = embedded_panel && !panel_left_ ? control_right_ : control_right_round_;
+  const RECT control{x0, y0 - cut, x1, h};
+  {
+    const ui::UniqueRegion clip(CreateRectRgn(x0, y0, x1, h));
+    SelectClipRgn(dc, clip.get());
+    DrawThree(dc, left, control_mid_, right, control);
+    SelectClipRgn(dc, nullptr);
   }
-}
-
-void PlayerApp::OnMainKeyDown(WPARAM key) {
-  switch (key) {
-    case VK_SPACE:
-      PlayPause();
-      break;
-    case VK_UP:
-      ChangeVolume(volume_ + 5);
-      break;
-    case VK_DOWN:
-      ChangeVolume(volume_ - 5);
-      break;
-    case 'M':
-      if (GetKeyState(VK_CONTROL) < 0) ToggleMute();
-      break;
-    default:
-      break;
+  if (!full_screen_)
+    DrawThree(dc, seek_bg_left_, seek_bg_mid_, seek_bg_right_,
+              RECT{v.left, v.bottom, v.right, v.bottom + seek_bg_left_.height()});
+  for (const SkinSlider* bar :
+       {static_cast<const SkinSlider*>(&seek_), static_cast<const SkinSlider*>(&volume_bar_)}) {
+    bar_left_.Draw(dc, bar->x() - bar_left_.width(), bar->y());
+    bar_right_.Draw(dc, bar->x() + bar->width(), bar->y());
   }
-}
-
-void PlayerApp::ChangeVolume(int volume) {
-  volume_ = std::clamp(volume, 0, 100);
-  if (!volume_bar_.dragging) volume_bar_.position = volume_;
-  // A change by the user while muted unmutes first.
-  muted_ = false;
-  if (player_) player_->SetVolume(volume_);
-  Layout();
-  Invalidate();
-}
-
-void PlayerApp::ToggleMute() {
-  muted_ = !muted_;
-  if (player_) player_->SetVolume(muted_ ? 0 : volume_);
-  Layout();
-  Invalidate();
-}
-
-void PlayerApp::UpdatePlayButton() {
-  Layout();
-  Invalidate();
+  DrawThree(
+      dc, info_left_, info_mid_, info_right_,
+      RECT{info_box_.left, info_box_.top, info_box_.right, info_box_.top + info_left_.height()});
+  if (!full_screen_ && (dock_mode_ || panel_left_ || !PanelShown()))
+    size_area_.Draw(dc, x1 - 5 - size_area_.width(), h - 5 - size_area_.height());
 }
 
 void PlayerApp::ShowTimeText(LONG position) {
   LONG duration = 0;
   if (player_) player_->GetDuration(&duration);
   const std::wstring elapsed = FormatTime(position / 10);
-  time_text_ = duration >= 10 ? elapsed + L" / " + FormatTime(duration / 10) : elapsed;
+  time_label_.SetText(duration >= 10 ? elapsed + L" / " + FormatTime(duration / 10) : elapsed);
+  LayoutInfoLine();
+  const RECT area = time_label_.rect();
+  InvalidateRect(window(), &area, FALSE);
+}
+
+void PlayerApp::ClearTimeText() {
+  time_label_.SetText(L"");
+  LayoutInfoLine();
+  PaintWindow();
+}
+
+void PlayerApp::SetInfoText(const std::wstring& text) {
+  info_label_.SetText(text);
+  if (mini_) mini_->SetMiniInfoText(text);
+  PaintWindow();
+}
+
+std::wstring PlayerApp::DisplayName() const {
+  std::string name = current_.display_name;
+  if (name.empty()) name = NameFromPathOrUrl(current_.url);
+  return base::ToWide(name);
+}
+
+void PlayerApp::UpdateInfoText() {
+  std::wstring text = base::Format(
+      state_ == PlayState::kPlaying ? L"正在播放: %ls" : L"暂停播放: %ls", DisplayName().c_str());
+  if (current_.file_size > 0)
+    text += base::Format(L"  大小: %.2fMB", double(current_.file_size) / 1048576);
+  if (current_.singer[0] && current_.media_from == MediaFrom::kMusic)
+    text += base::Format(L"  演唱: %ls", base::ToWide(current_.singer).c_str());
+  SetInfoText(text);
+}
+
+void PlayerApp::ChangeVolume(int volume) {
+  volume = std::clamp(volume, 0, 100);
+  volume_bar_.SetPos(volume);
+  if (player_) player_->SetVolume(volume);
+  UpdateVolumeIcon();
+  if (mini_) mini_->SetMiniVolume(volume);
+}
+
+void PlayerApp::VolumeUp() {
+  if (menus_.mute_checked()) SetMute(false);
+  ChangeVolume(volume_bar_.pos() + kVolumeStep);
+}
+
+void PlayerApp::VolumeDown() {
+  if (menus_.mute_checked()) SetMute(false);
+  ChangeVolume(volume_bar_.pos() - kVolumeStep);
+}
+
+void PlayerApp::UpdateVolumeIcon() {
+  const SkinImage& icon = PictureOf(VolumeLevelOf(volume_bar_.pos()), sound_zero_, sound_small_,
+                                    sound_big_, sound_full_);
+  if (mute_button_.image() == &icon || menus_.mute_checked()) return;
+  mute_button_.SetImage(&icon);
+  const RECT area = mute_button_.rect();
+  InvalidateRect(window(), &area, FALSE);
+}
+
+void PlayerApp::SetMute(bool on) {
+  menus_.CheckMute(on);
+  if (on) {
+    muted_volume_ = volume_bar_.pos();
+    if (player_) player_->SetVolume(0);
+    mute_button_.SetImage(&silent_);
+  } else {
+    if (player_) player_->SetVolume(muted_volume_ >= 0 ? muted_volume_ : volume_bar_.pos());
+    muted_volume_ = -1;
+    mute_button_.SetImage(&PictureOf(VolumeLevelOf(volume_bar_.pos()), sound_zero_, sound_small_,
+                                     sound_big_, sound_full_));
+  }
+  PaintWindow();
+  if (mini_) mini_->SetMiniMute(on);
+}
+
+void PlayerApp::ToggleMute() {
+  SetMute(!menus_.mute_checked());
+}
+
+void PlayerApp::OnMainKeyDown(WPARAM key) {
+  struct CtrlKey {
+    WPARAM key;
+    int command;
+  };
+  static constexpr CtrlKey kCtrlKeys[] = {
+      {'M', ID_MUTE},          {'O', ID_FILE_OPEN},
+      {'P', ID_PLAY_PAUSE},    {'R', ID_VIEW_DEFAULT_POSITION},
+      {'S', ID_PLAY_STOP},     {'T', ID_VIEW_TOP_MOST},
+      {'U', ID_FILE_OPEN_URL}, {'W', ID_FILE_CLOSE},
+  };
+  if (GetKeyState(VK_CONTROL) < 0) {
+    for (const auto& row : kCtrlKeys) {
+      if (row.key == key) OnCommand(row.command);
+    }
+    return;
+  }
+  switch (key) {
+    case VK_ESCAPE:
+      SetFullScreen(false);
+      break;
+    case VK_SPACE:
+      PlayPause();
+      break;
+    case VK_UP:
+      VolumeUp();
+      break;
+    case VK_DOWN:
+      VolumeDown();
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayerApp::OnVideoInput(UINT message, LPARAM value) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      SetFocus(window());
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnCommand(ID_VIEW_FULL_SCREEN);
+      break;
+    case WM_RBUTTONDOWN: {
+      POINT at{};
+      GetCursorPos(&at);
+      ShowMenu(menus_.video_popup(), window(), at, TPM_RIGHTBUTTON);
+      break;
+    }
+    case WM_KEYDOWN:
+      OnMainKeyDown(WPARAM(value));
+      break;
+    case WM_SYSKEYDOWN:
+      if (value == VK_RETURN) OnCommand(ID_VIEW_FULL_SCREEN);
+      if (value == '1') OnCommand(ID_VIEW_NATIVE_SIZE);
+      if (value == '2') OnCommand(ID_VIEW_DOUBLE_SIZE);
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayerApp::OnKeyDown(WPARAM key) {
+  OnMainKeyDown(key);
 }
 
 LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      ui::BufferedPaint canvas(window());
-      Paint(canvas, canvas.dirty());
-      return 0;
-    }
-    case WM_SIZE:
-      Layout();
-      Invalidate();
-      return 0;
-    case WM_WINDOWPOSCHANGING: {
-      // Without a sizing frame the system keeps no minimum, so a program's resize is held here.
-      auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
-      if (!(position->flags & SWP_NOSIZE) && !IsIconic(window())) {
-        position->cx = std::max(position->cx, kMinimumWidth);
-        position->cy = std::max(position->cy, kMinimumHeight);
-      }
-      break;
-    }
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      limits->ptMinTrackSize = POINT{kMinimumWidth, kMinimumHeight};
-      return 0;
-    }
-    case WM_NCHITTEST: {
-      POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-      ScreenToClient(window(), &point);
-      RECT client;
-      GetClientRect(window(), &client);
-      if (ElementAt(point)) return HTCLIENT;
-      const bool right = point.x >= client.right - kFrame;
-      const bool bottom = point.y >= client.bottom - kFrame;
-      const bool left = point.x < kFrame;
-      if (!IsZoomed(window())) {
-        if (right && bottom) return HTBOTTOMRIGHT;
-        if (left && bottom) return HTBOTTOMLEFT;
-        if (right) return HTRIGHT;
-        if (left) return HTLEFT;
-        if (bottom) return HTBOTTOM;
-        if (point.y < 3) return HTTOP;
-      }
-      if (point.y < kCaptionHeight) return HTCAPTION;
-      return HTCLIENT;
-    }
-    case WM_NCLBUTTONDBLCLK:
-      if (wparam == HTCAPTION) {
-        OnClick(kMaximizeButton);
-        return 0;
-      }
-      break;
-    case WM_MOUSEMOVE: {
-      const POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-      if (pressed_ == kSeekBar || pressed_ == kVolumeBar) {
-        SetBarFromPoint(pressed_, point.x);
-        return 0;
-      }
-      const Element* element = ElementAt(point);
-      const int hot = element ? element->id : 0;
-      if (hot != hot_) {
-        hot_ = hot;
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window(), 0};
-        TrackMouseEvent(&track);
-        Invalidate();
-      }
-      return 0;
-    }
-    case WM_MOUSELEAVE:
-      hot_ = 0;
-      Invalidate();
-      return 0;
-    case WM_LBUTTONDOWN: {
-      const POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-      SetFocus(window());
-      if (const Element* element = ElementAt(point)) {
-        pressed_ = element->id;
-        SetCapture(window());
-        if (pressed_ == kSeekBar || pressed_ == kVolumeBar) {
-          (pressed_ == kSeekBar ? seek_ : volume_bar_).dragging = true;
-          SetBarFromPoint(pressed_, point.x);
-        }
-        Invalidate();
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      const POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-      const int pressed = std::exchange(pressed_, 0);
-      ReleaseCapture();
-      if (pressed == kSeekBar || pressed == kVolumeBar) {
-        (pressed == kSeekBar ? seek_ : volume_bar_).dragging = false;
-        OnClick(pressed);
-      } else if (const Element* element = ElementAt(point); element && element->id == pressed) {
-        OnClick(pressed);
-      }
-      Invalidate();
-      return 0;
-    }
-    case WM_KEYDOWN:
-      OnMainKeyDown(wparam);
-      return 0;
     case WM_TIMER:
       if (wparam == kTickTimer) OnTimer();
       return 0;
+    case WM_MEASUREITEM:
+      if (wparam == 0) {
+        menus_.Measure(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
+        return TRUE;
+      }
+      break;
+    case WM_DRAWITEM:
+      if (wparam == 0) {
+        menus_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        return TRUE;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      // Full screen: the controls come back when the mouse moves.
+      if (full_screen_ && !full_controls_shown_) ShowFullScreenControls(true);
+      break;
     case WM_COPYDATA: {
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
       if (!data || !data->lpData || data->cbData == 0) return 0;
@@ -494,7 +520,25 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       command_line_->Parse(text.c_str());
       return 1;
     }
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(wparam);
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      int first_row = -1;
+      for (UINT i = 0; i < count; ++i) {
+        wchar_t path[MAX_PATH] = {};
+        DragQueryFileW(drop, i, path, MAX_PATH);
+        const DWORD attributes = GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+          continue;
+        const int row = marlet_->AddPlaylistItem(base::ToNarrow(path), "");
+        if (first_row == -1) first_row = row;
+      }
+      DragFinish(drop);
+      if (first_row > 0) marlet_->PlayPlaylistItem(first_row);
+      return 0;
+    }
     case kProcessCommandLine:
+      DebugLog("OVIX: Handle WM_PROCESS_COMMANDLINE message.");
       if (!saved_command_line_.empty()) {
         COPYDATASTRUCT data{0, DWORD(saved_command_line_.size() + 1), saved_command_line_.data()};
         SendMessageW(window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
@@ -507,11 +551,23 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kPlayFromStart:
       if (player_) player_->SetPosition(0);
       return 0;
-    case WM_CLOSE:
-      ExitApplication();
+    case kVideoInput:
+      OnVideoInput(UINT(wparam), lparam);
+      return 0;
+    case kLyricSeek:
+      if (player_) {
+        const LONG position = std::min<LONG>(LONG(wparam / 100), seek_.max());
+        DebugLog("OVIX: Start CurrentTime %d", int(position));
+        player_->SetPosition(position);
+      }
+      return 0;
+    case WM_COMMAND:
+      // Commands arrive from menus, accelerators and the split bar alike.
+      OnCommand(LOWORD(wparam));
+      if (IsWindowVisible(window()) && GetFocus() != window() && !full_screen_) SetFocus(window());
       return 0;
   }
-  return ui::Window::HandleMessage(message, wparam, lparam);
+  return SkinWindow::HandleMessage(message, wparam, lparam);
 }
 
 }  // namespace ovix::player

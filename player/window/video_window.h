@@ -7,32 +7,30 @@
 
 namespace ovix::player {
 
-// Black behind the picture; the controls fill it and forward their input.
-inline constexpr COLORREF kVideoBlack = RGB(0, 0, 0);
+// Posted to the main window with the message the video window received: wParam its number,
+// lParam the key code or the client point.
+inline constexpr UINT kVideoInput = 4025;
+// Sent by the lyric window to its parent; handed on to the main window.
+inline constexpr UINT kLyricSeek = 10551;
+inline constexpr wchar_t kVideoWindowClass[] = L"MorvaneMediaPlayer_VideoWindowClass";
 
+// The black area that holds the player controls and the lyric window. The main window decides
+// what input on it means.
 class VideoWindow : public ui::Window {
  public:
-  bool Create(HWND parent) {
-    return ui::Window::Create(
-        {.name = L"OvixVideoWindow"},
-        {.parent = parent, .style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, .text = L""});
-  }
+  bool Create(HWND main_window);
+
+  // The children keep this many pixels below the window's bottom, for the full-screen controls.
+  void SetExtraHeight(int height);
 
  protected:
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-    if (message == WM_ERASEBKGND) {
-      RECT client;
-      GetClientRect(window(), &client);
-      const ui::UniqueBrush black(CreateSolidBrush(kVideoBlack));
-      FillRect(reinterpret_cast<HDC>(wparam), &client, black.get());
-      return 1;
-    }
-    if (message == WM_SIZE) {
-      for (HWND child = GetWindow(window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        MoveWindow(child, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
-    }
-    return ui::Window::HandleMessage(message, wparam, lparam);
-  }
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  void SizeChildren();
+
+  HWND main_ = nullptr;
+  int extra_height_ = 0;
 };
 
 }  // namespace ovix::player
