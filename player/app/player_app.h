@@ -238,6 +238,8 @@ class PlayerApp : public SkinWindow {
   POINT still_cursor_{-1, -1};
   int still_ticks_ = 0;
   bool hovering_ = false;
+  DWORD last_press_time_ = 0;
+  POINT last_press_{};
   bool cursor_hidden_ = false;
 
   // Pictures, by name, loaded from the skin folder.

@@ -76,11 +76,9 @@ void PlayerApp::SetPanelSide(bool left) {
 void PlayerApp::ShowPanel(bool visible, bool animate) {
   if (!panel_ || !panel_->window()) return;
   if ((IsWindowVisible(panel_->window()) != FALSE) == visible) return;
-  if (full_screen_) {
-    if (visible) {
-      remembered_panel_visible_ = true;
-      PostMessageW(window(), WM_COMMAND, ID_VIEW_FULL_SCREEN, 0);
-    }
+  if (full_screen_ && visible) {
+    remembered_panel_visible_ = true;
+    PostMessageW(window(), WM_COMMAND, ID_VIEW_FULL_SCREEN, 0);
     return;
   }
   ResetLastCursor();
@@ -261,6 +259,24 @@ void PlayerApp::ShowSettingsDialog() {
   WriteSettings();
   if (options_->Show(window())) {
     ApplySettings();
+    // A panel that leaves the window stands beside it, on its side, as high as the window.
+    if (!was_docked && dock_mode_ && panel_ && panel_->window()) {
+      RECT main = WindowRect();
+      RECT work{};
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      const int width = panel_->width();
+      // The main window makes room when the panel would leave the work area.
+      const int shift = panel_left_ ? std::max<int>(0, work.left - (main.left - width))
+                                    : std::min<int>(0, work.right - (main.right + width));
+      if (shift != 0) {
+        OffsetRect(&main, shift, 0);
+        SetWindowPos(window(), nullptr, main.left, main.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      const int x = panel_left_ ? main.left - width : main.right;
+      SetWindowPos(panel_->window(), nullptr, x, main.top, width, main.bottom - main.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if ((was_left != panel_left_ || was_docked != dock_mode_) &&
         status() == MaxMinStatus::kMaximized)
       SetMaxMinStatus(MaxMinStatus::kNormal);

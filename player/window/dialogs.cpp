@@ -64,21 +64,25 @@ void OptionsDialog::Init(HWND dialog) {
   dialog_ = dialog;
   list_ = GetDlgItem(dialog, IDC_OPTIONS_LIST);
   SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kGeneralPage));
+  // The pages take the place of the host, as children of the dialog, so that their controls take
+  // part in its keyboard handling and nothing paints over them.
   HWND host = GetDlgItem(dialog, IDC_PAGE_HOST);
-  SetWindowLongPtrW(host, GWL_EXSTYLE, GetWindowLongPtrW(host, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-  // The pages stand where the host does, as children of the dialog, so their controls take part
-  // in its keyboard handling.
   RECT area{};
   GetWindowRect(host, &area);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+  ShowWindow(host, SW_HIDE);
+  const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS};
+  InitCommonControlsEx(&controls);
   general_ = CreateDialogParamW(Instance(), MAKEINTRESOURCEW(IDD_GENERAL_PAGE), dialog,
                                 &OptionsDialog::GeneralPageProc, 0);
   advanced_ = CreateDialogParamW(Instance(), MAKEINTRESOURCEW(IDD_ADVANCED_PAGE), dialog,
                                  &OptionsDialog::AdvancedPageProc, 0);
   for (HWND page : {general_, advanced_}) {
-    if (page)
-      SetWindowPos(page, HWND_TOP, area.left, area.top, area.right - area.left,
-                   area.bottom - area.top, SWP_NOACTIVATE);
+    if (!page) continue;
+    SetWindowLongPtrW(page, GWL_EXSTYLE,
+                      GetWindowLongPtrW(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    SetWindowPos(page, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOACTIVATE);
   }
   SendMessageW(list_, LB_SETCURSEL, 0, 0);
   if (general_) ShowWindow(general_, SW_SHOW);

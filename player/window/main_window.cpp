@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/base/format.h"
 #include "common/base/text.h"
@@ -461,10 +462,22 @@ void PlayerApp::OnMainKeyDown(WPARAM key) {
 
 void PlayerApp::OnVideoInput(UINT message, LPARAM value) {
   switch (message) {
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       SetFocus(window());
+      // The picture's own window may take no double clicks: two presses in the system's time and
+      // place count as one.
+      const DWORD now = GetMessageTime();
+      const POINT at{static_cast<short>(LOWORD(value)), static_cast<short>(HIWORD(value))};
+      const bool twice = last_press_time_ != 0 && now - last_press_time_ <= GetDoubleClickTime() &&
+                         std::abs(at.x - last_press_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+                         std::abs(at.y - last_press_.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+      last_press_time_ = twice ? 0 : now;
+      last_press_ = at;
+      if (twice) OnCommand(ID_VIEW_FULL_SCREEN);
       break;
+    }
     case WM_LBUTTONDBLCLK:
+      last_press_time_ = 0;
       OnCommand(ID_VIEW_FULL_SCREEN);
       break;
     case WM_RBUTTONDOWN: {

@@ -1,5 +1,7 @@
 #include "player/window/menus.h"
 
+#include <algorithm>
+
 #include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/drawing.h"
@@ -17,6 +19,14 @@ constexpr COLORREF kSeparator = 0xFFE4B5;
 constexpr COLORREF kGrayed = 0xB4B4B4;
 constexpr int kStripWidth = 20;
 constexpr UINT kGbk = 936;
+// The icon strip, the gap before the text and room after it.
+constexpr int kTextMargin = 20 + 5 + 16;
+constexpr UINT kTextFormat = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_TABSTOP | (22 << 8);
+
+// Item data: the text's length in GBK bytes in the low word, its drawn width in the high word.
+ULONG_PTR ItemData(size_t bytes, int width) {
+  return ULONG_PTR(std::min<size_t>(bytes, 0xFFFF)) | (ULONG_PTR(std::min(width, 0xFFFF)) << 16);
+}
 
 std::wstring ItemText(HMENU menu, UINT item, bool by_position) {
   wchar_t text[256] = {};
@@ -31,8 +41,9 @@ HICON LoadSmallIcon(int id) {
 
 }  // namespace
 
-SIZE MenuItemSize(size_t text_bytes) {
-  return SIZE{LONG(text_bytes * 8 + 16), text_bytes == 0 ? 10 : 22};
+SIZE MenuItemSize(size_t text_bytes, int text_width) {
+  const LONG width = std::max<LONG>(LONG(text_bytes * 8 + 16), text_width + kTextMargin);
+  return SIZE{width, text_bytes == 0 ? 10 : 22};
 }
 
 bool PlayerMenus::Load(std::wstring_view product) {
@@ -55,6 +66,17 @@ bool PlayerMenus::Load(std::wstring_view product) {
   return true;
 }
 
+int PlayerMenus::TextWidth(const std::wstring& text) {
+  if (text.empty()) return 0;
+  // The font the items are drawn with, so that no shortcut is cut off.
+  static const ui::UniqueFont font = ui::MakeFont(ui::MenuFont());
+  const ui::ClientDc dc(nullptr);
+  const ui::ScopedSelect select(dc, font);
+  RECT area{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), int(text.size()), &area, kTextFormat | DT_CALCRECT);
+  return area.right;
+}
+
 void PlayerMenus::MakeOwnerDraw(HMENU menu) {
   const int count = GetMenuItemCount(menu);
   for (int position = 0; position < count; ++position) {
@@ -63,14 +85,14 @@ void PlayerMenus::MakeOwnerDraw(HMENU menu) {
     GetMenuItemInfoW(menu, position, TRUE, &info);
     info.fMask = MIIM_FTYPE | MIIM_DATA;
     info.fType = (info.fType & MFT_RADIOCHECK) | MFT_OWNERDRAW;
-    info.dwItemData = base::ToNarrow(text, kGbk).size();
+    info.dwItemData = ItemData(base::ToNarrow(text, kGbk).size(), TextWidth(text));
     SetMenuItemInfoW(menu, position, TRUE, &info);
     if (info.hSubMenu) MakeOwnerDraw(info.hSubMenu);
   }
 }
 
 void PlayerMenus::Measure(MEASUREITEMSTRUCT& item) const {
-  const SIZE size = MenuItemSize(item.itemData);
+  const SIZE size = MenuItemSize(item.itemData & 0xFFFF, int(item.itemData >> 16));
   item.itemWidth = size.cx;
   item.itemHeight = size.cy;
 }
@@ -105,8 +127,7 @@ void PlayerMenus::Draw(const DRAWITEMSTRUCT& item) const {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, (item.itemState & ODS_GRAYED) ? kGrayed : RGB(0, 0, 0));
   // Tab stops every 22 average characters line the shortcuts up.
-  DrawTextW(dc, text.c_str(), int(text.size()), &text_rect,
-            DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_TABSTOP | (22 << 8));
+  DrawTextW(dc, text.c_str(), int(text.size()), &text_rect, kTextFormat);
   HICON icon = nullptr;
   if (item.itemState & ODS_CHECKED) {
     MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE};

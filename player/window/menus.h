@@ -11,8 +11,9 @@
 // drawn by the player itself.
 namespace ovix::player {
 
-// Sizes of an owner-drawn item from its text length in GBK bytes: separators have none.
-SIZE MenuItemSize(size_t text_bytes);
+// Sizes of an owner-drawn item from its text length in GBK bytes (separators have none) and the
+// width its text takes when drawn.
+SIZE MenuItemSize(size_t text_bytes, int text_width = 0);
 
 class PlayerMenus {
  public:
@@ -52,6 +53,7 @@ class PlayerMenus {
   static constexpr UINT kTopMost = 40090;
 
   static void MakeOwnerDraw(HMENU menu);
+  static int TextWidth(const std::wstring& text);
 
   ui::UniqueMenu menu_;
   HMENU main_ = nullptr;
