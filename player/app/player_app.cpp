@@ -125,7 +125,8 @@ bool PlayerApp::InitApplication(const char* command_line) {
   mini_ = std::make_unique<MiniWindow>(*this);
   if (mini_->CreateMiniWindow(skin_folder_)) {
     mini_->SetIcons(big_icon_, small_icon_);
-    mini_->SetCaption(kTitle);
+    // Its own title from the start, so a second start tells it from the main window.
+    mini_->SetCaption(kMiniTitle);
   }
   options_ = std::make_unique<OptionsDialog>(settings_);
   command_line_ =

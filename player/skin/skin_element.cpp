@@ -517,6 +517,16 @@ void SkinElementList::Draw(HDC dc) const {
   for (int i = 0; i < count_; ++i) elements_[i]->DrawIfVisible(dc);
 }
 
+bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonSpec> buttons) {
+  bool made = true;
+  for (const ButtonSpec& spec : buttons) {
+    made &= spec.button->Create(window, spec.id, spec.image);
+    spec.button->SetToolTip(spec.tip);
+    list.Add(spec.button);
+  }
+  return made;
+}
+
 SkinElement* SkinElementList::Find(LPARAM address) const {
   for (int i = 0; i < count_; ++i) {
     if (reinterpret_cast<LPARAM>(elements_[i]) == address) return elements_[i];

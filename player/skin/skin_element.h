@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "common/base/worker.h"
@@ -264,6 +265,16 @@ class SkinElementList {
   SkinElement* hot_ = nullptr;
   bool captured_ = false;
 };
+
+// A button of a window's table of buttons.
+struct ButtonSpec {
+  SkinButton* button;
+  int id;
+  const SkinImage* image;
+  const wchar_t* tip;
+};
+// Creates the buttons on `window` and adds them to `list` in order. False when one failed.
+bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonSpec> buttons);
 
 // The one tooltip of the skin's elements.
 void ShowToolTipLater(const SkinElement* element);

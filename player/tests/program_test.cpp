@@ -88,15 +88,22 @@ TEST(PlayerProgramTest, SpacePausesAndResumes) {
   EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
 }
 
+// The failure dialog, once it shows.
+HWND FailureDialog() {
+  HWND dialog = nullptr;
+  const bool shown = WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
+    return dialog != nullptr;
+  });
+  return shown ? dialog : nullptr;
+}
+
 // The failure dialog counts down and moves on by itself; its OK button only closes it.
 TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
   const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
   ASSERT_TRUE(player.found());
-  HWND dialog = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
-    return dialog != nullptr;
-  }));
+  const HWND dialog = FailureDialog();
+  ASSERT_TRUE(dialog);
   EXPECT_TRUE(Shows(player, kRed));
   EXPECT_FALSE(IsWindow(dialog));
 }
@@ -104,11 +111,8 @@ TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
 TEST(PlayerProgramTest, OkOnTheFailureDialogKeepsThePlaylistWhereItIs) {
   const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
   ASSERT_TRUE(player.found());
-  HWND dialog = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
-    return dialog != nullptr;
-  }));
+  const HWND dialog = FailureDialog();
+  ASSERT_TRUE(dialog);
   wchar_t countdown[64] = {};
   GetDlgItemTextW(dialog, 1028, countdown, 64);
   EXPECT_NE(std::wstring(countdown).find(L"秒后关闭对话框"), std::wstring::npos);

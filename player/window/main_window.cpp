@@ -119,13 +119,7 @@ bool PlayerApp::LoadMainSkin(const std::wstring& folder) {
 }
 
 bool PlayerApp::CreateControls() {
-  struct Button {
-    SkinButton* button;
-    int id;
-    const SkinImage* image;
-    const wchar_t* tip;
-  };
-  const Button buttons[] = {
+  const ButtonSpec buttons[] = {
       {&play_button_, kPlayButton, &play_, L"播放"},
       {&stop_button_, kStopButton, &stop_, L"停止"},
       {&prev_button_, kPrevButton, &prev_, L"上一节目"},
@@ -135,12 +129,7 @@ bool PlayerApp::CreateControls() {
       {&mini_button_, kMiniButton, &mini_mode_, L"切换至迷你模式"},
       {&screen_button_, kScreenButton, &screen_, L"窗口/全屏切换"},
   };
-  bool made = true;
-  for (const auto& b : buttons) {
-    made &= b.button->Create(window(), b.id, b.image);
-    b.button->SetToolTip(b.tip);
-    elements().Add(b.button);
-  }
+  bool made = CreateButtons(window(), elements(), buttons);
   made &= seek_.Create(window(), kSeekBar, &seek_bar_);
   seek_.SetDragOffset(-3);
   seek_.SetMax(0);

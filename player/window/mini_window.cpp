@@ -74,13 +74,7 @@ bool MiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
   SetWindowPos(window(), HWND_TOPMOST, 0, 0, mini_.width(), mini_.height(),
                SWP_NOMOVE | SWP_NOACTIVATE);
   SetResizable(false);
-  struct Button {
-    SkinButton* button;
-    int id;
-    const SkinImage* image;
-    const wchar_t* tip;
-  };
-  const Button buttons[] = {
+  const ButtonSpec buttons[] = {
       {&close_button_, kMiniClose, &close_, L"关闭"},
       {&minimize_button_, kMiniMinimize, &minimize_, L"最小化"},
       {&restore_button_, kMiniRestore, &restore_, L"切换至正常模式"},
@@ -91,11 +85,7 @@ bool MiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
       {&mute_button_, kMiniMute, &sound_full_, L"静音"},
       {&volume_button_, kMiniVolume, &show_sound_, L"音量调节"},
   };
-  for (const auto& b : buttons) {
-    if (!b.button->Create(window(), b.id, b.image)) return false;
-    b.button->SetToolTip(b.tip);
-    elements().Add(b.button);
-  }
+  if (!CreateButtons(window(), elements(), buttons)) return false;
   if (!info_label_.Create(window(), kMiniInfo)) return false;
   info_label_.SetColor(kInfoText);
   elements().Add(&info_label_);
