@@ -104,6 +104,8 @@ void PlayerApp::ShowPanel(bool visible, bool animate) {
     panel_->Show(visible);
     ShowWindow(split_->window(), visible ? SW_SHOW : SW_HIDE);
     panel_button_.SetVisible(!visible);
+    // The least width follows the panel before the window shrinks by it.
+    UpdateMinSize();
     SetWindowPos(window(), nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
     SetPaintingEnabled(true);

@@ -193,7 +193,7 @@ TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMo
   HWND popup = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
     popup = FindWindowW(L"SoundBarClass", nullptr);
-    return popup && IsWindowVisible(popup);
+    return popup && IsWindowVisible(popup) && GetForegroundWindow() == popup;
   }));
   EXPECT_GE(RectOf(popup).top, place.top + 4);
   SaveScreenshot(L"player_volume_popup");
@@ -252,6 +252,39 @@ TEST_F(PlayerModesTest, ADockedPanelSnapsToTheMainWindowAndThenFollowsIt) {
       << Text(RectOf(player.main()));
   EXPECT_TRUE(WaitUntil([&] { return RectOf(panel).right == 620; })) << Text(RectOf(panel));
   EXPECT_EQ(RectOf(panel).top, RectOf(player.main()).top);
+}
+
+TEST_F(PlayerModesTest, AnEmbeddedPanelOnTheRightFollowsItsSplitBar) {
+  WriteSettings({{"Player-PanelLeft", "0"}, {"Player-Position", "200,150,800,450"}});
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const HWND panel = Panel(player);
+  const HWND split =
+      FindWindowExW(player.main(), nullptr, L"MorvaneMediaPlayer_SplitWindowClass", nullptr);
+  ASSERT_TRUE(panel && split);
+  const RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
+  RECT bar = RectOf(split);
+  EXPECT_EQ(bar.left, video.right);
+  EXPECT_EQ(RectOf(panel).left, bar.right);
+  SaveScreenshot(L"player_panel_right");
+
+  // Dragged 60 pixels to the left, the bar widens the panel by as much.
+  const int width = RectOf(panel).right - RectOf(panel).left;
+  ovix::test::Drag(POINT{bar.left + 2, bar.top + 40}, POINT{bar.left + 2 - 60, bar.top + 40});
+  EXPECT_TRUE(WaitUntil([&] { return RectOf(panel).right - RectOf(panel).left == width + 60; }))
+      << Text(RectOf(panel));
+
+  // Hidden, the panel gives its room back: the window's right edge moves in.
+  const RECT before = RectOf(player.main());
+  Focus(player);
+  PressKeys({VK_CONTROL, 'L'});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(panel); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return RectOf(player.main()).right == before.right - (width + 60) - 5;
+  })) << Text(RectOf(player.main()));
+  EXPECT_EQ(RectOf(player.main()).left, before.left);
+  SaveScreenshot(L"player_panel_hidden");
 }
 
 TEST_F(PlayerModesTest, RecentEntriesOpenWhatTheirLabelsSay) {

@@ -75,6 +75,21 @@ void SplitWindow::Paint() {
   elements_.Draw(dc);
 }
 
+void SplitWindow::FollowCursor() {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(app_.window(), &cursor);
+  const int w = app_.width();
+  const int least = app_.PanelMinWidth();
+  const int x = left_ ? std::clamp<int>(cursor.x - 2, least + 5, std::max(least + 5, w - 380))
+                      : std::clamp<int>(cursor.x - 2, 380, std::max(380, w - least - 10));
+  RECT bar{};
+  GetWindowRect(window(), &bar);
+  MapWindowPoints(nullptr, app_.window(), reinterpret_cast<POINT*>(&bar), 2);
+  SetWindowPos(window(), nullptr, x, bar.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  InvalidateRect(window(), nullptr, FALSE);
+}
+
 void SplitWindow::EndDrag() {
   dragging_ = false;
   ReleaseCapture();
@@ -113,18 +128,7 @@ LRESULT SplitWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       over_element_ = elements_.OnMouseMove(point);
       if (!dragging_ || ++moves_ <= kMoveThrottle) break;
       moves_ = 0;
-      POINT cursor{};
-      GetCursorPos(&cursor);
-      ScreenToClient(app_.window(), &cursor);
-      const int w = app_.width();
-      const int least = app_.PanelMinWidth();
-      const int x = left_ ? std::clamp<int>(cursor.x - 2, least + 5, std::max(least + 5, w - 380))
-                          : std::clamp<int>(cursor.x - 2, 380, std::max(380, w - least - 10));
-      RECT bar{};
-      GetWindowRect(window(), &bar);
-      MapWindowPoints(nullptr, app_.window(), reinterpret_cast<POINT*>(&bar), 2);
-      SetWindowPos(window(), nullptr, x, bar.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      InvalidateRect(window(), nullptr, FALSE);
+      FollowCursor();
       break;
     }
     case WM_LBUTTONDOWN:
@@ -139,7 +143,11 @@ LRESULT SplitWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_LBUTTONUP:
       elements_.OnLButtonUp(point);
-      if (dragging_) EndDrag();
+      if (dragging_) {
+        // The moves that the throttle left out: the bar ends where the mouse let go.
+        FollowCursor();
+        EndDrag();
+      }
       break;
     case WM_CAPTURECHANGED:
       if (dragging_ && reinterpret_cast<HWND>(lparam) != window()) EndDrag();

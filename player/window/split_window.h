@@ -32,6 +32,7 @@ class SplitWindow : public ui::Window {
 
  private:
   void Paint();
+  void FollowCursor();
   void EndDrag();
 
   PlayerApp& app_;
