@@ -224,10 +224,10 @@ void PlayerApp::SetVideoScale(int scale) {
       video_height = h;
     }
   }
+  const SIZE size = ScaledWindowSize(scale, extra, SIZE{video_width, video_height},
+                                     SIZE{min_width(), kMinimumHeight});
   resizing_by_program_ = true;
-  SetWindowPosMin(0, 0, std::max(extra + scale * video_width, min_width()),
-                  scale * video_height + kMinimumHeight,
-                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPosMin(0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   resizing_by_program_ = false;
   menus_.CheckSizeItems(scale == 2 ? ID_VIEW_DOUBLE_SIZE : ID_VIEW_NATIVE_SIZE);
 }

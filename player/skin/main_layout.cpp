@@ -59,4 +59,9 @@ MainLayout LayOutMain(int width, int height, const MainMetrics& m) {
   return l;
 }
 
+SIZE ScaledWindowSize(int scale, int extra_width, SIZE video, SIZE minimum) {
+  return SIZE{std::max<LONG>(extra_width + scale * video.cx, minimum.cx),
+              scale * video.cy + minimum.cy};
+}
+
 }  // namespace ovix::player

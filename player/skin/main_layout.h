@@ -41,4 +41,9 @@ struct MainLayout {
 // narrowed so that the rest of the window keeps 380 pixels.
 MainLayout LayOutMain(int width, int height, const MainMetrics& metrics);
 
+// The window's size for the picture at `scale` (1 native, 2 double): the picture and
+// `extra_width` of frame and panel beside it, at least `minimum` wide, and the minimum height of
+// caption and controls below it.
+SIZE ScaledWindowSize(int scale, int extra_width, SIZE video, SIZE minimum);
+
 }  // namespace ovix::player

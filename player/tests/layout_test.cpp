@@ -81,5 +81,16 @@ TEST(MainLayoutTest, PanelOnTheLeftPutsTheSplitBarAndTheControlsRightOfIt) {
   EXPECT_EQ(l.panel.bottom, 415);
 }
 
+TEST(MainLayoutTest, NativeAndDoubleSizeAddTheFrameAndKeepTheMinimum) {
+  // Nothing open, docked: the default picture of 490 by 325.
+  const SIZE doubled = ScaledWindowSize(2, 10, SIZE{490, 325}, SIZE{380, 95});
+  EXPECT_EQ(doubled.cx, 990);
+  EXPECT_EQ(doubled.cy, 745);
+  // A small picture beside an embedded panel: the window keeps the panel's least width.
+  const SIZE native = ScaledWindowSize(1, 245, SIZE{160, 120}, SIZE{610, 95});
+  EXPECT_EQ(native.cx, 610);
+  EXPECT_EQ(native.cy, 215);
+}
+
 }  // namespace
 }  // namespace ovix::player

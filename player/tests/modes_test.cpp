@@ -223,6 +223,46 @@ TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMo
   EXPECT_EQ(SavedSettings(player).GetInt("Player", "Volume", -1), 60);
 }
 
+TEST_F(PlayerModesTest, ClosingTheMiniWindowEndsThePlayerWithoutItsMainWindow) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  PressKeys({VK_CONTROL, 'N'});
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = MiniWindow();
+    return mini && IsWindowVisible(mini);
+  }));
+  const RECT place = RectOf(mini);
+  const int close = ButtonWidth(L"MiniClose");
+  ovix::test::Click(POINT{place.right - 6 - close / 2, place.top + 10});
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+  EXPECT_FALSE(IsWindowVisible(player.main()));
+}
+
+TEST_F(PlayerModesTest, MaximisingStashesADockedPanelAndRestoringBringsItBack) {
+  WriteSettings({{"Player-DockMode", "1"},
+                 {"Player-Position", "500,200,500,400"},
+                 {"ChannelList-Position", "270,200,230,400"},
+                 {"ChannelList-Visible", "1"}});
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    panel = FindTopLevel(kPanelTitle);
+    return panel && IsWindowVisible(panel);
+  }));
+  const RECT before = RectOf(player.main());
+  ovix::test::DoubleClick(Caption(player.main(), 200));
+  ASSERT_TRUE(WaitUntil([&] { return IsZoomed(player.main()) != FALSE; }));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(panel); }));
+  SaveScreenshot(L"player_maximised_docked");
+  ovix::test::DoubleClick(Caption(player.main(), 200));
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
+      << Text(RectOf(player.main()));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(panel) != FALSE; }));
+}
+
 TEST_F(PlayerModesTest, ADockedPanelSnapsToTheMainWindowAndThenFollowsIt) {
   WriteSettings({{"Player-DockMode", "1"},
                  {"Player-Position", "500,200,500,400"},
