@@ -146,7 +146,8 @@ void PlayerMenus::Draw(const DRAWITEMSTRUCT& item) const {
 void PlayerMenus::SetCheck(HMENU menu, UINT command, bool checked, bool radio) {
   MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE | MIIM_STATE};
   if (!GetMenuItemInfoW(menu, command, FALSE, &info)) return;
-  info.fState = checked ? MFS_CHECKED : 0;
+  // Only the mark changes: an item that is grayed stays so.
+  info.fState = (info.fState & ~MFS_CHECKED) | (checked ? MFS_CHECKED : 0);
   if (radio) info.fType |= MFT_RADIOCHECK;
   SetMenuItemInfoW(menu, command, FALSE, &info);
 }
