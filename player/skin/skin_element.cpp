@@ -94,6 +94,7 @@ class ToolTip {
       const ui::ScopedSelect select_brush(buffer, brush);
       Rectangle(buffer, 0, 0, client.right, client.bottom);
       const ui::ScopedSelect select_font(buffer, font_);
+      SetBkMode(buffer, TRANSPARENT);
       TextOutW(buffer, 3, 3, text_.c_str(), int(text_.size()));
     }
     EndPaint(window_, &paint);

@@ -144,6 +144,30 @@ TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
       << Text(RectOf(player.main()));
 }
 
+TEST_F(PlayerModesTest, AButtonShowsItsTipWhileTheMouseRestsOnIt) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  const RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
+  // The open button: play (40), stop (24), 3, previous (24), next (24), 3, then open.
+  POINT open{video.left + 5 + 40 + 24 + 3 + 24 + 24 + 3 + 12, 0};
+  POINT bottom{0, client.bottom - 26};
+  ClientToScreen(player.main(), &bottom);
+  open.y = bottom.y;
+  ovix::test::MoveMouse(POINT{open.x - 30, open.y - 60});
+  PumpFor(std::chrono::milliseconds(200));
+  ovix::test::MoveMouse(open);
+  HWND tip = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    tip = FindWindowW(L"OvixToolTipClass", nullptr);
+    return tip && IsWindowVisible(tip);
+  }));
+  EXPECT_GT(RectOf(tip).top, open.y);
+  SaveScreenshot(L"player_tooltip");
+}
+
 TEST_F(PlayerModesTest, NativeAndDoubleSizeFollowThePicture) {
   const Player player(Quoted(FixturePath(L"long_blue.avi")));
   ASSERT_TRUE(player.found());
