@@ -38,7 +38,6 @@ void PlayerApp::ApplySettings() {
                place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (settings_.GetInt(kPlayer, "Maximize", 0) != 0 && status() != MaxMinStatus::kMaximized)
     SetMaxMinStatus(MaxMinStatus::kMaximized);
-  if (!IsWindowVisible(window()) && !(mini_ && mini_->visible())) Show(true);
 
   // The stored volume goes to the bar; the players take it once they exist. Applying settings
   // never unmutes.
@@ -73,6 +72,8 @@ void PlayerApp::ApplySettings() {
     }
   }
   Relayout();
+  // Shown once the panel has its place, so the window does not rearrange itself in view.
+  if (!IsWindowVisible(window()) && !(mini_ && mini_->visible())) Show(true);
   skip_step_ = settings_.GetInt(kPlayer, "SkipStep", 5);
 }
 

@@ -18,8 +18,10 @@ TEST(PlayerEnglishTest, ShowsItsChineseTextsAndPlays) {
   ASSERT_EQ(GetACP(), 1252u);
   const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
   ASSERT_TRUE(player.found());
-  const HWND panel = FindWindowExW(player.main(), nullptr, kMainClass, nullptr);
-  EXPECT_EQ(ovix::ui::WindowText(panel), L"在线播放");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ovix::ui::WindowText(FindWindowExW(player.main(), nullptr, kMainClass, nullptr)) ==
+           L"在线播放";
+  }));
 
   HWND dialog = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
