@@ -122,6 +122,12 @@ TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
       << Text(RectOf(player.main()));
   EXPECT_TRUE(Shows(player, kBlue));
   SaveScreenshot(L"player_full_screen");
+  // The picture's own menu.
+  ovix::test::Click(POINT{screen.right / 2, screen.bottom / 3}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  SaveScreenshot(L"player_video_menu");
+  PressKeys({VK_ESCAPE});
+  PumpFor(std::chrono::milliseconds(300));
   // A still mouse hides the controls, and the picture takes the whole screen.
   EXPECT_TRUE(WaitUntil([&] {
     RECT video{};
@@ -206,6 +212,15 @@ TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMo
   EXPECT_EQ(place.top, main.top);
   EXPECT_TRUE(GetWindowLongPtrW(mini, GWL_EXSTYLE) & WS_EX_TOPMOST);
   SaveScreenshot(L"player_mini");
+  // Its menu, with the play modes: sequential is the playlist's own.
+  ovix::test::Click(POINT{place.left + 26, place.top + 3}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  PressKeys({'P'});
+  PumpFor(std::chrono::milliseconds(300));
+  SaveScreenshot(L"player_mini_menu");
+  PressKeys({VK_ESCAPE});
+  PressKeys({VK_ESCAPE});
+  PumpFor(std::chrono::milliseconds(300));
 
   // The volume popup opens under its button; Up lowers the volume by 5, Esc closes it.
   const int close = ButtonWidth(L"MiniClose");

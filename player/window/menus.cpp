@@ -20,8 +20,34 @@ constexpr COLORREF kGrayed = 0xB4B4B4;
 constexpr int kStripWidth = 20;
 constexpr UINT kGbk = 936;
 // The icon strip, the gap before the text and room after it.
-constexpr int kTextMargin = 20 + 5 + 16;
-constexpr UINT kTextFormat = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_TABSTOP | (22 << 8);
+constexpr int kTextMargin = 20 + 5 + 24;
+constexpr UINT kTextFormat = DT_SINGLELINE | DT_VCENTER;
+// The shortcut after a tab stands 22 average characters in, or further when the text is longer.
+constexpr int kTabStopCharacters = 22;
+constexpr int kTabGap = 16;
+
+// Where the shortcut of `text` starts, from the start of its text, and the whole width.
+struct TextPlace {
+  int shortcut_x;
+  int width;
+};
+
+TextPlace PlaceText(HDC dc, const std::wstring& text) {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const size_t tab = text.find(L'\t');
+  SIZE label{};
+  RECT area{};
+  const std::wstring before = text.substr(0, tab);
+  DrawTextW(dc, before.c_str(), int(before.size()), &area, kTextFormat | DT_CALCRECT);
+  label.cx = area.right;
+  if (tab == std::wstring::npos) return {label.cx, label.cx};
+  const std::wstring after = text.substr(tab + 1);
+  SIZE shortcut{};
+  GetTextExtentPoint32W(dc, after.c_str(), int(after.size()), &shortcut);
+  const int x = std::max<int>(kTabStopCharacters * metrics.tmAveCharWidth, label.cx + kTabGap);
+  return {x, x + shortcut.cx};
+}
 
 // Item data: the text's length in GBK bytes in the low word, its drawn width in the high word.
 ULONG_PTR ItemData(size_t bytes, int width) {
@@ -72,9 +98,7 @@ int PlayerMenus::TextWidth(const std::wstring& text) {
   static const ui::UniqueFont font = ui::MakeFont(ui::MenuFont());
   const ui::ClientDc dc(nullptr);
   const ui::ScopedSelect select(dc, font);
-  RECT area{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), int(text.size()), &area, kTextFormat | DT_CALCRECT);
-  return area.right;
+  return PlaceText(dc, text).width;
 }
 
 void PlayerMenus::MakeOwnerDraw(HMENU menu) {
@@ -127,7 +151,16 @@ void PlayerMenus::Draw(const DRAWITEMSTRUCT& item) const {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, (item.itemState & ODS_GRAYED) ? kGrayed : RGB(0, 0, 0));
   // Tab stops every 22 average characters line the shortcuts up.
-  DrawTextW(dc, text.c_str(), int(text.size()), &text_rect, kTextFormat);
+  const TextPlace place = PlaceText(dc, text);
+  const size_t tab = text.find(L'\t');
+  const std::wstring label = text.substr(0, tab);
+  DrawTextW(dc, label.c_str(), int(label.size()), &text_rect, kTextFormat);
+  if (tab != std::wstring::npos) {
+    RECT shortcut = text_rect;
+    shortcut.left += place.shortcut_x;
+    const std::wstring keys = text.substr(tab + 1);
+    DrawTextW(dc, keys.c_str(), int(keys.size()), &shortcut, kTextFormat | DT_NOPREFIX);
+  }
   HICON icon = nullptr;
   if (item.itemState & ODS_CHECKED) {
     MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE};
