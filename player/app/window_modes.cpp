@@ -165,6 +165,7 @@ void PlayerApp::SetFullScreen(bool on) {
     SetMovable(false);
     SetResizable(false);
     normal_rect_ = WindowRect();
+    SetRounded(false);
     SetWindowRgn(window(), nullptr, TRUE);
     const int w = GetSystemMetrics(SM_CXSCREEN);
     const int h = GetSystemMetrics(SM_CYSCREEN);
@@ -175,6 +176,7 @@ void PlayerApp::SetFullScreen(bool on) {
     return;
   }
   full_screen_ = false;
+  SetRounded(true);
   full_controls_height_ = 0;
   full_controls_shown_ = false;
   SizePlayersToVideo();

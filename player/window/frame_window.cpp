@@ -331,7 +331,7 @@ void SkinWindow::PlaceCaptionButtons() {
 void SkinWindow::OnSize(int width, int height) {
   width_ = width;
   height_ = height;
-  if (host_ || status_ == MaxMinStatus::kMaximized) {
+  if (host_ || status_ == MaxMinStatus::kMaximized || !rounded_) {
     SetWindowRgn(window(), nullptr, TRUE);
   } else if (HRGN region = CreateRoundRectRgn(0, 0, width + 1, height + 1, 11, 11)) {
     // The window owns the region from here on.

@@ -84,6 +84,8 @@ class SkinWindow : public ui::Window {
   void SetMovable(bool on) { movable_ = on; }
   void SetPaintingEnabled(bool on) { painting_enabled_ = on; }
   void SetSnapToWorkArea(bool on) { snap_to_work_area_ = on; }
+  // Off, the window keeps square corners, as over the whole screen.
+  void SetRounded(bool on) { rounded_ = on; }
   bool snap_to_work_area() const { return snap_to_work_area_; }
   // Forgets the last cursor position, so the next move is handled even at the same place.
   void ResetLastCursor() { last_cursor_ = POINT{-1, -1}; }
@@ -142,6 +144,7 @@ class SkinWindow : public ui::Window {
   int moves_ = 0;
   bool painting_enabled_ = true;
   bool snap_to_work_area_ = true;
+  bool rounded_ = true;
   std::wstring caption_;
   COLORREF caption_colour_ = 0x323232;
   HICON small_icon_ = nullptr;
