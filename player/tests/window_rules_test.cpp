@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "player/app/recent_urls.h"
 #include "player/skin/skin_element.h"
@@ -150,6 +152,94 @@ TEST(ControlRulesTest, VolumePicturesSkipStepScrollAndPopupKeys) {
   EXPECT_EQ(MenuItemSize(0).cy, 10);
   EXPECT_EQ(MenuItemSize(6).cy, 22);
   EXPECT_EQ(MenuItemSize(6).cx, 64);
+}
+
+}  // namespace
+}  // namespace ovix::player
+
+namespace ovix::player {
+namespace {
+
+// A hidden window that collects what the elements post to their parent.
+class ElementParent {
+ public:
+  ElementParent()
+      : window_(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr)) {}
+  ~ElementParent() { DestroyWindow(window_); }
+  HWND window() const { return window_; }
+
+  // The messages of `kind` waiting, taken from the queue.
+  int Take(UINT kind) {
+    int count = 0;
+    MSG message;
+    while (PeekMessageW(&message, window_, kind, kind, PM_REMOVE)) ++count;
+    return count;
+  }
+
+ private:
+  HWND window_;
+};
+
+TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
+  ElementParent parent;
+  SkinImage strip;  // No picture: the thumb is as wide as nothing, which the drag must survive.
+  SkinSlider slider;
+  ASSERT_TRUE(slider.Create(parent.window(), 9, &strip));
+  slider.SetMax(100);
+  slider.SetWidth(110);
+  slider.MoveTo(10, 0);
+  parent.Take(kSkinChanged);
+
+  slider.SetPos(slider.pos());
+  EXPECT_EQ(parent.Take(kSkinChanged), 0);
+  slider.SetPos(101);
+  slider.SetPos(-1);
+  EXPECT_EQ(parent.Take(kSkinChanged), 0);
+  slider.SetPos(40);
+  EXPECT_EQ(parent.Take(kSkinChanged), 1);
+
+  // Dragged beyond either end: the maximum, then 0, and a click for each change.
+  slider.OnMouseMove(POINT{20, 5});
+  ASSERT_TRUE(slider.OnLButtonDown(POINT{500, 5}));
+  EXPECT_EQ(slider.pos(), 100);
+  slider.OnMouseMove(POINT{-500, 5});
+  EXPECT_EQ(slider.pos(), 0);
+  slider.OnMouseMove(POINT{-600, 5});
+  EXPECT_EQ(parent.Take(kSkinClick), 2);
+  // While dragged, the program's position does not move the thumb.
+  slider.SetPos(50);
+  EXPECT_EQ(slider.pos(), 0);
+  slider.OnLButtonUp(POINT{0, 5});
+  EXPECT_EQ(parent.Take(kSkinClick), 1);
+  EXPECT_EQ(slider.state(), ElementState::kHover);
+}
+
+TEST(SkinElementTest, ADisabledButtonNeverHoversAndAListTakesThirtyTwo) {
+  ElementParent parent;
+  SkinImage none;  // An empty picture: the button is a single point at its place.
+  SkinButton button;
+  ASSERT_TRUE(button.Create(parent.window(), 1, &none));
+  button.SetEnabled(false);
+  EXPECT_FALSE(button.OnMouseMove(POINT{0, 0}));
+  EXPECT_EQ(button.state(), ElementState::kNormal);
+  EXPECT_FALSE(button.OnLButtonDown(POINT{0, 0}));
+  button.SetEnabled(true);
+  EXPECT_TRUE(button.OnMouseMove(POINT{0, 0}));
+  EXPECT_EQ(parent.Take(kSkinEnter), 1);
+
+  SkinElementList list;
+  std::vector<std::unique_ptr<SkinButton>> buttons;
+  for (int i = 0; i < SkinElementList::kLimit + 1; ++i) {
+    buttons.push_back(std::make_unique<SkinButton>());
+    buttons.back()->Create(parent.window(), 100 + i, &none);
+    buttons.back()->MoveTo(1000, 1000);
+    EXPECT_EQ(list.Add(buttons.back().get()), i < SkinElementList::kLimit) << i;
+  }
+  // The one left out hears nothing of the mouse.
+  buttons.back()->MoveTo(0, 0);
+  EXPECT_FALSE(list.OnMouseMove(POINT{0, 0}));
+  EXPECT_EQ(buttons.back()->state(), ElementState::kNormal);
 }
 
 }  // namespace
