@@ -166,6 +166,7 @@ bool SkinWindow::CreateSkinWindow(const std::wstring& skin_folder, SkinWindow* o
                                   bool show_close, bool show_maximize, bool show_minimize) {
   frame_ = LoadFrameSkin(skin_folder);
   if (!frame_) return false;
+  owner_ = owner;
   DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (!owner) style |= WS_SYSMENU;
   if (show_maximize) style |= WS_MAXIMIZEBOX;
@@ -213,6 +214,9 @@ void SkinWindow::SetHost(SkinWindow* host) {
   } else {
     SetWindowLongPtrW(window(), GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
     SetParent(window(), nullptr);
+    // Top-level again, it stays in front of its owner as it was made.
+    if (owner_)
+      SetWindowLongPtrW(window(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_->window()));
   }
   OnSize(width_, height_);
   OnHostChanged(old);

@@ -127,6 +127,7 @@ class SkinWindow : public ui::Window {
   void PlaceCaptionButtons();
 
   const FrameSkin* frame_ = nullptr;
+  SkinWindow* owner_ = nullptr;
   SkinWindow* host_ = nullptr;
   Zone zone_ = Zone::kBody;
   MaxMinStatus status_ = MaxMinStatus::kNormal;
