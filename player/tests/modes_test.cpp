@@ -451,6 +451,31 @@ TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
   EXPECT_EQ(settings.GetInt("Player", "DockMode", -1), 1);
 }
 
+TEST_F(PlayerModesTest, ShortcutsSetAlwaysOnTopMuteAndTheDefaultPlace) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  SetWindowPos(player.main(), nullptr, 40, 30, 900, 500, SWP_NOZORDER);
+  Focus(player);
+  PressKeys({VK_CONTROL, 'T'});
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (GetWindowLongPtrW(player.main(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
+  PressKeys({VK_CONTROL, 'M'});
+  // Nothing open: the default place, sized as the default picture beside the panel.
+  PressKeys({VK_CONTROL, 'R'});
+  const RECT expected{(1280 - 500) / 2 - 235, (800 - 420) / 2, (1280 - 500) / 2 - 235 + 735,
+                      (800 - 420) / 2 + 420};
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), expected); }))
+      << Text(RectOf(player.main()));
+  // Alt+F does nothing: no menu opens and the window stays.
+  PressKeys({VK_MENU, 'F'});
+  PumpFor(std::chrono::milliseconds(500));
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  EXPECT_TRUE(!menu || !IsWindowVisible(menu));
+  const ovix::base::SettingsFile settings = SavedSettings(player);
+  EXPECT_EQ(settings.GetInt("Player", "TopMost", -1), 1);
+  EXPECT_EQ(settings.GetInt("Player", "Silent", -1), 1);
+}
+
 TEST_F(PlayerModesTest, AboutNamesTheProductAndItsVersions) {
   const Player player(L"");
   ASSERT_TRUE(player.found());
