@@ -15,6 +15,7 @@
 #include "player/window/channel_panel.h"
 #include "player/window/dialogs.h"
 #include "player/window/mini_window.h"
+#include "player/window/snapping.h"
 #include "player/window/split_window.h"
 #include "player/window/video_window.h"
 
@@ -87,6 +88,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
 
   skin_folder_ = folder + L"Skin\\";
   skin_windows::SetPrimary(this);
+  skin_windows::SetSnapDistance(kSnapDistance);
   if (!CreateSkinWindow(skin_folder_, nullptr, true, true, true)) {
     DebugLog("OVIX: Create main window failed.");
     return false;

@@ -22,6 +22,7 @@ constexpr int kMoveThrottle = 2;
 
 struct Registry {
   std::vector<SkinWindow*> windows;
+  int snap_distance = 20;
   SkinWindow* primary = nullptr;
   std::vector<SkinWindow*> group;
   int group_moves = 0;
@@ -589,6 +590,10 @@ void SetPrimary(SkinWindow* window) {
   Windows().primary = window;
 }
 
+void SetSnapDistance(int distance) {
+  if (distance > 0) Windows().snap_distance = distance;
+}
+
 SkinWindow* Primary() {
   return Windows().primary;
 }
@@ -647,7 +652,7 @@ RECT Snap(const SkinWindow* window, RECT rect, bool moving) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     work_area = work;
   }
-  return SnapRect(rect, moving, others, work_area);
+  return SnapRect(rect, moving, others, work_area, registry.snap_distance);
 }
 
 }  // namespace skin_windows

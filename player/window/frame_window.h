@@ -161,6 +161,8 @@ class SkinWindow : public ui::Window {
 namespace skin_windows {
 
 void SetPrimary(SkinWindow* window);
+// Only a positive distance is taken.
+void SetSnapDistance(int distance);
 SkinWindow* Primary();
 // Empties the group of windows that move with the primary one.
 void ClearDockedGroup();
