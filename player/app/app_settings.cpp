@@ -34,8 +34,10 @@ void PlayerApp::ApplySettings() {
                          ? ClampMainPosition(*stored, screen,
                                              {min_width(), frame().top_height + kControlBarHeight})
                          : DefaultMainPosition(screen);
-  SetWindowPos(window(), nullptr, place.left, place.top, place.right - place.left,
-               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A maximised window keeps the screen; its stored place is its normal one.
+  if (status() != MaxMinStatus::kMaximized)
+    SetWindowPos(window(), nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (settings_.GetInt(kPlayer, "Maximize", 0) != 0 && status() != MaxMinStatus::kMaximized)
     SetMaxMinStatus(MaxMinStatus::kMaximized);
 
