@@ -518,12 +518,12 @@ void SkinElementList::Draw(HDC dc) const {
   for (int i = 0; i < count_; ++i) elements_[i]->DrawIfVisible(dc);
 }
 
-bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonSpec> buttons) {
+bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonRow> buttons) {
   bool made = true;
-  for (const ButtonSpec& spec : buttons) {
-    made &= spec.button->Create(window, spec.id, spec.image);
-    spec.button->SetToolTip(spec.tip);
-    list.Add(spec.button);
+  for (const ButtonRow& row : buttons) {
+    made &= row.button->Create(window, row.id, row.image);
+    row.button->SetToolTip(row.tip);
+    list.Add(row.button);
   }
   return made;
 }

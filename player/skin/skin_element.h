@@ -267,14 +267,14 @@ class SkinElementList {
 };
 
 // A button of a window's table of buttons.
-struct ButtonSpec {
+struct ButtonRow {
   SkinButton* button;
   int id;
   const SkinImage* image;
   const wchar_t* tip;
 };
 // Creates the buttons on `window` and adds them to `list` in order. False when one failed.
-bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonSpec> buttons);
+bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonRow> buttons);
 
 // The one tooltip of the skin's elements.
 void ShowToolTipLater(const SkinElement* element);

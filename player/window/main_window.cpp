@@ -119,7 +119,7 @@ bool PlayerApp::LoadMainSkin(const std::wstring& folder) {
 }
 
 bool PlayerApp::CreateControls() {
-  const ButtonSpec buttons[] = {
+  const ButtonRow buttons[] = {
       {&play_button_, kPlayButton, &play_, L"播放"},
       {&stop_button_, kStopButton, &stop_, L"停止"},
       {&prev_button_, kPrevButton, &prev_, L"上一节目"},

@@ -74,7 +74,7 @@ bool MiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
   SetWindowPos(window(), HWND_TOPMOST, 0, 0, mini_.width(), mini_.height(),
                SWP_NOMOVE | SWP_NOACTIVATE);
   SetResizable(false);
-  const ButtonSpec buttons[] = {
+  const ButtonRow buttons[] = {
       {&close_button_, kMiniClose, &close_, L"关闭"},
       {&minimize_button_, kMiniMinimize, &minimize_, L"最小化"},
       {&restore_button_, kMiniRestore, &restore_, L"切换至正常模式"},
