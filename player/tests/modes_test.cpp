@@ -366,6 +366,23 @@ TEST_F(PlayerModesTest, AnEmbeddedPanelOnTheRightFollowsItsSplitBar) {
   SaveScreenshot(L"player_panel_hidden");
 }
 
+TEST_F(PlayerModesTest, TheSplitBarStopsWhereThePanelWouldBeTooNarrow) {
+  WriteSettings({{"Player-Position", "100,100,900,450"}, {"ChannelList-Position", "0,0,300,450"}});
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  const HWND panel = Panel(player);
+  const HWND split =
+      FindWindowExW(player.main(), nullptr, L"MorvaneMediaPlayer_SplitWindowClass", nullptr);
+  ASSERT_TRUE(panel && split);
+  ASSERT_EQ(RectOf(panel).right - RectOf(panel).left, 300);
+  const RECT bar = RectOf(split);
+  ovix::test::Drag(POINT{bar.left + 2, bar.top + 40}, POINT{bar.left + 2 - 400, bar.top + 40});
+  // The panel keeps its least width, 230, and the bar stands right of it.
+  EXPECT_TRUE(WaitUntil([&] { return RectOf(panel).right - RectOf(panel).left == 230; }))
+      << Text(RectOf(panel));
+  EXPECT_EQ(RectOf(split).left, RectOf(player.main()).left + 5 + 230);
+}
+
 TEST_F(PlayerModesTest, RecentEntriesOpenWhatTheirLabelsSay) {
   const Player player(Quoted(FixturePath(L"long_blue.avi")));
   ASSERT_TRUE(player.found());
