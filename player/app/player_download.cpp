@@ -9,14 +9,13 @@
 #include "player/app/player_app.h"
 #include "player/download/download_progress.h"
 #include "player/download/marlet_codec_host.h"
+#include "player/playback/play_errors.h"
 
 namespace ovix::player {
 namespace {
 
-constexpr wchar_t kTitle[] = L"Morvane Lumo";
 constexpr wchar_t kCodecQuestion[] = L"检测到缺少播放该影片所需的解码器，是否下载安装这些解码器？";
 constexpr int kMissingCodec = 7;
-constexpr int kDownloadFailed = 10002;
 // What `playlist_get_item` copies at most, with its terminator.
 constexpr size_t kItemUrlSize = 1025;
 constexpr int kNoPreDownload = -1;
@@ -71,7 +70,6 @@ void PlayerApp::OfferCodecInstall() {
       break;
     case CodecUpdate::Offer::kEnded:
       UpdatePlayState(PlayState::kReady);
-      UpdatePlayButton();
       break;
     case CodecUpdate::Offer::kStarted:
       break;
@@ -88,7 +86,7 @@ void PlayerApp::OnCodecUpdateStep(WPARAM serial, LPARAM step) {
       OpenFailed(kMissingCodec);
       return;
     default:
-      ShowInfoText(CodecUpdate::TextOf(CodecUpdate::StepOf(step), CodecUpdate::PercentOf(step)));
+      SetInfoText(CodecUpdate::TextOf(CodecUpdate::StepOf(step), CodecUpdate::PercentOf(step)));
       return;
   }
 }
@@ -98,7 +96,7 @@ void PlayerApp::ShowDownloadProgress() {
   if (player2_ && FAILED(player2_->GetBufferedPosition(&buffered))) buffered = 0;
   const int progress =
       kiv_ && DownloadControl::Downloads(current_.media_from) ? kiv_->Progress() : 0;
-  seek_.buffered = BufferedValue(current_.media_from, progress, seek_.maximum, buffered);
+  seek_.SetBufferedPos(BufferedValue(current_.media_from, progress, seek_.max(), buffered));
 }
 
 void PlayerApp::GetPreDownloadItemIndex() {
@@ -126,11 +124,6 @@ void PlayerApp::CallKivCtrlPreDownload(MediaFrom kind, int row) {
   }
   url[kItemUrlSize - 1] = '\0';
   if (kiv_) kiv_->PreDownload(kind, base::ToWide(url));
-}
-
-void PlayerApp::ShowInfoText(std::wstring text) {
-  info_text_ = std::move(text);
-  Invalidate();
 }
 
 void PlayerApp::RestartAfterCodecInstall() {
