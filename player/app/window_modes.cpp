@@ -303,10 +303,12 @@ void PlayerApp::EnterMiniMode() {
   SetWindowPos(mini_->window(), HWND_TOPMOST, main.left, main.top, 0, 0,
                SWP_NOSIZE | SWP_SHOWWINDOW);
   SetForegroundWindow(mini_->window());
+  lyric_window_.EnableDraw(false);
 }
 
 void PlayerApp::LeaveMiniMode(bool show_main) {
   if (!mini_ || !mini_->created()) return;
+  lyric_window_.EnableDraw(true);
   mini_->Show(false);
   ShowWindow(mini_->volume_popup().window(), SW_HIDE);
   const RECT mini = mini_->WindowRect();

@@ -21,6 +21,8 @@ using namespace std::literals;
 using ovix::test::FixturePath;
 
 constexpr wchar_t kLyricClass[] = L"OvixLyricWindow";
+// The menu's mini-mode command, which the mini window takes as the way back.
+constexpr WPARAM kMiniModeCommand = 40109;
 // "歌手" and "月亮" as the lyric query carries them.
 constexpr std::string_view kLyricQuery = "song=%e6%9c%88%e4%ba%ae&singer=%e6%ad%8c%e6%89%8b";
 
@@ -131,6 +133,19 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
   ovix::test::Click(play_button);
   const ovix::test::Pixels resumed = Capture(lyric);
   EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == resumed); }));
+
+  // Mini mode stops drawing the hidden lyric; back in the main window it moves on.
+  PostMessageW(player.main(), WM_COMMAND, kMiniModeCommand, 0);
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = FindWindowW(kMainClass, L"Morvane Lumo (迷你模式)");
+    return mini && IsWindowVisible(mini) && !IsWindowVisible(player.main());
+  }));
+  ovix::test::SaveScreenshot(L"player_lyric_mini");
+  PostMessageW(mini, WM_COMMAND, kMiniModeCommand, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(player.main()) && !IsWindowVisible(mini); }));
+  const ovix::test::Pixels back = Capture(lyric);
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == back); }));
 
   // The song is silent for its first minute: sound soon after a drag to the end of the lyric
   // shows that the player was told where to go.
