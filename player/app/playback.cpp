@@ -514,7 +514,7 @@ void PlayerApp::OpenFailed(int code) {
 }
 
 void PlayerApp::ShowPlayFailure(const std::wstring& reason) {
-  const std::wstring& text = reason;
+  const std::wstring text = std::wstring(kTitle) + L" 无法播放该文件，" + reason;
   // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
   if (panel_->ready()) set_play_item_failedT(current_.item_id, text.c_str());
   const int serial = open_serial_;

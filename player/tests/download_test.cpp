@@ -51,6 +51,11 @@ HWND FindMessageBox(const std::wstring& text) {
   return nullptr;
 }
 
+// The failure dialog's text for `reason`.
+std::wstring Failure(const std::wstring& reason) {
+  return std::wstring(kTitle) + L" 无法播放该文件，" + reason;
+}
+
 HWND WaitForMessageBox(const std::wstring& text, std::chrono::milliseconds deadline = 60s) {
   HWND dialog = nullptr;
   if (!WaitUntil([&] { return (dialog = FindMessageBox(text)) != nullptr; }, deadline))
@@ -157,7 +162,7 @@ TEST(PlayerDownloadTest, ADeadAddressShowsWhyTheDownloadFailed) {
         1}});
   const Player player(L"restart");
   ASSERT_TRUE(player.found());
-  const HWND dialog = WaitForMessageBox(L"下载失败（无法连接到服务器）。");
+  const HWND dialog = WaitForMessageBox(Failure(L"下载失败（无法连接到服务器）。"));
   ASSERT_TRUE(dialog);
   ovix::test::SaveScreenshot(L"player_download_failed");
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -260,7 +265,7 @@ TEST_F(CodecRoadTest, DownloadsChecksAndInstallsTheCodecThenStartsAfresh) {
   // The new instance plays the same row, and with the codec now current it asks nothing.
   HWND again = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (again = FindWindowW(kMainClass, kTitle)) != nullptr; }));
-  const HWND failed = WaitForMessageBox(L"播放媒体文件失败。");
+  const HWND failed = WaitForMessageBox(Failure(L"播放媒体文件失败。"));
   EXPECT_TRUE(failed);
   EXPECT_FALSE(FindMessageBox(kQuestion));
   DWORD process_id = 0;
@@ -276,7 +281,7 @@ TEST_F(CodecRoadTest, ADeclinedCodecIsNotDownloaded) {
   const Player player(film_);
   ASSERT_TRUE(player.found());
   Answer(player, IDNO);
-  const HWND failed = WaitForMessageBox(L"缺少播放该文件的所需解码器。");
+  const HWND failed = WaitForMessageBox(Failure(L"缺少播放该文件的所需解码器。"));
   ASSERT_TRUE(failed);
   PostMessageW(failed, WM_COMMAND, IDOK, 0);
   EXPECT_FALSE(InstallerAsked());
@@ -324,7 +329,7 @@ TEST_F(CodecRoadTest, RunsNoInstallerThatIsTamperedWithOrCannotStart) {
     Answer(player, IDYES);
     ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
     if (c.failure) {
-      const HWND failed = WaitForMessageBox(c.failure);
+      const HWND failed = WaitForMessageBox(Failure(c.failure));
       ASSERT_TRUE(failed);
       PostMessageW(failed, WM_COMMAND, IDOK, 0);
     } else {

@@ -30,7 +30,8 @@ TEST(PlayerEnglishTest, ShowsItsChineseTextsAndPlays) {
   }));
   wchar_t text[256] = {};
   GetDlgItemTextW(dialog, 1009, text, 256);
-  EXPECT_EQ(std::wstring(text), L"该文件不存在，请确保文件路径正确或是否已被删除。");
+  EXPECT_EQ(std::wstring(text),
+            L"Morvane Lumo 无法播放该文件，该文件不存在，请确保文件路径正确或是否已被删除。");
   EXPECT_TRUE(Shows(player, RGB(255, 0, 0)));
 }
 
