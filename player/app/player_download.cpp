@@ -56,7 +56,7 @@ void PlayerApp::OfferCodecInstall() {
   const int serial = open_serial_;
   const CodecUpdate::OfferResult result =
       codec_update_->OfferCodecInstall(missing_codec_kind_, open_value_ == 0, [&] {
-        return MessageBoxW(window(), kCodecQuestion, kTitle, MB_ICONINFORMATION | MB_YESNO) ==
+        return MessageBoxW(MessageOwner(), kCodecQuestion, kTitle, MB_ICONINFORMATION | MB_YESNO) ==
                IDYES;
       });
   // Another item opened while the question was up: this offer no longer concerns anyone.
@@ -129,8 +129,7 @@ void PlayerApp::CallKivCtrlPreDownload(MediaFrom kind, int row) {
 void PlayerApp::RestartAfterCodecInstall() {
   const std::wstring text =
       std::wstring(L"解码器安装完毕，重新启动 ") + kTitle + L" 正常播放该文件。";
-  MessageBoxW(IsWindowVisible(window()) ? window() : nullptr, text.c_str(), kTitle,
-              MB_ICONINFORMATION);
+  MessageBoxW(MessageOwner(), text.c_str(), kTitle, MB_ICONINFORMATION);
   ExitApplication();
   UninitApplication();
   // The new instance must not find this one's window and hand its command line over to it.

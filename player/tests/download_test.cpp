@@ -36,6 +36,8 @@ using ovix::test::PumpFor;
 using ovix::test::WaitUntil;
 
 constexpr wchar_t kTitle[] = L"Morvane Lumo";
+// The menu's mini-mode command.
+constexpr WPARAM kMiniModeCommand = 40109;
 
 // A message box of the player that shows `text`, or null.
 HWND FindMessageBox(const std::wstring& text) {
@@ -248,14 +250,22 @@ TEST_F(CodecRoadTest, DownloadsChecksAndInstallsTheCodecThenStartsAfresh) {
   ASSERT_TRUE(question);
   ovix::test::SaveScreenshot(L"player_codec_question");
   PostMessageW(question, WM_COMMAND, IDYES, 0);
+  // In mini mode the progress shows in the mini window, and the last word comes from there.
+  PostMessageW(player.main(), WM_COMMAND, kMiniModeCommand, 0);
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = FindWindowW(kMainClass, L"Morvane Lumo (迷你模式)");
+    return mini && IsWindowVisible(mini) && !IsWindowVisible(player.main());
+  }));
   ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
-  PumpFor(1500ms);
-  ovix::test::SaveScreenshot(L"player_codec_progress");
+  PumpFor(500ms);
+  ovix::test::SaveScreenshot(L"player_codec_progress_mini");
 
   // The installer ran, the item reopened and still missed its codec: the program starts afresh.
   const HWND installed =
       WaitForMessageBox(L"解码器安装完毕，重新启动 Morvane Lumo 正常播放该文件。");
   ASSERT_TRUE(installed);
+  EXPECT_EQ(GetWindow(installed, GW_OWNER), mini);
   ovix::test::SaveScreenshot(L"player_codec_installed");
   EXPECT_EQ(ovix::base::FromUtf8(ovix::test::ReadWholeFile(ran_)),
             L"\"" + ran_.substr(0, ran_.size() - 4) + L"\"");
@@ -295,6 +305,8 @@ TEST_F(CodecRoadTest, OpeningAnotherItemCancelsTheDownload) {
   ASSERT_TRUE(player.found());
   Answer(player, IDYES);
   ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
+  PumpFor(1500ms);
+  ovix::test::SaveScreenshot(L"player_codec_progress");
   const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
                                    Quoted(FixturePath(L"red.avi")));
   EXPECT_EQ(second.WaitForExit(), 0u);
