@@ -10,6 +10,7 @@
 #include "player/download/download_progress.h"
 #include "player/download/marlet_codec_host.h"
 #include "player/playback/play_errors.h"
+#include "player/res/resource_ids.h"
 
 namespace ovix::player {
 namespace {
@@ -80,7 +81,8 @@ void PlayerApp::OnCodecUpdateStep(WPARAM serial, LPARAM step) {
   if (!codec_update_ || !codec_update_->IsCurrent(serial)) return;
   switch (CodecUpdate::StepOf(step)) {
     case CodecStep::kClose:
-      CloseMedia();
+      // The same road as the menu's close command.
+      SendMessageW(window(), WM_COMMAND, MAKEWPARAM(ID_FILE_CLOSE, 0), 0);
       return;
     case CodecStep::kInstallFailed:
       OpenFailed(kMissingCodec);
