@@ -32,8 +32,9 @@ PlayerApp::~PlayerApp() {
 bool PlayerApp::InitApplication(const char* command_line) {
   DebugLog("OVIX: Start application, command line = %s", command_line ? command_line : "");
 
-  // A running instance takes the command line over, unless both its windows are hidden: then it
-  // is closing, and this start goes on.
+  // A running instance takes the command line over, unless its windows are hidden: then it is
+  // closing, and this start goes on. One whose mini window could not be made is found by its main
+  // window alone.
   HWND running_main = nullptr;
   HWND running_mini = nullptr;
   for (HWND found = FindWindowExW(nullptr, nullptr, kMainClass, nullptr); found;
@@ -44,8 +45,8 @@ bool PlayerApp::InitApplication(const char* command_line) {
     else if (title.find(kTitle) != std::wstring::npos)
       running_main = found;
   }
-  if (running_main && running_mini) {
-    if (IsWindowVisible(running_main) || IsWindowVisible(running_mini)) {
+  if (running_main) {
+    if (IsWindowVisible(running_main) || (running_mini && IsWindowVisible(running_mini))) {
       DebugLog("OVIX: pre-instance exists, send command and exit.");
       if (command_line && *command_line) {
         COPYDATASTRUCT data{0, DWORD(std::strlen(command_line) + 1),
