@@ -144,6 +144,8 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
   ovix::test::SaveScreenshot(L"player_lyric_mini");
   PostMessageW(mini, WM_COMMAND, kMiniModeCommand, 0);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(player.main()) && !IsWindowVisible(mini); }));
+  // Once the window has been painted again, only a running lyric changes it.
+  PumpFor(500ms);
   const ovix::test::Pixels back = Capture(lyric);
   EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == back); }));
 
