@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +10,9 @@
 #include "common/com/ptr.h"
 #include "common/interfaces/fennick.h"
 #include "common/interfaces/tembrox.h"
-#include "common/ui/window.h"
 #include "player/app/command_line.h"
 #include "player/app/recent_files.h"
+#include "player/app/recent_urls.h"
 #include "player/app/statistics.h"
 #include "player/download/codec_update.h"
 #include "player/download/download_control.h"
@@ -22,9 +21,30 @@
 #include "player/playback/play_item.h"
 #include "player/playback/play_state.h"
 #include "player/skin/main_layout.h"
+#include "player/skin/skin_element.h"
 #include "player/skin/skin_image.h"
+#include "player/window/frame_window.h"
+#include "player/window/menus.h"
 
 namespace ovix::player {
+
+inline constexpr wchar_t kMainClass[] = L"OvixWindowClass";
+inline constexpr wchar_t kTitle[] = L"Morvane Lumo";
+inline constexpr wchar_t kMiniTitle[] = L"Morvane Lumo (迷你模式)";
+inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
+inline constexpr UINT_PTR kTickTimer = 1;
+inline constexpr UINT kTickPeriodMs = 200;
+inline constexpr int kDefaultWidth = 735;
+inline constexpr int kDefaultHeight = 420;
+// The least the video area and the control bar keep beside an embedded panel.
+inline constexpr int kMinimumWidth = 380;
+inline constexpr int kMinimumHeight = 95;
+inline constexpr int kControlBarHeight = 74;
+
+// The main window's own messages.
+inline constexpr UINT kPlayFromStart = 3002;
+inline constexpr UINT kOpenMediaAsync = 3004;
+inline constexpr UINT kProcessCommandLine = 3005;
 
 enum ControlId {
   kPlayButton = 1,
@@ -38,18 +58,21 @@ enum ControlId {
   kSeekBar,
   kMuteButton,
   kVolumeBar,
-  kMenuButton = 15,
-  kMinimizeButton = 100,
-  kMaximizeButton,
-  kCloseButton,
+  kInfoLabel,
+  kTimeLabel,
+  kPanelButton,
+  kMenuButton,
 };
 
 class PlayerEvents;
 class ChannelPanel;
 class VideoWindow;
+class SplitWindow;
+class MiniWindow;
+class OptionsDialog;
 
 // The application and its main window: one object for the whole process, on the UI thread.
-class PlayerApp : public ui::Window {
+class PlayerApp : public SkinWindow {
  public:
   PlayerApp();
   ~PlayerApp() override;
@@ -62,41 +85,85 @@ class PlayerApp : public ui::Window {
   void OnPlayerEvent(DISPID id, const LONG* arguments, int count);
   void OnPlaylistOperation(int code, INT_PTR argument);
 
+  // What the mini window, the split bar, the panel and the dialogs ask of the application.
+  void PlayPause();
+  void StopPlayback();
+  void SkipForward();
+  void SkipBack();
+  void PlaylistPrevious();
+  void PlaylistNext();
+  int PlayMode();
+  void SetPlayMode(int mode);
+  void OpenFiles(HWND owner);
+  void ChangeVolume(int volume);
+  void VolumeUp();
+  void VolumeDown();
+  void SetMute(bool on);
+  void ToggleMute();
+  void OnMainWindowClose();
+  void LeaveMiniMode(bool show_main);
+  void OnPanelClosed();
+  void OnSplitDragged(int panel_width);
+  // The panel's width while embedded and shown, else 0.
+  int EmbeddedPanelWidth() const;
+  int PanelMinWidth() const;
+  bool panel_left() const { return panel_left_; }
+  bool play_enabled() const { return play_enabled_; }
+  bool live() const { return false; }
+  PlayState state() const { return state_; }
+  PlayerMenus& menus() { return menus_; }
+  RecentUrls& recent_urls() { return recent_urls_; }
+  base::SettingsFile& settings() { return settings_; }
+  HWND video_window() const;
+  void ShowMenu(HMENU menu, HWND owner, POINT at, UINT flags);
+
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  void OnActivateApp(bool active) override;
+  void OnClose() override;
+  void OnSize(int width, int height) override;
+  void OnRButtonDown(POINT point) override;
+  void OnKeyDown(WPARAM key) override;
+  void OnCommand(int command) override;
+  void OnElementClick(int id) override;
+  void DrawBackground(HDC dc) override;
+  void OnMaxMinStatusChanged(MaxMinStatus old) override;
+  void OnLayout() override;
 
  private:
-  struct Element {
-    int id = 0;
-    const SkinImage* image = nullptr;
-    RECT rect{};
-    bool enabled = true;
-    const wchar_t* tip = L"";
-  };
-  struct Bar {
-    int maximum = 0;
-    int position = 0;
-    // Drawn behind the position: how much of the item is at hand.
-    int buffered = 0;
-    bool dragging = false;
-  };
-
-  bool LoadSkin(const std::wstring& folder);
+  // Start-up and shutdown.
+  bool LoadMainSkin(const std::wstring& folder);
+  bool CreateControls();
   bool CreatePlayers();
   void ReleasePlayers();
-  void Layout();
-  void UpdateTooltips();
-  void Paint(HDC dc, const RECT& dirty);
-  void PaintBar(HDC dc, const RECT& rect, const Bar& bar);
-  Element* ElementAt(POINT point);
-  void OnClick(int id);
-  void SetBarFromPoint(int id, int x);
+  void ExitApplication();
+  void LoadSettings();
+  void ApplySettings();
+  void WriteSettings();
+  void SaveSettings();
+  void ReportInstallSource();
 
+  // Playback.
   void OnTimer();
   // `open_value` is 0 for the reopen after a codec install, else 1.
   bool OpenMedia(const PlayItem& item, int open_value = 1);
   void CloseMedia();
   void OpenFailed(int code);
+  // The timed message dialog with the reason, and the next item when it counted down.
+  void ShowPlayFailure(const std::wstring& reason);
+  // The main window while it shows, else the mini window.
+  HWND MessageOwner() const;
+  void UpdatePlayState(PlayState state);
+  // The lyric's part of a play state: the lyric window stands in place of the picture.
+  void UpdateLyricState();
+  bool ShowsLyric() const;
+  void OnLyricSeek(WPARAM milliseconds);
+  void EnablePlayButton();
+  void OnControlClick(int id);
+  void PlayRecentFile(size_t index);
+  void OpenUrl();
+  void AddRecentFile(const PlayItem& item);
+
   // The codec road and the download control; in player_download.cpp.
   bool CreateDownloadParts();
   std::optional<std::wstring> RequestPlayUrl(const std::string& url);
@@ -105,33 +172,48 @@ class PlayerApp : public ui::Window {
   void ShowDownloadProgress();
   void GetPreDownloadItemIndex();
   void CallKivCtrlPreDownload(MediaFrom kind, int row);
-  void ShowInfoText(std::wstring text);
   void RestartAfterCodecInstall();
-  void PlayPause();
-  void OnMainKeyDown(WPARAM key);
-  void ChangeVolume(int volume);
-  void ToggleMute();
-  void UpdatePlayButton();
-  void UpdatePlayState(PlayState state);
-  void UpdateInfoText();
-  void OnLyricSeek(WPARAM milliseconds);
-  // The lyric window stands in place of the picture.
-  bool ShowsLyric() const;
+
+  // The main window.
+  void LayoutControls(int width, int height);
+  void LayoutInfoLine();
+  void SizePlayersToVideo();
   void ShowTimeText(LONG position);
-  void ExitApplication();
-  void LoadSettings();
-  void SaveSettings();
-  void ReportInstallSource();
+  void ClearTimeText();
+  void SetInfoText(const std::wstring& text);
+  void UpdateInfoText();
+  std::wstring DisplayName() const;
+  void UpdateVolumeIcon();
+  void OnMainKeyDown(WPARAM key);
+  void OnVideoInput(UINT message, LPARAM value);
+
+  // Modes.
+  void UpdateMinSize();
+  void SetDockMode(bool dock);
+  void SetPanelSide(bool left);
+  void ShowPanel(bool visible, bool animate);
+  void StashPanel(bool restore);
+  bool PanelShown() const;
+  void SetFullScreen(bool on);
+  void ShowFullScreenControls(bool show);
+  void SetVideoScale(int scale);
+  void RestoreDefaultPosition();
+  void ShowSettingsDialog();
+  void EnterMiniMode();
+  void SetTopMost(bool on);
+  void SetPanelWidth(int width);
 
   std::unique_ptr<MarletBridge> marlet_;
   std::unique_ptr<Statistics> statistics_;
   std::unique_ptr<CommandLine> command_line_;
   std::unique_ptr<VideoWindow> video_;
   std::unique_ptr<ChannelPanel> panel_;
+  std::unique_ptr<SplitWindow> split_;
+  std::unique_ptr<MiniWindow> mini_;
+  std::unique_ptr<OptionsDialog> options_;
   com::Ptr<IFennick> fennick_;
   LyricWindow lyric_window_;
   std::unique_ptr<ContentQuery> content_query_;
-  HWND tooltip_ = nullptr;
   bool silent_update_done_ = false;
   com::Ptr<PlayerEvents> events_;
   com::Ptr<IOvix> player_;
@@ -143,14 +225,16 @@ class PlayerApp : public ui::Window {
   int open_value_ = 1;
   int kiv_call_level_ = 0;
   std::wstring download_error_;
-  int tick_count_ = 0;
   DWORD cookie_ = 0;
   HWND player_window_ = nullptr;
 
   std::wstring skin_folder_;
   std::wstring settings_path_;
   base::SettingsFile settings_;
+  bool settings_saved_ = false;
   RecentFiles recent_files_;
+  RecentUrls recent_urls_;
+  PlayerMenus menus_;
   std::string saved_command_line_;
   bool marlet_started_ = false;
   bool command_line_posted_ = false;
@@ -164,27 +248,50 @@ class PlayerApp : public ui::Window {
   int open_serial_ = 0;
   // Set by each open; the first start of playback reports how long the open took.
   bool open_time_pending_ = false;
-  int position_ticks_ = 0;
-  int volume_ = 80;
-  bool muted_ = false;
+  bool play_enabled_ = false;
+  bool position_refreshed_ = false;
+  int tick_ = 0;
+  int skip_step_ = 5;
+  int muted_volume_ = -1;
+  BOOL screen_saver_was_active_ = FALSE;
+
+  // Window modes.
+  bool dock_mode_ = true;
+  bool panel_left_ = true;
+  bool full_screen_ = false;
+  int full_controls_height_ = 0;
+  bool full_controls_shown_ = false;
+  RECT normal_rect_{};
+  bool remembered_panel_visible_ = false;
+  bool panel_stashed_ = false;
+  bool resizing_by_program_ = false;
+  POINT still_cursor_{-1, -1};
+  int still_ticks_ = 0;
+  bool hovering_ = false;
+  DWORD last_press_time_ = 0;
+  POINT last_press_{};
+  bool cursor_hidden_ = false;
 
   // Pictures, by name, loaded from the skin folder.
-  SkinImage play_, pause_, stop_, prev_, next_, open_, config_, mini_, screen_;
+  SkinImage play_, pause_, stop_, prev_, next_, open_, config_, mini_mode_, screen_;
   SkinImage seek_bar_, sound_full_, sound_big_, sound_small_, sound_zero_, silent_;
-  SkinImage control_left_, control_mid_, control_right_, info_left_, info_mid_, info_right_;
-  SkinImage seek_bg_left_, seek_bg_mid_, seek_bg_right_, bar_left_, bar_right_, size_area_;
-  SkinImage top_, left_top_, right_top_, left_, right_, bottom_, left_bottom_, right_bottom_;
-  SkinImage minimize_, maximize_, restore_, close_, separator_, menu_;
+  SkinImage size_left_, size_right_, menu_picture_, separator_;
+  SkinImage control_left_, control_left_round_, control_right_, control_right_round_, control_mid_;
+  SkinImage info_left_, info_mid_, info_right_, seek_bg_left_, seek_bg_mid_, seek_bg_right_;
+  SkinImage bar_left_, bar_right_, size_area_;
+
+  SkinFadeButton play_button_;
+  SkinButton stop_button_, prev_button_, next_button_, open_button_, config_button_, mini_button_,
+      screen_button_, mute_button_, menu_button_, panel_button_;
+  SkinSeekBar seek_, volume_bar_;
+  SkinScrollLabel info_label_;
+  SkinLabel time_label_;
 
   MainMetrics metrics_;
   MainLayout layout_;
-  std::array<Element, 15> elements_{};
-  Bar seek_{}, volume_bar_{};
-  int hot_ = 0;
-  int pressed_ = 0;
-  std::wstring info_text_;
-  std::wstring time_text_;
-  ui::UniqueFont font_;
+  RECT info_box_{};
+  HICON big_icon_ = nullptr;
+  HICON small_icon_ = nullptr;
 };
 
 }  // namespace ovix::player

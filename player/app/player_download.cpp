@@ -9,14 +9,14 @@
 #include "player/app/player_app.h"
 #include "player/download/download_progress.h"
 #include "player/download/marlet_codec_host.h"
+#include "player/playback/play_errors.h"
+#include "player/res/resource_ids.h"
 
 namespace ovix::player {
 namespace {
 
-constexpr wchar_t kTitle[] = L"Morvane Lumo";
 constexpr wchar_t kCodecQuestion[] = L"检测到缺少播放该影片所需的解码器，是否下载安装这些解码器？";
 constexpr int kMissingCodec = 7;
-constexpr int kDownloadFailed = 10002;
 // What `playlist_get_item` copies at most, with its terminator.
 constexpr size_t kItemUrlSize = 1025;
 constexpr int kNoPreDownload = -1;
@@ -57,7 +57,7 @@ void PlayerApp::OfferCodecInstall() {
   const int serial = open_serial_;
   const CodecUpdate::OfferResult result =
       codec_update_->OfferCodecInstall(missing_codec_kind_, open_value_ == 0, [&] {
-        return MessageBoxW(window(), kCodecQuestion, kTitle, MB_ICONINFORMATION | MB_YESNO) ==
+        return MessageBoxW(MessageOwner(), kCodecQuestion, kTitle, MB_ICONINFORMATION | MB_YESNO) ==
                IDYES;
       });
   // Another item opened while the question was up: this offer no longer concerns anyone.
@@ -71,7 +71,6 @@ void PlayerApp::OfferCodecInstall() {
       break;
     case CodecUpdate::Offer::kEnded:
       UpdatePlayState(PlayState::kReady);
-      UpdatePlayButton();
       break;
     case CodecUpdate::Offer::kStarted:
       break;
@@ -82,13 +81,14 @@ void PlayerApp::OnCodecUpdateStep(WPARAM serial, LPARAM step) {
   if (!codec_update_ || !codec_update_->IsCurrent(serial)) return;
   switch (CodecUpdate::StepOf(step)) {
     case CodecStep::kClose:
-      CloseMedia();
+      // The same road as the menu's close command.
+      SendMessageW(window(), WM_COMMAND, MAKEWPARAM(ID_FILE_CLOSE, 0), 0);
       return;
     case CodecStep::kInstallFailed:
       OpenFailed(kMissingCodec);
       return;
     default:
-      ShowInfoText(CodecUpdate::TextOf(CodecUpdate::StepOf(step), CodecUpdate::PercentOf(step)));
+      SetInfoText(CodecUpdate::TextOf(CodecUpdate::StepOf(step), CodecUpdate::PercentOf(step)));
       return;
   }
 }
@@ -98,7 +98,7 @@ void PlayerApp::ShowDownloadProgress() {
   if (player2_ && FAILED(player2_->GetBufferedPosition(&buffered))) buffered = 0;
   const int progress =
       kiv_ && DownloadControl::Downloads(current_.media_from) ? kiv_->Progress() : 0;
-  seek_.buffered = BufferedValue(current_.media_from, progress, seek_.maximum, buffered);
+  seek_.SetBufferedPos(BufferedValue(current_.media_from, progress, seek_.max(), buffered));
 }
 
 void PlayerApp::GetPreDownloadItemIndex() {
@@ -128,16 +128,10 @@ void PlayerApp::CallKivCtrlPreDownload(MediaFrom kind, int row) {
   if (kiv_) kiv_->PreDownload(kind, base::ToWide(url));
 }
 
-void PlayerApp::ShowInfoText(std::wstring text) {
-  info_text_ = std::move(text);
-  Invalidate();
-}
-
 void PlayerApp::RestartAfterCodecInstall() {
   const std::wstring text =
       std::wstring(L"解码器安装完毕，重新启动 ") + kTitle + L" 正常播放该文件。";
-  MessageBoxW(IsWindowVisible(window()) ? window() : nullptr, text.c_str(), kTitle,
-              MB_ICONINFORMATION);
+  MessageBoxW(MessageOwner(), text.c_str(), kTitle, MB_ICONINFORMATION);
   ExitApplication();
   UninitApplication();
   // The new instance must not find this one's window and hand its command line over to it.

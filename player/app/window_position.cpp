@@ -51,4 +51,18 @@ RECT ClampMainPosition(RECT stored, SIZE screen, SIZE minimum) {
   return {left, top, left + width, top + height};
 }
 
+RECT DefaultPanelPosition(const RECT& main) {
+  constexpr long kPanelWidth = 230;
+  return {main.left - kPanelWidth, main.top, main.left, main.bottom};
+}
+
+RECT ClampPanelPosition(RECT stored, SIZE screen) {
+  constexpr long kKept = 10;
+  const long width = stored.right - stored.left;
+  const long height = stored.bottom - stored.top;
+  const long left = std::clamp<long>(stored.left, kKept - width, screen.cx - kKept);
+  const long top = std::clamp<long>(stored.top, kKept - height, screen.cy - kKept);
+  return {left, top, left + width, top + height};
+}
+
 }  // namespace ovix::player

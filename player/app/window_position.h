@@ -19,4 +19,10 @@ RECT DefaultMainPosition(SIZE screen);
 // Keeps a stored place on the screen and at least `minimum` in size.
 RECT ClampMainPosition(RECT stored, SIZE screen, SIZE minimum);
 
+// The channel panel without a stored place: 230 wide, left of the main window and as high.
+RECT DefaultPanelPosition(const RECT& main);
+
+// Keeps at least 10 pixels of a stored panel on the screen.
+RECT ClampPanelPosition(RECT stored, SIZE screen);
+
 }  // namespace ovix::player

@@ -71,6 +71,11 @@ void LyricWindow::SetVisible(bool visible) {
   if (window_) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
+void LyricWindow::EnableDraw(bool enabled) {
+  // The window reads -1 as on and 0 as off.
+  if (lyric_) lyric_->EnableDrawLyric(enabled ? -1 : 0);
+}
+
 void LyricWindow::SetProperty(const wchar_t* name, const VARIANT& value) {
   if (lyric_) lyric_->SetLyricProperty(com::Bstr(name).get(), value);
 }

@@ -28,6 +28,8 @@ class LyricWindow {
   void Pause();
   void Stop();
   void SetVisible(bool visible);
+  // Off while nobody can see the lyric: its clock stops and positions are ignored until it is on.
+  void EnableDraw(bool enabled);
 
  private:
   void SetProperty(const wchar_t* name, const VARIANT& value);

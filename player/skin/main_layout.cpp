@@ -19,13 +19,19 @@ MainLayout LayOutMain(int width, int height, const MainMetrics& m) {
   MainLayout l;
   const int top = m.top_height;
   const int panel_width = m.panel_width > 0 ? std::min(m.panel_width, width - kLeastVideoWidth) : 0;
-  if (panel_width > 0) {
+  if (panel_width > 0 && m.panel_left) {
+    l.panel = RECT{kBorder, top, kBorder + panel_width, height - kBorder};
+    l.split = RECT{l.panel.right, top, l.panel.right + kSplitWidth, height - kBorder};
+    l.video = RECT{l.split.right, top, width - kBorder, height - m.bottom_height};
+  } else if (panel_width > 0) {
     l.video = RECT{kBorder, top, width - panel_width - 2 * kBorder, height - m.bottom_height};
     l.split = RECT{l.video.right, top, l.video.right + kSplitWidth, height - kBorder};
     l.panel = RECT{width - panel_width - kBorder, top, width - kBorder, height - kBorder};
   } else {
     l.video = RECT{kBorder, top, width - kBorder, height - m.bottom_height};
   }
+  l.panel_button = At(m.panel_left ? 0 : width - m.panel_button.cx,
+                      (height - m.panel_button.cy) / 2, m.panel_button);
   const RECT& v = l.video;
 
   l.play = At(v.left + 5, height - m.play.cy - 4, m.play);
@@ -51,6 +57,11 @@ MainLayout LayOutMain(int width, int height, const MainMetrics& m) {
 
   l.info = RECT{l.open.right + 5, l.open.top, l.config.left - 3, l.open.top + m.info_height};
   return l;
+}
+
+SIZE ScaledWindowSize(int scale, int extra_width, SIZE video, SIZE minimum) {
+  return SIZE{std::max<LONG>(extra_width + scale * video.cx, minimum.cx),
+              scale * video.cy + minimum.cy};
 }
 
 }  // namespace ovix::player

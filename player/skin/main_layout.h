@@ -22,7 +22,9 @@ struct MainMetrics {
   int info_height = 0;
   int volume_width = 70;
   int bar_height = 0;
-  int panel_width = 0;  // 0: no panel shown
+  SIZE panel_button{};
+  int panel_width = 0;  // 0: no panel embedded in the window
+  bool panel_left = true;
 };
 
 struct MainLayout {
@@ -32,10 +34,16 @@ struct MainLayout {
   RECT play{}, stop{}, prev{}, next{}, open{}, config{}, mini{}, screen{};
   RECT seek{}, mute{}, volume{};
   RECT info{};
+  RECT panel_button{};
 };
 
-// The panel stands right of the video; it is narrowed so that the video keeps 380 pixels less the
-// frame.
+// An embedded panel stands left or right of the video, with the split bar between them; it is
+// narrowed so that the rest of the window keeps 380 pixels.
 MainLayout LayOutMain(int width, int height, const MainMetrics& metrics);
+
+// The window's size for the picture at `scale` (1 native, 2 double): the picture and
+// `extra_width` of frame and panel beside it, at least `minimum` wide, and the minimum height of
+// caption and controls below it.
+SIZE ScaledWindowSize(int scale, int extra_width, SIZE video, SIZE minimum);
 
 }  // namespace ovix::player

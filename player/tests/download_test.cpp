@@ -36,6 +36,8 @@ using ovix::test::PumpFor;
 using ovix::test::WaitUntil;
 
 constexpr wchar_t kTitle[] = L"Morvane Lumo";
+// The menu's mini-mode command.
+constexpr WPARAM kMiniModeCommand = 40109;
 
 // A message box of the player that shows `text`, or null.
 HWND FindMessageBox(const std::wstring& text) {
@@ -49,6 +51,11 @@ HWND FindMessageBox(const std::wstring& text) {
     }
   }
   return nullptr;
+}
+
+// The failure dialog's text for `reason`.
+std::wstring Failure(const std::wstring& reason) {
+  return std::wstring(kTitle) + L" 无法播放该文件，" + reason;
 }
 
 HWND WaitForMessageBox(const std::wstring& text, std::chrono::milliseconds deadline = 60s) {
@@ -157,7 +164,7 @@ TEST(PlayerDownloadTest, ADeadAddressShowsWhyTheDownloadFailed) {
         1}});
   const Player player(L"restart");
   ASSERT_TRUE(player.found());
-  const HWND dialog = WaitForMessageBox(L"下载失败（无法连接到服务器）。");
+  const HWND dialog = WaitForMessageBox(Failure(L"下载失败（无法连接到服务器）。"));
   ASSERT_TRUE(dialog);
   ovix::test::SaveScreenshot(L"player_download_failed");
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -243,14 +250,22 @@ TEST_F(CodecRoadTest, DownloadsChecksAndInstallsTheCodecThenStartsAfresh) {
   ASSERT_TRUE(question);
   ovix::test::SaveScreenshot(L"player_codec_question");
   PostMessageW(question, WM_COMMAND, IDYES, 0);
+  // In mini mode the progress shows in the mini window, and the last word comes from there.
+  PostMessageW(player.main(), WM_COMMAND, kMiniModeCommand, 0);
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = FindWindowW(kMainClass, L"Morvane Lumo (迷你模式)");
+    return mini && IsWindowVisible(mini) && !IsWindowVisible(player.main());
+  }));
   ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
-  PumpFor(1500ms);
-  ovix::test::SaveScreenshot(L"player_codec_progress");
+  PumpFor(500ms);
+  ovix::test::SaveScreenshot(L"player_codec_progress_mini");
 
   // The installer ran, the item reopened and still missed its codec: the program starts afresh.
   const HWND installed =
       WaitForMessageBox(L"解码器安装完毕，重新启动 Morvane Lumo 正常播放该文件。");
   ASSERT_TRUE(installed);
+  EXPECT_EQ(GetWindow(installed, GW_OWNER), mini);
   ovix::test::SaveScreenshot(L"player_codec_installed");
   EXPECT_EQ(ovix::base::FromUtf8(ovix::test::ReadWholeFile(ran_)),
             L"\"" + ran_.substr(0, ran_.size() - 4) + L"\"");
@@ -260,7 +275,7 @@ TEST_F(CodecRoadTest, DownloadsChecksAndInstallsTheCodecThenStartsAfresh) {
   // The new instance plays the same row, and with the codec now current it asks nothing.
   HWND again = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (again = FindWindowW(kMainClass, kTitle)) != nullptr; }));
-  const HWND failed = WaitForMessageBox(L"播放媒体文件失败。");
+  const HWND failed = WaitForMessageBox(Failure(L"播放媒体文件失败。"));
   EXPECT_TRUE(failed);
   EXPECT_FALSE(FindMessageBox(kQuestion));
   DWORD process_id = 0;
@@ -276,7 +291,7 @@ TEST_F(CodecRoadTest, ADeclinedCodecIsNotDownloaded) {
   const Player player(film_);
   ASSERT_TRUE(player.found());
   Answer(player, IDNO);
-  const HWND failed = WaitForMessageBox(L"缺少播放该文件的所需解码器。");
+  const HWND failed = WaitForMessageBox(Failure(L"缺少播放该文件的所需解码器。"));
   ASSERT_TRUE(failed);
   PostMessageW(failed, WM_COMMAND, IDOK, 0);
   EXPECT_FALSE(InstallerAsked());
@@ -290,6 +305,8 @@ TEST_F(CodecRoadTest, OpeningAnotherItemCancelsTheDownload) {
   ASSERT_TRUE(player.found());
   Answer(player, IDYES);
   ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
+  PumpFor(1500ms);
+  ovix::test::SaveScreenshot(L"player_codec_progress");
   const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
                                    Quoted(FixturePath(L"red.avi")));
   EXPECT_EQ(second.WaitForExit(), 0u);
@@ -324,7 +341,7 @@ TEST_F(CodecRoadTest, RunsNoInstallerThatIsTamperedWithOrCannotStart) {
     Answer(player, IDYES);
     ASSERT_TRUE(WaitUntil([&] { return InstallerAsked(); }));
     if (c.failure) {
-      const HWND failed = WaitForMessageBox(c.failure);
+      const HWND failed = WaitForMessageBox(Failure(c.failure));
       ASSERT_TRUE(failed);
       PostMessageW(failed, WM_COMMAND, IDOK, 0);
     } else {

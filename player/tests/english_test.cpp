@@ -18,8 +18,10 @@ TEST(PlayerEnglishTest, ShowsItsChineseTextsAndPlays) {
   ASSERT_EQ(GetACP(), 1252u);
   const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
   ASSERT_TRUE(player.found());
-  const HWND panel = FindWindowExW(player.main(), nullptr, L"OvixChannelPanel", nullptr);
-  EXPECT_EQ(ovix::ui::WindowText(panel), L"在线播放");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ovix::ui::WindowText(FindWindowExW(player.main(), nullptr, kMainClass, nullptr)) ==
+           L"在线播放";
+  }));
 
   HWND dialog = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
@@ -27,9 +29,9 @@ TEST(PlayerEnglishTest, ShowsItsChineseTextsAndPlays) {
     return dialog != nullptr;
   }));
   wchar_t text[256] = {};
-  GetDlgItemTextW(dialog, 0xFFFF, text, 256);
-  EXPECT_EQ(std::wstring(text), L"该文件不存在，请确保文件路径正确或是否已被删除。");
-  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  GetDlgItemTextW(dialog, 1009, text, 256);
+  EXPECT_EQ(std::wstring(text),
+            L"Morvane Lumo 无法播放该文件，该文件不存在，请确保文件路径正确或是否已被删除。");
   EXPECT_TRUE(Shows(player, RGB(255, 0, 0)));
 }
 

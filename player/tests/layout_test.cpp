@@ -16,6 +16,7 @@ MainMetrics SkinMetrics(int panel_width) {
   m.info_height = 26;
   m.bar_height = 12;
   m.panel_width = panel_width;
+  m.panel_left = false;
   return m;
 }
 
@@ -64,6 +65,31 @@ TEST(MainLayoutTest, PanelGivesWayToTheVideoInANarrowWindow) {
   EXPECT_EQ(narrow.panel.right - narrow.panel.left, 560 - 380);
   EXPECT_EQ(narrow.split.left, narrow.video.right);
   EXPECT_EQ(narrow.split.right, narrow.panel.left);
+}
+
+TEST(MainLayoutTest, PanelOnTheLeftPutsTheSplitBarAndTheControlsRightOfIt) {
+  MainMetrics metrics = SkinMetrics(230);
+  metrics.panel_left = true;
+  const MainLayout l = LayOutMain(735, 420, metrics);
+  EXPECT_EQ(l.panel.left, 5);
+  EXPECT_EQ(l.panel.right, 235);
+  EXPECT_EQ(l.split.left, 235);
+  EXPECT_EQ(l.split.right, 240);
+  EXPECT_EQ(l.video.left, 240);
+  EXPECT_EQ(l.video.right, 730);
+  EXPECT_EQ(l.play.left, 245);
+  EXPECT_EQ(l.panel.bottom, 415);
+}
+
+TEST(MainLayoutTest, NativeAndDoubleSizeAddTheFrameAndKeepTheMinimum) {
+  // Nothing open, docked: the default picture of 490 by 325.
+  const SIZE doubled = ScaledWindowSize(2, 10, SIZE{490, 325}, SIZE{380, 95});
+  EXPECT_EQ(doubled.cx, 990);
+  EXPECT_EQ(doubled.cy, 745);
+  // A small picture beside an embedded panel: the window keeps the panel's least width.
+  const SIZE native = ScaledWindowSize(1, 245, SIZE{160, 120}, SIZE{610, 95});
+  EXPECT_EQ(native.cx, 610);
+  EXPECT_EQ(native.cy, 215);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ using ovix::test::FixturePath;
 
 constexpr wchar_t kLyricClass[] = L"OvixLyricWindow";
 using ovix::test::kLyricQuery;
+// The menu's mini-mode command, which the mini window takes as the way back.
+constexpr WPARAM kMiniModeCommand = 40109;
 
 // The content server: the song is music by its content id, unless the server doesn't know the id,
 // and its lyric is asked by singer and song.
@@ -109,6 +111,21 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
   ovix::test::Click(play_button);
   const ovix::test::Pixels resumed = Capture(lyric);
   EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == resumed); }));
+
+  // Mini mode stops drawing the hidden lyric; back in the main window it moves on.
+  PostMessageW(player.main(), WM_COMMAND, kMiniModeCommand, 0);
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = FindWindowW(kMainClass, L"Morvane Lumo (迷你模式)");
+    return mini && IsWindowVisible(mini) && !IsWindowVisible(player.main());
+  }));
+  ovix::test::SaveScreenshot(L"player_lyric_mini");
+  PostMessageW(mini, WM_COMMAND, kMiniModeCommand, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(player.main()) && !IsWindowVisible(mini); }));
+  // Once the window has been painted again, only a running lyric changes it.
+  PumpFor(500ms);
+  const ovix::test::Pixels back = Capture(lyric);
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == back); }));
 
   // The song is silent for its first minute: sound soon after a drag to the end of the lyric
   // shows that the player was told where to go.

@@ -91,16 +91,39 @@ TEST(PlayerProgramTest, SpacePausesAndResumes) {
   EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
 }
 
+// The failure dialog, once it shows.
+HWND FailureDialog() {
+  HWND dialog = nullptr;
+  const bool shown = WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
+    return dialog != nullptr;
+  });
+  return shown ? dialog : nullptr;
+}
+
+// The failure dialog counts down and moves on by itself; its OK button only closes it.
 TEST(PlayerProgramTest, MissingFileShowsItsDialogAndMovesOn) {
   const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
   ASSERT_TRUE(player.found());
-  HWND dialog = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    dialog = FindWindowW(L"#32770", L"Morvane Lumo");
-    return dialog != nullptr;
-  }));
-  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  const HWND dialog = FailureDialog();
+  ASSERT_TRUE(dialog);
   EXPECT_TRUE(Shows(player, kRed));
+  EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(PlayerProgramTest, OkOnTheFailureDialogKeepsThePlaylistWhereItIs) {
+  const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " + Quoted(FixturePath(L"red.avi")));
+  ASSERT_TRUE(player.found());
+  const HWND dialog = FailureDialog();
+  ASSERT_TRUE(dialog);
+  wchar_t countdown[64] = {};
+  GetDlgItemTextW(dialog, 1028, countdown, 64);
+  EXPECT_NE(std::wstring(countdown).find(L"秒后关闭对话框"), std::wstring::npos);
+  ovix::test::SaveScreenshot(L"player_failure_dialog");
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+  PumpFor(std::chrono::seconds(6));
+  EXPECT_LT(player.ShareOf(kRed), 0.1);
 }
 
 // The video window's size in the main window, after the main window has taken `show`.
@@ -129,8 +152,12 @@ TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
     GetWindowRect(player.main(), &window);
     return window.right - window.left > 1 && VideoSize(player).cx < normal.cx;
   }));
+  // At its smallest the window keeps its caption and the whole control bar.
+  RECT smallest{};
+  GetWindowRect(player.main(), &smallest);
+  EXPECT_GE(smallest.bottom - smallest.top, 95);
+  EXPECT_GE(smallest.right - smallest.left, 380);
   EXPECT_GT(VideoSize(player).cx, 0);
-  EXPECT_GT(VideoSize(player).cy, 0);
   ovix::test::SaveScreenshot(L"player_smallest");
 }
 
@@ -323,13 +350,10 @@ TEST(PlayerProgramTest, ReportsItsStartPlayAndExitToTheDataCenter) {
   EXPECT_EQ(SavedValue(LatestSavedValues(), 8002), "1");
 }
 
-// Answers the next failure dialog with OK.
-bool DismissFailure() {
-  HWND dialog = nullptr;
-  if (!WaitUntil([&] { return (dialog = FindWindowW(L"#32770", L"Morvane Lumo")) != nullptr; }))
-    return false;
-  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  return WaitUntil([&] { return !IsWindow(dialog); });
+// The next failure dialog shows, counts down and closes itself, which moves on to the next item.
+bool FailureCountsDown() {
+  const HWND dialog = FailureDialog();
+  return dialog && WaitUntil([&] { return !IsWindow(dialog); });
 }
 
 TEST(PlayerProgramTest, ReportsFailedOpensAndMissingCodecsToTheDataCenter) {
@@ -337,8 +361,8 @@ TEST(PlayerProgramTest, ReportsFailedOpensAndMissingCodecsToTheDataCenter) {
     const Player player(Quoted(L"C:\\nowhere\\missing.avi") + L" " +
                         Quoted(FixturePath(L"unknown_codec.avi")));
     ASSERT_TRUE(player.found());
-    ASSERT_TRUE(DismissFailure());
-    ASSERT_TRUE(DismissFailure());
+    ASSERT_TRUE(FailureCountsDown());
+    ASSERT_TRUE(FailureCountsDown());
     PostMessageW(player.main(), WM_CLOSE, 0, 0);
     ASSERT_EQ(player.process().WaitForExit(), 0u);
   }

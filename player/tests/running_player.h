@@ -19,7 +19,7 @@ using ovix::test::PumpFor;
 using ovix::test::WaitUntil;
 
 constexpr wchar_t kMainClass[] = L"OvixWindowClass";
-constexpr wchar_t kVideoClass[] = L"OvixVideoWindow";
+constexpr wchar_t kVideoClass[] = L"MorvaneMediaPlayer_VideoWindowClass";
 
 inline std::wstring Quoted(const std::wstring& text) {
   return L"\"" + text + L"\"";

@@ -1,0 +1,686 @@
+#include <windows.h>
+
+#include <ocidl.h>
+
+#include <string>
+
+#include "common/base/content_id.h"
+#include "common/base/format.h"
+#include "common/base/services.h"
+#include "common/base/text.h"
+#include "common/com/bstr.h"
+#include "common/interfaces/cantil.h"
+#include "common/interfaces/marlet_exports.h"
+#include "common/ui/control_host.h"
+#include "player/app/browser.h"
+#include "player/app/debug_log.h"
+#include "player/app/player_app.h"
+#include "player/playback/play_errors.h"
+#include "player/playback/player_events.h"
+#include "player/res/resource_ids.h"
+#include "player/window/channel_panel.h"
+#include "player/window/dialogs.h"
+#include "player/window/mini_window.h"
+#include "player/window/video_window.h"
+
+// The application's side of playback: the player controls, opening and closing, their events, the
+// playlist's reports and the timer.
+namespace ovix::player {
+namespace {
+
+constexpr wchar_t kPlayerProgId[] = L"Tembrox.OVIX";
+
+enum : DISPID {
+  kPlayerMessage = 1,
+  kMediaOpened = 2,
+  kBuffering = 6,
+  kPlayError = 7,
+  kPlayStarted = 8,
+  kMissCodec = 9,
+};
+
+}  // namespace
+
+bool PlayerApp::CreatePlayers() {
+  if (!ui::AtlAxWinInit()) {
+    DebugLog("OVIX: AtlAxWinInit failed");
+    return false;
+  }
+  player_window_ =
+      CreateWindowExW(WS_EX_TOOLWINDOW, ui::kControlHostClass, kPlayerProgId, WS_CHILD | WS_VISIBLE,
+                      0, 0, 400, 300, video_->window(), nullptr, nullptr, nullptr);
+  if (!player_window_) {
+    DebugLog("OVIX: Create ax window for 'Tembrox.OVIX' failed. GetLastError=%d",
+             int(GetLastError()));
+    return false;
+  }
+  com::Ptr<IUnknown> control;
+  if (FAILED(ui::AtlAxGetControl(player_window_, control.put()))) return false;
+  player_ = control.As<IOvix>();
+  if (!player_) return false;
+  player_->SetPlayerId(1);
+  const auto container = control.As<IConnectionPointContainer>();
+  if (!container) {
+    DebugLog("OVIX: pContainer construct failed!");
+    return false;
+  }
+  HRESULT result = container->FindConnectionPoint(DIID__IOvixEvents, point_.put());
+  if (FAILED(result)) {
+    DebugLog("OVIX: pContainer->FindConnectionPoint failed! hr=0x%08x", unsigned(result));
+    return false;
+  }
+  events_ = com::Make<PlayerEvents>(*this);
+  result = point_->Advise(events_->identity(), &cookie_);
+  if (FAILED(result)) {
+    DebugLog("OVIX: m_spCP->Advise failed! hr=0x%08x", unsigned(result));
+    point_.reset();
+    return false;
+  }
+  player2_ = player_.As<IOvix2>();
+  if (!player2_) DebugLog("OVIX: QueryInterface IOvix2 failed!");
+  if (const auto player4 = player_.As<IOvix4>()) player4->SetDebugInfoEnable(DebugLogEnabled());
+  return true;
+}
+
+void PlayerApp::ReleasePlayers() {
+  if (point_) point_->Unadvise(cookie_);
+  point_.reset();
+  if (events_) events_->Detach();
+  events_.reset();
+  player2_.reset();
+  player_.reset();
+}
+
+void PlayerApp::PlayPause() {
+  if (play_button_.enabled()) OnControlClick(kPlayButton);
+}
+
+void PlayerApp::StopPlayback() {
+  if (stop_button_.enabled()) OnControlClick(kStopButton);
+}
+
+void PlayerApp::PlaylistPrevious() {
+  if (panel_->ready()) playlist_prev(1);
+}
+
+void PlayerApp::PlaylistNext() {
+  if (panel_->ready()) playlist_next(1);
+}
+
+int PlayerApp::PlayMode() {
+  return panel_->ready() ? playlist_get_playmode() : 0;
+}
+
+void PlayerApp::SetPlayMode(int mode) {
+  if (panel_->ready()) playlist_set_playmode(mode);
+}
+
+void PlayerApp::OpenFiles(HWND owner) {
+  const int row = panel_->ready() ? playlist_multiselect(owner) : -1;
+  if (row != -1 && row != 0) playlist_play_item(row);
+}
+
+void PlayerApp::SkipForward() {
+  if (!player_ || seek_.max() == 0) return;
+  if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
+  LONG position = 0;
+  player_->GetPosition(&position);
+  player_->SetPosition(std::min<LONG>(position + skip_step_ * 10, seek_.max()));
+}
+
+void PlayerApp::SkipBack() {
+  if (!player_ || seek_.max() == 0) return;
+  if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
+  LONG position = 0;
+  player_->GetPosition(&position);
+  player_->SetPosition(std::max<LONG>(position - skip_step_ * 10, 0));
+}
+
+void PlayerApp::EnablePlayButton() {
+  play_enabled_ = marlet_ && marlet_->PlaylistRowCount() > 0;
+  if (state_ == PlayState::kReady) {
+    play_button_.SetEnabled(play_enabled_);
+    menus_.EnableBoth(ID_PLAY_PAUSE, play_enabled_);
+  }
+  if (mini_) mini_->UpdateMiniPlayState(state_, live(), play_enabled_);
+  PaintWindow();
+}
+
+void PlayerApp::UpdatePlayState(PlayState state) {
+  if (state == state_) return;
+  state_ = state;
+  switch (state) {
+    case PlayState::kReady:
+      play_button_.SetImage(&play_);
+      play_button_.SetToolTip(L"播放");
+      play_button_.SetEnabled(play_enabled_);
+      stop_button_.SetEnabled(false);
+      seek_.SetEnabled(false);
+      seek_.SetPos(0);
+      seek_.SetBufferedPos(0);
+      menus_.EnableBoth(ID_FILE_CLOSE, false);
+      menus_.EnableBoth(ID_PLAY_PAUSE, play_enabled_);
+      for (UINT command : {ID_PLAY_STOP, ID_SKIP_FORWARD, ID_SKIP_BACK})
+        menus_.EnableBoth(command, false);
+      if (player_window_) ShowWindow(player_window_, SW_SHOW);
+      SetCaption(kTitle);
+      if (mini_) mini_->SetCaption(kMiniTitle);
+      SetInfoText(L"准备就绪");
+      if (video_) InvalidateRect(video_->window(), nullptr, TRUE);
+      SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, screen_saver_was_active_, nullptr, 0);
+      break;
+    case PlayState::kOpening:
+      play_button_.SetImage(&play_);
+      play_button_.SetEnabled(false);
+      stop_button_.SetEnabled(true);
+      seek_.SetEnabled(false);
+      seek_.SetPos(0);
+      seek_.SetBufferedPos(0);
+      menus_.EnableBoth(ID_FILE_CLOSE, false);
+      menus_.EnableBoth(ID_PLAY_PAUSE, false);
+      menus_.EnableBoth(ID_PLAY_STOP, true);
+      menus_.EnableBoth(ID_SKIP_FORWARD, false);
+      menus_.EnableBoth(ID_SKIP_BACK, false);
+      SetCaption(kTitle);
+      if (mini_) mini_->SetCaption(kMiniTitle);
+      SetInfoText(L"正在打开...");
+      break;
+    case PlayState::kPlaying:
+    case PlayState::kPaused: {
+      const bool playing = state == PlayState::kPlaying;
+      if (playing && live()) {
+        play_button_.SetEnabled(false);
+      } else {
+        play_button_.SetImage(playing ? &pause_ : &play_);
+        play_button_.SetToolTip(playing ? L"暂停" : L"播放");
+        play_button_.SetEnabled(true);
+      }
+      stop_button_.SetEnabled(true);
+      seek_.SetEnabled(true);
+      for (UINT command : {ID_FILE_CLOSE, ID_PLAY_STOP, ID_SKIP_FORWARD, ID_SKIP_BACK})
+        menus_.EnableBoth(command, true);
+      menus_.EnableBoth(ID_PLAY_PAUSE, !(playing && live()));
+      UpdateInfoText();
+      if (playing) {
+        BOOL active = FALSE;
+        SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+        if (active) {
+          screen_saver_was_active_ = TRUE;
+          SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+        }
+      } else if (screen_saver_was_active_) {
+        SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+        screen_saver_was_active_ = FALSE;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  UpdateLyricState();
+  if (mini_) mini_->UpdateMiniPlayState(state_, live(), play_enabled_);
+  set_play_status(int(state_));
+  PaintWindow();
+}
+
+void PlayerApp::UpdateLyricState() {
+  const bool lyric_shown = ShowsLyric();
+  lyric_window_.SetVisible(lyric_shown);
+  if (player_window_) ShowWindow(player_window_, lyric_shown ? SW_HIDE : SW_SHOWNA);
+  switch (state_) {
+    case PlayState::kReady:
+      lyric_window_.Stop();
+      break;
+    case PlayState::kPlaying:
+      lyric_window_.SetTime(seek_.pos() * 100);
+      lyric_window_.Play();
+      break;
+    case PlayState::kPaused:
+      lyric_window_.Pause();
+      break;
+    default:
+      break;
+  }
+}
+
+bool PlayerApp::ShowsLyric() const {
+  return content_query_ && content_query_->audio() &&
+         (state_ == PlayState::kPlaying || state_ == PlayState::kPaused);
+}
+
+// From a drag of the lyric: the time is in milliseconds, the player's position in tenths.
+void PlayerApp::OnLyricSeek(WPARAM milliseconds) {
+  if (!player_) return;
+  const LONG position =
+      LONG(std::min<WPARAM>(milliseconds / 100, WPARAM(std::max(0, seek_.max()))));
+  DebugLog("OVIX: Start CurrentTime %d", int(position));
+  player_->SetPosition(position);
+}
+
+void PlayerApp::OnControlClick(int id) {
+  switch (id) {
+    case kPlayButton:
+      if (state_ == PlayState::kReady) {
+        if (panel_->ready()) playlist_current();
+      } else if (state_ == PlayState::kPlaying) {
+        player_->Pause(0);
+        UpdatePlayState(PlayState::kPaused);
+      } else if (state_ == PlayState::kPaused) {
+        player_->Play();
+        // Seeking while paused stays paused until here; the picture then goes on from the bar.
+        if (!position_refreshed_ && seek_.max() >= 1) player_->SetPosition(seek_.pos());
+        UpdatePlayState(PlayState::kPlaying);
+      }
+      break;
+    case kStopButton:
+      CloseMedia();
+      break;
+    case kPrevButton:
+      PlaylistPrevious();
+      break;
+    case kNextButton:
+      PlaylistNext();
+      break;
+    case kOpenButton:
+      HideToolTip();
+      OpenFiles(window());
+      break;
+    case kConfigButton:
+      HideToolTip();
+      ShowSettingsDialog();
+      break;
+    case kMiniButton:
+      EnterMiniMode();
+      break;
+    case kScreenButton:
+      OnCommand(ID_VIEW_FULL_SCREEN);
+      break;
+    case kSeekBar:
+      position_refreshed_ = false;
+      if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && !seek_.dragging() &&
+          seek_.state() != ElementState::kPressed && seek_.max() >= 1) {
+        player_->SetPosition(seek_.pos());
+        if (state_ == PlayState::kPaused && ShowsLyric()) lyric_window_.SetTime(seek_.pos() * 100);
+      }
+      if (seek_.state() == ElementState::kPressed) ShowTimeText(seek_.pos());
+      break;
+    case kMuteButton:
+      ToggleMute();
+      break;
+    case kVolumeBar:
+      if (menus_.mute_checked()) SetMute(false);
+      ChangeVolume(volume_bar_.pos());
+      break;
+    case kPanelButton:
+      OnCommand(ID_VIEW_PANEL);
+      break;
+    case kMenuButton: {
+      POINT at{menu_button_.x(), menu_button_.y() + menu_button_.height()};
+      ClientToScreen(window(), &at);
+      ShowMenu(menus_.main_popup(), window(), at, TPM_LEFTBUTTON);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PlayerApp::OnCommand(int command) {
+  if (command >= ID_RECENT_FILE_FIRST &&
+      command < ID_RECENT_FILE_FIRST + int(RecentFiles::kLimit)) {
+    PlayRecentFile(size_t(command - ID_RECENT_FILE_FIRST));
+    return;
+  }
+  switch (command) {
+    case ID_FILE_EXIT:
+      OnMainWindowClose();
+      break;
+    case ID_FILE_OPEN_URL:
+      OpenUrl();
+      break;
+    case ID_FILE_CLOSE:
+      CloseMedia();
+      break;
+    case ID_FILE_OPEN:
+      OpenFiles(window());
+      break;
+    case ID_HELP_FEEDBACK:
+    case ID_HELP_WEB_SITE: {
+      // The pages are settings; without one there is nowhere to go.
+      const std::wstring page = base::Services().Url(
+          command == ID_HELP_FEEDBACK ? base::Service::kFeedbackPage : base::Service::kHomePage);
+      if (page.empty() || !OpenUrlInBrowser(page)) DebugLog("OVIX: No page to open.");
+      break;
+    }
+    case ID_HELP_ABOUT:
+      ShowAboutDialog(window(), kTitle);
+      break;
+    case ID_VIEW_FULL_SCREEN:
+      SetFullScreen(!full_screen_);
+      break;
+    case ID_PLAY_PAUSE:
+      PlayPause();
+      break;
+    case ID_PLAY_STOP:
+      StopPlayback();
+      break;
+    case ID_VOLUME_UP:
+      VolumeUp();
+      break;
+    case ID_VOLUME_DOWN:
+      VolumeDown();
+      break;
+    case ID_MUTE:
+      ToggleMute();
+      break;
+    case ID_VIEW_NATIVE_SIZE:
+      SetVideoScale(1);
+      break;
+    case ID_VIEW_DOUBLE_SIZE:
+      SetVideoScale(2);
+      break;
+    case ID_ESCAPE:
+      SetFullScreen(false);
+      break;
+    case ID_VIEW_TOP_MOST:
+      SetTopMost(!menus_.top_most_checked());
+      break;
+    case ID_FILE_CLEAR_RECENT:
+      recent_files_.Clear();
+      menus_.RebuildRecentFiles(recent_files_);
+      break;
+    case ID_VIEW_PANEL: {
+      const bool show = !menus_.panel_checked();
+      menus_.CheckPanel(show);
+      ShowPanel(show, true);
+      break;
+    }
+    case ID_VIEW_MINI_MODE:
+      EnterMiniMode();
+      break;
+    case ID_VIEW_DEFAULT_POSITION:
+      RestoreDefaultPosition();
+      break;
+    case ID_VIEW_SETTINGS:
+      ShowSettingsDialog();
+      break;
+    case ID_SKIP_FORWARD:
+      SkipForward();
+      break;
+    case ID_SKIP_BACK:
+      SkipBack();
+      break;
+    case ID_HELP_CHECK_UPDATE:
+      DebugLog("OVIX: Check update.");
+      if (fennick_) fennick_->CheckUpdate();
+      break;
+    default:
+      // Alt+F, H, P and V are taken by the accelerators so that they do nothing.
+      break;
+  }
+}
+
+void PlayerApp::PlayRecentFile(size_t index) {
+  if (index >= recent_files_.items().size()) return;
+  const PlayItem item = recent_files_.items()[index];
+  const std::string prop =
+      base::Format("%s-%d-%d", item.content_id, int(int32_t(item.file_size)), int(item.media_from));
+  const int row = marlet_->AddPlaylistItemByName(item.display_name, item.url, prop);
+  if (row != -1 && row != 0) marlet_->PlayPlaylistItem(row);
+}
+
+void PlayerApp::OpenUrl() {
+  const auto url = ShowOpenUrlDialog(window(), recent_urls_);
+  if (!url || url->empty()) return;
+  COPYDATASTRUCT data{0, DWORD(url->size() + 1), const_cast<char*>(url->c_str())};
+  SendMessageW(window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+void PlayerApp::AddRecentFile(const PlayItem& item) {
+  if (recent_files_.Add(item)) menus_.RebuildRecentFiles(recent_files_);
+}
+
+bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
+  if (codec_update_) codec_update_->CancelCodecUpdate();
+  CloseMedia();
+  UpdatePlayState(PlayState::kOpening);
+  open_value_ = open_value;
+  ++open_serial_;
+  current_ = item;
+  open_time_pending_ = true;
+  if (content_query_) content_query_->Reset();
+  std::string url(base::FieldText(current_.url));
+  const auto first = url.find_first_not_of(" \t\r\n");
+  const auto last = url.find_last_not_of(" \t\r\n");
+  url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
+  base::CopyText(current_.url, url);
+  if (!*current_.content_id) {
+    if (const auto content_id = base::ComputeContentId(base::ToWide(url)))
+      base::CopyText(current_.content_id, *content_id);
+  }
+  DebugLog("OVIX: Open meida, name=%s, size=%d, cid=%s, from=%d", current_.display_name,
+           int(current_.file_size), current_.content_id, int(current_.media_from));
+  statistics_->Play(current_);
+  statistics_->OpenFrom(command_line_->TakeOpenFrom());
+  if (url.empty()) {
+    OpenFailed(10001);
+    return false;
+  }
+  std::wstring wide_url = base::ToWide(url);
+  if (DownloadControl::Downloads(current_.media_from)) {
+    std::optional<std::wstring> answer = RequestPlayUrl(url);
+    if (!answer) return false;
+    wide_url = std::move(*answer);
+  }
+  const com::Bstr play_url(wide_url);
+  LONG accepted = 0;
+  if (FAILED(player_->Open(play_url.get(), 1, 0, &accepted)) || !accepted) {
+    LONG code = 1;
+    if (!player2_ || FAILED(player2_->GetLastError(&code))) code = 1;
+    OpenFailed(code);
+    return false;
+  }
+  if (content_query_) content_query_->CheckAudioMedia(current_);
+  AddRecentFile(current_);
+  GetPreDownloadItemIndex();
+  return true;
+}
+
+void PlayerApp::CloseMedia() {
+  if (state_ == PlayState::kNone || state_ == PlayState::kReady) return;
+  if (player_) {
+    player_->Stop();
+    statistics_->Close();
+  }
+  if (codec_update_) codec_update_->CancelCodecUpdate();
+  ClearTimeText();
+  UpdatePlayState(PlayState::kReady);
+}
+
+void PlayerApp::OpenFailed(int code) {
+  DebugLog("OVIX: Open failed, code = %d", code);
+  const std::wstring reason = code == kDownloadFailed ? download_error_ : PlayErrorText(code);
+  const std::string error = base::ToNarrow(reason);
+  DebugLog("OVIX: m_pPlayer->Open failed, %s", error.c_str());
+  statistics_->PlayFailed(error);
+  if (player_) player_->Stop();
+  UpdatePlayState(PlayState::kReady);
+  // The reopen after a codec install does not ask again: the program starts afresh.
+  if (open_value_ == 0) {
+    PostMessageW(window(), WM_RESTART_AFTER_CODEC, 0, 0);
+    return;
+  }
+  ShowPlayFailure(reason);
+}
+
+void PlayerApp::ShowPlayFailure(const std::wstring& reason) {
+  const std::wstring text = std::wstring(kTitle) + L" 无法播放该文件，" + reason;
+  // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
+  if (panel_->ready()) set_play_item_failedT(current_.item_id, text.c_str());
+  const int serial = open_serial_;
+  // Only the countdown's own end moves on; OK and Cancel leave the playlist where it is.
+  const INT_PTR result = ShowCountdownMessage(MessageOwner(), kTitle, text);
+  if (result == IDOK && serial == open_serial_ && panel_->ready()) playlist_next(0);
+}
+
+HWND PlayerApp::MessageOwner() const {
+  return IsWindowVisible(window()) || !mini_ || !mini_->window() ? window() : mini_->window();
+}
+
+void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
+  static_cast<void>(count);
+  switch (id) {
+    case kMediaOpened: {
+      LONG duration = 0;
+      player_->GetDuration(&duration);
+      seek_.SetMax(duration);
+      seek_.SetPos(0);
+      player_->SetVolume(menus_.mute_checked() ? 0 : volume_bar_.pos());
+      PostMessageW(window(), kPlayFromStart, 0, 0);
+      break;
+    }
+    case kPlayStarted:
+      UpdatePlayState(PlayState::kPlaying);
+      if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
+      break;
+    case kPlayError: {
+      LONG code = 1;
+      if (player2_) player2_->GetLastError(&code);
+      OpenFailed(code);
+      break;
+    }
+    case kMissCodec:
+      DebugLog("OVIX: OnMissCodec, PlayerId = %d.", count > 0 ? int(arguments[0]) : 0);
+      if (count >= 2) statistics_->MissingCodec(int(arguments[1]));
+      if (count < 2 || arguments[0] != 1) break;
+      player_->Stop();
+      missing_codec_kind_ = arguments[1];
+      OfferCodecInstall();
+      break;
+    case kPlayerMessage:
+      // Input on the picture: (id, message, wparam, lparam).
+      if (count < 3) break;
+      OnVideoInput(
+          UINT(arguments[1]),
+          LPARAM(arguments[1] == WM_KEYDOWN || arguments[1] == WM_SYSKEYDOWN ? arguments[2]
+                                                                             : arguments[3]));
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
+  switch (code) {
+    case 0: {
+      const auto* info = reinterpret_cast<const PlaylistPlayInfo*>(argument);
+      if (!info) return;
+      PlayItem item;
+      if (!MakePlayItem(base::ViewOf(info->url), base::ViewOf(info->display_name),
+                        base::ViewOf(info->prop), info->item_id, base::ViewOf(info->singer),
+                        base::ViewOf(info->song), item)) {
+        OpenFailed(10001);
+        return;
+      }
+      DebugLog("OVIX: OpenMediaAsync called.");
+      queued_ = item;
+      open_queued_ = true;
+      break;
+    }
+    case 1:
+      EnablePlayButton();
+      if (HIWORD(argument)) StopPlayback();
+      break;
+    case 2:
+      EnablePlayButton();
+      if (HIWORD(argument) == 0 && panel_->ready()) playlist_current();
+      break;
+    case 3:
+      if (LOWORD(argument) == 0xFFFF) {
+        DebugLog("OVIX: OnGetPreDownloadURL called, but get URL failed.");
+      } else {
+        DebugLog("OVIX: OnGetPreDownloadURL called, item index = %d.", int(LOWORD(argument)));
+        CallKivCtrlPreDownload(MediaFrom(HIWORD(argument)), LOWORD(argument));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayerApp::OnTimer() {
+  if (!silent_update_done_) {
+    silent_update_done_ = true;
+    DebugLog("OVIX: Do silent update.");
+    if (fennick_) fennick_->SilentUpdate();
+  }
+  if (!command_line_posted_) {
+    command_line_posted_ = true;
+    DebugLog("OVIX: Process command line.");
+    PostMessageW(window(), kProcessCommandLine, 0, 0);
+  }
+  if (open_queued_) {
+    open_queued_ = false;
+    DebugLog("OVIX: Process async open.");
+    PostMessageW(window(), kOpenMediaAsync, 0, 0);
+  }
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const bool over = WindowFromPoint(cursor) == window();
+  if (over) {
+    hovering_ = true;
+  } else if (hovering_) {
+    hovering_ = false;
+    elements().ResetHover();
+  }
+  if (full_screen_) {
+    POINT client = cursor;
+    ScreenToClient(window(), &client);
+    if (cursor.x == still_cursor_.x && cursor.y == still_cursor_.y) {
+      if (client.y < height() - kControlBarHeight && ++still_ticks_ > 10 && full_controls_shown_)
+        ShowFullScreenControls(false);
+    } else {
+      if (!full_controls_shown_) ShowFullScreenControls(true);
+      still_cursor_ = cursor;
+      still_ticks_ = 0;
+    }
+  } else {
+    still_ticks_ = 0;
+  }
+  if (player_) {
+    LONG duration = 0;
+    player_->GetDuration(&duration);
+    seek_.SetMax(duration);
+  }
+  if (state_ == PlayState::kPlaying) {
+    LONG running = 0;
+    LONG ended = 0;
+    player_->IsRunning(&running);
+    player_->IsEnded(&ended);
+    if (running && ended) {
+      CloseMedia();
+      if (panel_->ready()) playlist_next(0);
+      return;
+    }
+    LONG position = 0;
+    player_->GetPosition(&position);
+    // Every second tick: the shown position, the lyric (which runs on its own clock in between),
+    // the download's progress and the play position for the download control.
+    if (++tick_ % 2 == 0) {
+      if (!seek_.dragging()) {
+        seek_.SetPos(position);
+        position_refreshed_ = true;
+        ShowTimeText(position);
+        if (ShowsLyric()) lyric_window_.SetTime(int(position) * 100);
+      }
+      ShowDownloadProgress();
+      if (kiv_ &&
+          (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
+        kiv_->PutPlayPosition(position / 10);
+    }
+  } else if (state_ == PlayState::kPaused || state_ == PlayState::kOpening) {
+    ShowDownloadProgress();
+  }
+}
+
+}  // namespace ovix::player

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace ovix::player {
+
+// The failure of an online item whose download control found no play address; its text is the
+// control's own reason.
+inline constexpr int kDownloadFailed = 10002;
+
+// The text that tells the user why an item did not play, by the player control's error code.
+const wchar_t* PlayErrorText(int code);
+
+}  // namespace ovix::player

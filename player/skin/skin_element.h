@@ -1,0 +1,283 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/base/worker.h"
+#include "common/ui/gdi.h"
+#include "player/skin/skin_image.h"
+
+// Windowless controls drawn by their parent window from skin pictures. They report to the parent
+// by posting these messages, with wParam the element's id and lParam its address.
+namespace ovix::player {
+
+inline constexpr UINT kSkinClick = 3031;
+inline constexpr UINT kSkinEnter = 3032;
+inline constexpr UINT kSkinLeave = 3033;
+inline constexpr UINT kSkinChanged = 3034;
+
+enum class ElementState { kNormal = 1, kHover = 2, kPressed = 3 };
+
+class SkinElement {
+ public:
+  SkinElement() = default;
+  SkinElement(const SkinElement&) = delete;
+  SkinElement& operator=(const SkinElement&) = delete;
+  virtual ~SkinElement() = default;
+
+  // False when the tooltip window cannot be made.
+  bool Create(HWND parent, int id);
+
+  int id() const { return id_; }
+  HWND parent() const { return parent_; }
+  ElementState state() const { return state_; }
+  bool visible() const { return visible_; }
+  bool enabled() const { return enabled_; }
+  int x() const { return x_; }
+  int y() const { return y_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  RECT rect() const { return RECT{x_, y_, x_ + width_, y_ + height_}; }
+  const std::wstring& tooltip() const { return tooltip_; }
+
+  void MoveTo(int x, int y) {
+    x_ = x;
+    y_ = y;
+  }
+  // Stores only: the caller repaints.
+  void SetVisible(bool visible) { visible_ = visible; }
+  void SetEnabled(bool enabled);
+  // Kept when shorter than 32 characters, else ignored.
+  void SetToolTip(std::wstring_view text);
+
+  bool HitTest(POINT point) const;
+
+  // Whether the state changed.
+  virtual bool OnMouseMove(POINT point);
+  // Whether the element wants the mouse captured.
+  virtual bool OnLButtonDown(POINT point);
+  virtual void OnLButtonUp(POINT point);
+  bool IsHot() const { return state_ != ElementState::kNormal; }
+
+  void DrawIfVisible(HDC dc) const {
+    if (visible_) Draw(dc);
+  }
+  virtual void Draw(HDC dc) const = 0;
+
+ protected:
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnClick();
+  virtual void OnMouseEnter();
+  virtual void OnMouseLeave();
+
+  void Post(UINT message) const;
+  void SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+  void set_state(ElementState state) { state_ = state; }
+
+ private:
+  HWND parent_ = nullptr;
+  int id_ = 0;
+  ElementState state_ = ElementState::kNormal;
+  bool visible_ = true;
+  bool enabled_ = true;
+  int x_ = 0;
+  int y_ = 0;
+  int width_ = 10;
+  int height_ = 10;
+  std::wstring tooltip_;
+};
+
+// A five-frame strip: mask, normal, hover, pressed, disabled.
+class SkinButton : public SkinElement {
+ public:
+  bool Create(HWND parent, int id, const SkinImage* image);
+  void SetImage(const SkinImage* image);
+  const SkinImage* image() const { return image_; }
+  void Draw(HDC dc) const override;
+
+ protected:
+  int Frame() const;
+
+ private:
+  const SkinImage* image_ = nullptr;
+};
+
+// A button that fades between its normal and its hover (or pressed) picture. Its thread only
+// changes the level and asks for a repaint while the level moves.
+class SkinFadeButton : public SkinButton {
+ public:
+  ~SkinFadeButton() override;
+  void Draw(HDC dc) const override;
+
+  static constexpr int kStep = 30;
+
+ protected:
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnMouseEnter() override;
+  void OnMouseLeave() override;
+
+ private:
+  struct Fade {
+    std::atomic<int> level{0};
+    std::atomic<bool> rising{false};
+  };
+  std::shared_ptr<Fade> fade_ = std::make_shared<Fade>();
+  base::Worker worker_;
+};
+
+// A bar with a thumb. The strip holds one-pixel track columns (mask and picture of the played and
+// of the remaining track; a seek bar adds the buffered track), then the thumb's five frames.
+class SkinSlider : public SkinElement {
+ public:
+  using DrawCallback = std::function<void(HDC dc, const RECT& bar)>;
+
+  bool Create(HWND parent, int id, const SkinImage* image);
+
+  int max() const { return max_; }
+  void SetMax(int max) { max_ = max; }
+  int pos() const { return pos_; }
+  void SetPos(int pos);
+  bool dragging() const { return dragging_; }
+  void SetDragOffset(int offset) { drag_offset_ = offset; }
+  void SetDrawCallback(DrawCallback callback) { callback_ = std::move(callback); }
+  void SetWidth(int width) { SetSize(width, height()); }
+
+  bool OnMouseMove(POINT point) override;
+  bool OnLButtonDown(POINT point) override;
+  void OnLButtonUp(POINT point) override;
+  void Draw(HDC dc) const override;
+
+ protected:
+  // The thumb's left edge for the current position.
+  int ThumbX() const;
+  void DrawThumb(HDC dc) const;
+  void DrawCallbackIfSet(HDC dc) const;
+  const SkinImage* image() const { return image_; }
+
+ private:
+  void Drag(int x);
+
+  const SkinImage* image_ = nullptr;
+  int max_ = 1000;
+  int pos_ = 1;
+  bool dragging_ = false;
+  int drag_offset_ = 0;
+  DrawCallback callback_;
+};
+
+class SkinSeekBar : public SkinSlider {
+ public:
+  void SetBufferedPos(int pos);
+  int buffered() const { return buffered_; }
+  void Draw(HDC dc) const override;
+
+ private:
+  int buffered_ = 0;
+};
+
+// Text on the skin. A label never hovers or presses.
+class SkinLabel : public SkinElement {
+ public:
+  bool Create(HWND parent, int id);
+
+  // False for more than 511 characters.
+  bool SetText(std::wstring_view text);
+  const std::wstring& text() const { return text_; }
+  void SetColor(COLORREF colour) { colour_ = colour; }
+  SIZE MeasureText(HDC dc) const;
+  void SetSize(int width, int height);
+  void SetWidth(int width);
+  void Draw(HDC dc) const override;
+
+ protected:
+  virtual void OnTextChanged() {}
+  HFONT font() const { return font_.get(); }
+  COLORREF colour() const { return colour_; }
+
+ private:
+  ui::UniqueFont font_;
+  COLORREF colour_ = 0xFFFFFF;
+  std::wstring text_;
+};
+
+// A label whose text, when too long for it, runs from right to left.
+class SkinScrollLabel : public SkinLabel {
+ public:
+  ~SkinScrollLabel() override;
+  void Draw(HDC dc) const override;
+
+  static constexpr int kCharWidth = 6;
+
+ protected:
+  void OnCreate() override;
+  void OnTextChanged() override;
+
+ private:
+  struct Scroll {
+    std::atomic<int> offset{0};
+    std::atomic<int> text_width{0};
+    std::atomic<int> width{0};
+  };
+  std::shared_ptr<Scroll> scroll_ = std::make_shared<Scroll>();
+  base::Worker worker_;
+};
+
+// The next scroll offset, one pixel per step, restarting at the right edge once the text is out of
+// view; 0 when the text fits.
+int NextScrollOffset(int offset, int text_width, int width);
+
+// The elements of one parent, in the order added, with the mouse routed to them.
+class SkinElementList {
+ public:
+  static constexpr int kLimit = 32;
+
+  void SetWindow(HWND window) { window_ = window; }
+  // False when 32 are held.
+  bool Add(SkinElement* element);
+
+  // Whether the point is over an element. While captured, true and nothing else.
+  bool OnMouseMove(POINT point);
+  bool OnCapturedMouseMove(POINT point);
+  void OnLButtonDown(POINT point);
+  void OnLButtonUp(POINT point);
+  void Draw(HDC dc) const;
+  // Forgets the hover state of every element.
+  void ResetHover() { OnMouseMove(POINT{-10000, -10000}); }
+
+  bool captured() const { return captured_; }
+  SkinElement* Find(LPARAM address) const;
+
+ private:
+  HWND window_ = nullptr;
+  std::array<SkinElement*, kLimit> elements_{};
+  int count_ = 0;
+  SkinElement* hot_ = nullptr;
+  bool captured_ = false;
+};
+
+// A button of a window's table of buttons.
+struct ButtonRow {
+  SkinButton* button;
+  int id;
+  const SkinImage* image;
+  const wchar_t* tip;
+};
+// Creates the buttons on `window` and adds them to `list` in order. False when one failed.
+bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonRow> buttons);
+
+// The one tooltip of the skin's elements.
+void ShowToolTipLater(const SkinElement* element);
+void HideToolTip();
+
+}  // namespace ovix::player

@@ -1,0 +1,519 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/base/module.h"
+#include "common/base/settings_store.h"
+#include "common/base/text.h"
+#include "common/ui/window.h"
+#include "player/tests/running_player.h"
+#include "tests/support/files.h"
+#include "tests/support/input.h"
+#include "tests/support/pixels.h"
+#include "tests/support/wait.h"
+
+// The player's modes, menus and dialogs, driven by real mouse and key input under a window
+// manager.
+namespace {
+
+using namespace ovix::player::test;
+using ovix::test::FixturePath;
+using ovix::test::PressKeys;
+using ovix::test::PumpFor;
+using ovix::test::SaveScreenshot;
+using ovix::test::WaitUntil;
+
+constexpr wchar_t kPanelTitle[] = L"在线播放";
+
+RECT RectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool Same(const RECT& a, const RECT& b) {
+  return EqualRect(&a, &b) != FALSE;
+}
+
+std::wstring Text(const RECT& r) {
+  return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " +
+         std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top);
+}
+
+HWND FindTopLevel(const wchar_t* title) {
+  return FindWindowW(kMainClass, title);
+}
+
+HWND MiniWindow() {
+  return FindTopLevel(L"Morvane Lumo (迷你模式)");
+}
+
+// The panel, embedded in the main window or docked beside it.
+HWND Panel(const Player& player) {
+  if (HWND inside = FindWindowExW(player.main(), nullptr, kMainClass, kPanelTitle)) return inside;
+  return FindTopLevel(kPanelTitle);
+}
+
+HWND WaitForDialog(const wchar_t* title) {
+  HWND dialog = nullptr;
+  const bool shown = WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", title);
+    return dialog && IsWindowVisible(dialog);
+  });
+  return shown ? dialog : nullptr;
+}
+
+// The width of a five-frame button strip of the skin, as its window lays it out.
+int ButtonWidth(const wchar_t* name) {
+  const std::wstring path = ovix::base::ProgramFolder() + L"Skin\\" + name + L".bmp";
+  HBITMAP bitmap =
+      static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  DeleteObject(bitmap);
+  return info.bmWidth / 5;
+}
+
+POINT Caption(HWND window, int x = 120) {
+  const RECT rect = RectOf(window);
+  return POINT{rect.left + x, rect.top + 10};
+}
+
+void Focus(const Player& player) {
+  SetForegroundWindow(player.main());
+  PumpFor(std::chrono::milliseconds(300));
+}
+
+void WriteSettings(const std::initializer_list<std::pair<const char*, const char*>> values) {
+  ovix::base::SettingsFile settings;
+  for (const auto& [key, value] : values) {
+    const std::string_view text(key);
+    const size_t dash = text.find('-');
+    settings.SetString(text.substr(0, dash), text.substr(dash + 1), value);
+  }
+  ASSERT_TRUE(settings.Save(ovix::base::ProgramFolder() + L"Ovix.cfg"));
+}
+
+ovix::base::SettingsFile SavedSettings(const Player& player) {
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+  ovix::base::SettingsFile settings;
+  EXPECT_TRUE(settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg"));
+  return settings;
+}
+
+class PlayerModesTest : public testing::Test {
+ protected:
+  void SetUp() override { DeleteFileW((ovix::base::ProgramFolder() + L"Ovix.cfg").c_str()); }
+};
+
+TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const RECT before = RectOf(player.main());
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+
+  Focus(player);
+  PressKeys({VK_CONTROL, VK_RETURN});
+  ASSERT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), screen); }))
+      << Text(RectOf(player.main()));
+  EXPECT_TRUE(Shows(player, kBlue));
+  SaveScreenshot(L"player_full_screen");
+  // The picture's own menu.
+  ovix::test::Click(POINT{screen.right / 2, screen.bottom / 3}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  SaveScreenshot(L"player_video_menu");
+  PressKeys({VK_ESCAPE});
+  PumpFor(std::chrono::milliseconds(300));
+  // A still mouse hides the controls, and the picture takes the whole screen.
+  EXPECT_TRUE(WaitUntil([&] {
+    RECT video{};
+    GetClientRect(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr), &video);
+    return video.bottom == screen.bottom;
+  }));
+  SaveScreenshot(L"player_full_screen_without_controls");
+  // Closing in full screen only leaves full screen.
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
+      << Text(RectOf(player.main()));
+  EXPECT_TRUE(player.process().running());
+
+  // A double click on the picture goes there and back too, as does Esc.
+  RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
+  ovix::test::DoubleClick(POINT{(video.left + video.right) / 2, (video.top + video.bottom) / 2});
+  ASSERT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), screen); }));
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
+      << Text(RectOf(player.main()));
+}
+
+TEST_F(PlayerModesTest, AButtonShowsItsTipWhileTheMouseRestsOnIt) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  const RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
+  // The open button: play (40), stop (24), 3, previous (24), next (24), 3, then open.
+  POINT open{video.left + 5 + 40 + 24 + 3 + 24 + 24 + 3 + 12, 0};
+  POINT bottom{0, client.bottom - 26};
+  ClientToScreen(player.main(), &bottom);
+  open.y = bottom.y;
+  ovix::test::MoveMouse(POINT{open.x - 30, open.y - 60});
+  PumpFor(std::chrono::milliseconds(200));
+  ovix::test::MoveMouse(open);
+  HWND tip = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    tip = FindWindowW(L"OvixToolTipClass", nullptr);
+    return tip && IsWindowVisible(tip);
+  }));
+  EXPECT_GT(RectOf(tip).top, open.y);
+  SaveScreenshot(L"player_tooltip");
+}
+
+TEST_F(PlayerModesTest, NativeAndDoubleSizeFollowThePicture) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  Focus(player);
+  // Without the panel the window is the picture and 10 pixels of frame, at least 380 wide.
+  PressKeys({VK_CONTROL, 'L'});
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(Panel(player)); }));
+  PressKeys({VK_CONTROL, '1'});
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT r = RectOf(player.main());
+    return r.right - r.left == 380 && r.bottom - r.top == 120 + 95;
+  })) << Text(RectOf(player.main()));
+  PressKeys({VK_CONTROL, '2'});
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT r = RectOf(player.main());
+    return r.right - r.left == 380 && r.bottom - r.top == 240 + 95;
+  })) << Text(RectOf(player.main()));
+  SaveScreenshot(L"player_double_size");
+}
+
+TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMoved) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  Focus(player);
+  const RECT main = RectOf(player.main());
+  PressKeys({VK_CONTROL, 'N'});
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = MiniWindow();
+    return mini && IsWindowVisible(mini) && !IsWindowVisible(player.main());
+  }));
+  RECT place = RectOf(mini);
+  EXPECT_EQ(place.left, main.left);
+  EXPECT_EQ(place.top, main.top);
+  EXPECT_TRUE(GetWindowLongPtrW(mini, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SaveScreenshot(L"player_mini");
+  // Its menu, with the play modes: sequential is the playlist's own.
+  ovix::test::Click(POINT{place.left + 26, place.top + 3}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  PressKeys({'P'});
+  PumpFor(std::chrono::milliseconds(300));
+  SaveScreenshot(L"player_mini_menu");
+  PressKeys({VK_ESCAPE});
+  PressKeys({VK_ESCAPE});
+  PumpFor(std::chrono::milliseconds(300));
+
+  // The volume popup opens under its button; Up lowers the volume by 5, Esc closes it.
+  const int close = ButtonWidth(L"MiniClose");
+  const int restore = ButtonWidth(L"MiniRestore");
+  const int minimize = ButtonWidth(L"MiniMin");
+  const int volume = ButtonWidth(L"MiniShowSound");
+  const int volume_x = place.right - 6 - close - 1 - restore - 1 - minimize - 1 - volume;
+  ovix::test::Click(POINT{volume_x + volume / 2, place.top + 12});
+  HWND popup = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    popup = FindWindowW(L"SoundBarClass", nullptr);
+    return popup && IsWindowVisible(popup) && GetForegroundWindow() == popup;
+  }));
+  EXPECT_GE(RectOf(popup).top, place.top + 4);
+  SaveScreenshot(L"player_volume_popup");
+  PressKeys({VK_UP});
+  PressKeys({VK_UP});
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(popup); }));
+
+  // A second start hands its item over to the player in mini mode.
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")));
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(IsWindowVisible(mini));
+
+  // Moved by hand, then restored: the main window comes back where the mini window went.
+  ovix::test::Drag(POINT{place.left + 26, place.top + 3},
+                   POINT{place.left + 26 + 100, place.top + 3 + 80});
+  ASSERT_TRUE(WaitUntil([&] { return RectOf(mini).left == place.left + 100; }))
+      << Text(RectOf(mini));
+  place = RectOf(mini);
+  const int restore_x = place.right - 6 - close - 1 - restore;
+  ovix::test::Click(POINT{restore_x + restore / 2, place.top + 10});
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(player.main()) && !IsWindowVisible(mini); }));
+  EXPECT_EQ(RectOf(player.main()).left, place.left);
+  EXPECT_EQ(RectOf(player.main()).top, place.top);
+  EXPECT_TRUE(Shows(player, kRed));
+  EXPECT_EQ(SavedSettings(player).GetInt("Player", "Volume", -1), 60);
+}
+
+TEST_F(PlayerModesTest, ClosingTheMiniWindowEndsThePlayerWithoutItsMainWindow) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  PressKeys({VK_CONTROL, 'N'});
+  HWND mini = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    mini = MiniWindow();
+    return mini && IsWindowVisible(mini);
+  }));
+  const RECT place = RectOf(mini);
+  const int close = ButtonWidth(L"MiniClose");
+  ovix::test::Click(POINT{place.right - 6 - close / 2, place.top + 10});
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+  EXPECT_FALSE(IsWindowVisible(player.main()));
+}
+
+TEST_F(PlayerModesTest, MaximisingStashesADockedPanelAndRestoringBringsItBack) {
+  WriteSettings({{"Player-DockMode", "1"},
+                 {"Player-Position", "500,200,500,400"},
+                 {"ChannelList-Position", "270,200,230,400"},
+                 {"ChannelList-Visible", "1"}});
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    panel = FindTopLevel(kPanelTitle);
+    return panel && IsWindowVisible(panel);
+  }));
+  const RECT before = RectOf(player.main());
+  ovix::test::DoubleClick(Caption(player.main(), 200));
+  ASSERT_TRUE(WaitUntil([&] { return IsZoomed(player.main()) != FALSE; }));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(panel); }));
+  SaveScreenshot(L"player_maximised_docked");
+  ovix::test::DoubleClick(Caption(player.main(), 200));
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
+      << Text(RectOf(player.main()));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(panel) != FALSE; }));
+}
+
+TEST_F(PlayerModesTest, ADockedPanelSnapsToTheMainWindowAndThenFollowsIt) {
+  WriteSettings({{"Player-DockMode", "1"},
+                 {"Player-Position", "500,200,500,400"},
+                 {"ChannelList-Position", "40,40,230,400"},
+                 {"ChannelList-Visible", "1"}});
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    panel = FindTopLevel(kPanelTitle);
+    return panel && IsWindowVisible(panel);
+  }));
+  // Dropped 20 pixels short of the main window's left edge and 15 below its top, it snaps.
+  const RECT start = RectOf(panel);
+  const POINT grab = Caption(panel, 100);
+  const POINT drop{grab.x + (500 - 20 - 230) - start.left, grab.y + (200 + 15) - start.top};
+  ovix::test::Drag(grab, drop);
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT r = RectOf(panel);
+    return r.right == 500 && r.top == 200;
+  })) << Text(RectOf(panel));
+  SaveScreenshot(L"player_docked_left");
+
+  // The main window drags it along.
+  ovix::test::Drag(Caption(player.main(), 200), Caption(player.main(), 200 + 120));
+  EXPECT_TRUE(WaitUntil([&] { return RectOf(player.main()).left == 620; }))
+      << Text(RectOf(player.main()));
+  EXPECT_TRUE(WaitUntil([&] { return RectOf(panel).right == 620; })) << Text(RectOf(panel));
+  EXPECT_EQ(RectOf(panel).top, RectOf(player.main()).top);
+}
+
+TEST_F(PlayerModesTest, AnEmbeddedPanelOnTheRightFollowsItsSplitBar) {
+  WriteSettings({{"Player-PanelLeft", "0"}, {"Player-Position", "200,150,800,450"}});
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const HWND panel = Panel(player);
+  const HWND split =
+      FindWindowExW(player.main(), nullptr, L"MorvaneMediaPlayer_SplitWindowClass", nullptr);
+  ASSERT_TRUE(panel && split);
+  const RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
+  RECT bar = RectOf(split);
+  EXPECT_EQ(bar.left, video.right);
+  EXPECT_EQ(RectOf(panel).left, bar.right);
+  SaveScreenshot(L"player_panel_right");
+
+  // Dragged 60 pixels to the left, the bar widens the panel by as much.
+  const int width = RectOf(panel).right - RectOf(panel).left;
+  ovix::test::Drag(POINT{bar.left + 2, bar.top + 40}, POINT{bar.left + 2 - 60, bar.top + 40});
+  EXPECT_TRUE(WaitUntil([&] { return RectOf(panel).right - RectOf(panel).left == width + 60; }))
+      << Text(RectOf(panel));
+
+  // Hidden, the panel gives its room back: the window's right edge moves in.
+  const RECT before = RectOf(player.main());
+  Focus(player);
+  PressKeys({VK_CONTROL, 'L'});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(panel); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return RectOf(player.main()).right == before.right - (width + 60) - 5;
+  })) << Text(RectOf(player.main()));
+  EXPECT_EQ(RectOf(player.main()).left, before.left);
+  SaveScreenshot(L"player_panel_hidden");
+}
+
+TEST_F(PlayerModesTest, TheSplitBarStopsWhereThePanelWouldBeTooNarrow) {
+  WriteSettings({{"Player-Position", "100,100,900,450"}, {"ChannelList-Position", "0,0,300,450"}});
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  const HWND panel = Panel(player);
+  const HWND split =
+      FindWindowExW(player.main(), nullptr, L"MorvaneMediaPlayer_SplitWindowClass", nullptr);
+  ASSERT_TRUE(panel && split);
+  ASSERT_EQ(RectOf(panel).right - RectOf(panel).left, 300);
+  const RECT bar = RectOf(split);
+  ovix::test::Drag(POINT{bar.left + 2, bar.top + 40}, POINT{bar.left + 2 - 400, bar.top + 40});
+  // The panel keeps its least width, 230, and the bar stands right of it.
+  EXPECT_TRUE(WaitUntil([&] { return RectOf(panel).right - RectOf(panel).left == 230; }))
+      << Text(RectOf(panel));
+  EXPECT_EQ(RectOf(split).left, RectOf(player.main()).left + 5 + 230);
+}
+
+TEST_F(PlayerModesTest, RecentEntriesOpenWhatTheirLabelsSay) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")) + L" display:{Red film}");
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  ASSERT_TRUE(Shows(player, kRed, kPrompt));
+
+  // The main menu by a right click on the window, then File, Recent files: the clear command, the
+  // newest ("Red film") and, last, long_blue.avi.
+  Focus(player);
+  const RECT main = RectOf(player.main());
+  ovix::test::Click(POINT{main.left + 300, main.top + 10}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  PressKeys({'F'});
+  PumpFor(std::chrono::milliseconds(300));
+  PressKeys({'F'});
+  PumpFor(std::chrono::milliseconds(300));
+  PressKeys({VK_UP});
+  PumpFor(std::chrono::milliseconds(300));
+  SaveScreenshot(L"player_recent_files_menu");
+  PressKeys({VK_RETURN});
+  EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+}
+
+TEST_F(PlayerModesTest, OpenUrlPlaysAndRemembersTheAddress) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  PressKeys({VK_CONTROL, 'U'});
+  HWND dialog = WaitForDialog(L"打开 URL");
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+  const std::wstring path = FixturePath(L"red.avi");
+  ovix::test::TypeText(path);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }));
+  SaveScreenshot(L"player_open_url");
+  PressKeys({VK_RETURN});
+  EXPECT_TRUE(Shows(player, kRed));
+  EXPECT_EQ(SavedSettings(player).GetString("RecentUrl", "Url0"), ovix::base::ToNarrow(path));
+}
+
+TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  const RECT main = RectOf(player.main());
+  ovix::test::Click(POINT{main.left + 300, main.top + 10}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  PressKeys({'V'});
+  PumpFor(std::chrono::milliseconds(300));
+  PressKeys({'S'});
+  HWND dialog = WaitForDialog(L"设置");
+  ASSERT_TRUE(dialog);
+  HWND page = nullptr;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetDlgItem(child, 1029)) page = child;
+  }
+  ASSERT_TRUE(page);
+  SaveScreenshot(L"player_options");
+  // 99 seconds is more than the most, shown as 60 once the field is left.
+  const RECT edit = RectOf(GetDlgItem(page, 1029));
+  ovix::test::Click(POINT{edit.right - 4, (edit.top + edit.bottom) / 2});
+  for (int i = 0; i < 4; ++i) PressKeys({VK_BACK});
+  ovix::test::TypeText(L"99");
+  PressKeys({VK_TAB});
+  EXPECT_TRUE(WaitUntil([&] {
+    wchar_t text[16] = {};
+    GetDlgItemTextW(page, 1029, text, 16);
+    return std::wstring(text) == L"60";
+  }));
+  // Docked, the panel's side is not the user's to choose.
+  const RECT docked = RectOf(GetDlgItem(page, 1022));
+  ovix::test::Click(POINT{docked.left + 6, (docked.top + docked.bottom) / 2});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(page, 1023)); }));
+  const RECT ok = RectOf(GetDlgItem(dialog, IDOK));
+  ovix::test::Click(POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(kPanelTitle) != nullptr; }));
+  SaveScreenshot(L"player_docked_after_options");
+  const ovix::base::SettingsFile settings = SavedSettings(player);
+  EXPECT_EQ(settings.GetInt("Player", "SkipStep", -1), 60);
+  EXPECT_EQ(settings.GetInt("Player", "DockMode", -1), 1);
+}
+
+TEST_F(PlayerModesTest, ShortcutsSetAlwaysOnTopMuteAndTheDefaultPlace) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  SetWindowPos(player.main(), nullptr, 40, 30, 900, 500, SWP_NOZORDER);
+  Focus(player);
+  PressKeys({VK_CONTROL, 'T'});
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (GetWindowLongPtrW(player.main(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
+  PressKeys({VK_CONTROL, 'M'});
+  // Nothing open: the default place, sized as the default picture beside the panel.
+  PressKeys({VK_CONTROL, 'R'});
+  const RECT expected{(1280 - 500) / 2 - 235, (800 - 420) / 2, (1280 - 500) / 2 - 235 + 735,
+                      (800 - 420) / 2 + 420};
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), expected); }))
+      << Text(RectOf(player.main()));
+  // Alt+F does nothing: no menu opens and the window stays.
+  PressKeys({VK_MENU, 'F'});
+  PumpFor(std::chrono::milliseconds(500));
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  EXPECT_TRUE(!menu || !IsWindowVisible(menu));
+  const ovix::base::SettingsFile settings = SavedSettings(player);
+  EXPECT_EQ(settings.GetInt("Player", "TopMost", -1), 1);
+  EXPECT_EQ(settings.GetInt("Player", "Silent", -1), 1);
+}
+
+TEST_F(PlayerModesTest, AboutNamesTheProductAndItsVersions) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  const RECT main = RectOf(player.main());
+  ovix::test::Click(POINT{main.left + 300, main.top + 10}, ovix::test::Button::kRight);
+  PumpFor(std::chrono::milliseconds(500));
+  PressKeys({'H'});
+  PumpFor(std::chrono::milliseconds(300));
+  SaveScreenshot(L"player_help_menu");
+  PressKeys({'A'});
+  HWND dialog = WaitForDialog(L"关于 Morvane Lumo");
+  ASSERT_TRUE(dialog);
+  wchar_t text[64] = {};
+  GetDlgItemTextW(dialog, 1007, text, 64);
+  EXPECT_EQ(std::wstring(text), L"Morvane Lumo");
+  GetDlgItemTextW(dialog, 1004, text, 64);
+  EXPECT_NE(std::wstring(text), L"0.0.0.0");
+  SaveScreenshot(L"player_about");
+  PressKeys({VK_RETURN});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+}
+
+}  // namespace

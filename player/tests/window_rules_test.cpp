@@ -1,0 +1,246 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/app/recent_urls.h"
+#include "player/skin/skin_element.h"
+#include "player/skin/volume_level.h"
+#include "player/window/dialogs.h"
+#include "player/window/frame_window.h"
+#include "player/window/menus.h"
+#include "player/window/snapping.h"
+#include "player/window/volume_popup.h"
+
+namespace ovix::player {
+namespace {
+
+RECT At(LONG x, LONG y, LONG w, LONG h) {
+  return RECT{x, y, x + w, y + h};
+}
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+TEST(SnappingTest, EdgesWithinTheDistanceMeetAndEqualOnesStay) {
+  const RECT other = At(500, 100, 200, 300);
+  struct Case {
+    RECT moved;
+    bool moving;
+    RECT expected;
+  };
+  const Case cases[] = {
+      // 29 pixels left of the other's left edge: the right edge lands on it, the width is kept.
+      {At(271, 150, 200, 100), true, At(300, 150, 200, 100)},
+      // 30 pixels away is too far.
+      {At(270, 150, 200, 100), true, At(270, 150, 200, 100)},
+      // Already touching: nothing moves.
+      {At(300, 150, 200, 100), true, At(300, 150, 200, 100)},
+      // Resizing moves only the edge that came near.
+      {RECT{300, 150, 490, 250}, false, RECT{300, 150, 500, 250}},
+      // Below the other, left edges align; the right follows when moving.
+      {At(510, 400, 100, 50), true, At(500, 400, 100, 50)},
+      // Tops within the distance align too.
+      {At(271, 120, 200, 100), true, At(300, 100, 200, 100)},
+  };
+  for (const Case& c : cases) {
+    const RECT others[] = {other};
+    EXPECT_EQ(Text(SnapRect(c.moved, c.moving, others, std::nullopt)), Text(c.expected))
+        << Text(c.moved);
+  }
+}
+
+TEST(SnappingTest, TheWorkAreaCatchesAWindowAndKeepsItsWidth) {
+  const RECT work{0, 0, 1280, 770};
+  EXPECT_EQ(Text(SnapRect(At(29, 200, 300, 100), true, {}, work)), Text(At(0, 200, 300, 100)));
+  EXPECT_EQ(Text(SnapRect(At(1280 - 300 - 5, 760 - 100, 300, 100), true, {}, work)),
+            Text(At(980, 670, 300, 100)));
+  EXPECT_EQ(Text(SnapRect(At(40, 200, 300, 100), true, {}, work)), Text(At(40, 200, 300, 100)));
+}
+
+TEST(SnappingTest, WindowsTouchingTheMainOneJoinItsGroupTransitively) {
+  const RECT rects[] = {
+      At(300, 100, 400, 300),  // the main window
+      At(70, 100, 230, 300),   // docked on its left
+      At(0, 400, 70, 50),      // meets the left one only at a corner
+      At(900, 100, 100, 100),  // apart
+      At(700, 100, 100, 100),  // touching the main one, but not eligible (embedded or hidden)
+  };
+  const std::vector<bool> eligible = {true, true, true, true, false};
+  const std::vector<size_t> group = DockedGroup(0, rects, eligible);
+  EXPECT_EQ(group, (std::vector<size_t>{0, 1, 2}));
+  EXPECT_TRUE(AreWindowsAdjacent(At(0, 0, 10, 10), At(10, 10, 5, 5)));
+  EXPECT_FALSE(AreWindowsAdjacent(At(0, 0, 10, 10), At(11, 0, 5, 5)));
+}
+
+TEST(FrameTest, ZonesAndResizingKeepTheirCornersAndTheMinimum) {
+  const SIZE client{400, 300};
+  EXPECT_EQ(FrameZone(POINT{8, 8}, client), Zone::kTopLeft);
+  EXPECT_EQ(FrameZone(POINT{388, 288}, client), Zone::kBottomRight);
+  EXPECT_EQ(FrameZone(POINT{12, 12}, client), Zone::kBody);
+  EXPECT_EQ(FrameZone(POINT{3, 150}, client), Zone::kLeft);
+  EXPECT_EQ(FrameZone(POINT{200, 297}, client), Zone::kBottom);
+  // Dragging the left edge far to the right stops at the minimum with the right edge in place.
+  const RECT narrowed =
+      ResizeRect(RECT{100, 100, 500, 400}, Zone::kLeft, POINT{480, 200}, {380, 95});
+  EXPECT_EQ(Text(narrowed), Text(RECT{120, 100, 500, 400}));
+  const RECT grown =
+      ResizeRect(RECT{100, 100, 500, 400}, Zone::kBottomRight, POINT{700, 600}, {380, 95});
+  EXPECT_EQ(Text(grown), Text(RECT{100, 100, 703, 603}));
+}
+
+TEST(RecentUrlsTest, KeepsTwentyNewestFirstWithoutDuplicatesAndSkipsOnesTooLong) {
+  RecentUrls urls;
+  for (int i = 0; i < 21; ++i) urls.Add("http://host/" + std::to_string(i));
+  ASSERT_EQ(urls.urls().size(), 20u);
+  EXPECT_EQ(urls.urls().front(), "http://host/20");
+  EXPECT_EQ(urls.urls().back(), "http://host/1");
+  urls.Add("http://host/5");
+  EXPECT_EQ(urls.urls().size(), 20u);
+  EXPECT_EQ(urls.urls().front(), "http://host/5");
+  // Case counts.
+  urls.Add("HTTP://host/5");
+  EXPECT_EQ(urls.urls()[1], "http://host/5");
+  EXPECT_FALSE(urls.Add("http://host/" + std::string(300, 'x')));
+  EXPECT_EQ(urls.urls().front(), "HTTP://host/5");
+
+  base::SettingsFile settings;
+  urls.Write(settings);
+  RecentUrls again;
+  again.Load(settings);
+  EXPECT_EQ(again.urls(), urls.urls());
+  // Cleared stays cleared.
+  urls.Clear();
+  urls.Write(settings);
+  again.Load(settings);
+  EXPECT_TRUE(again.urls().empty());
+}
+
+TEST(ControlRulesTest, VolumePicturesSkipStepScrollAndPopupKeys) {
+  struct Level {
+    int volume;
+    VolumeLevel level;
+  };
+  for (const Level& row :
+       {Level{0, VolumeLevel::kZero}, Level{1, VolumeLevel::kSmall}, Level{32, VolumeLevel::kSmall},
+        Level{33, VolumeLevel::kBig}, Level{65, VolumeLevel::kBig}, Level{66, VolumeLevel::kFull},
+        Level{100, VolumeLevel::kFull}})
+    EXPECT_EQ(VolumeLevelOf(row.volume), row.level) << row.volume;
+
+  EXPECT_EQ(ClampSkipStep(L"0"), 1);
+  EXPECT_EQ(ClampSkipStep(L"99"), 60);
+  EXPECT_EQ(ClampSkipStep(L""), 1);
+  EXPECT_EQ(ClampSkipStep(L"12"), 12);
+  EXPECT_EQ(ClampSkipStep(L"99999999999"), 60);
+
+  // A fitting text stays put; a longer one moves left and comes back from the right edge.
+  EXPECT_EQ(NextScrollOffset(0, 60, 100), 0);
+  EXPECT_EQ(NextScrollOffset(0, 120, 100), -1);
+  EXPECT_EQ(NextScrollOffset(-120, 120, 100), 100);
+
+  // Up lowers and Down raises the volume, stopping at the ends.
+  EXPECT_EQ(VolumeAfterKey(50, VK_UP, 100), 45);
+  EXPECT_EQ(VolumeAfterKey(50, VK_DOWN, 100), 55);
+  EXPECT_EQ(VolumeAfterKey(0, VK_UP, 100), 0);
+  EXPECT_EQ(VolumeAfterKey(100, VK_DOWN, 100), 100);
+
+  EXPECT_EQ(MenuItemSize(0).cy, 10);
+  EXPECT_EQ(MenuItemSize(6).cy, 22);
+  EXPECT_EQ(MenuItemSize(6).cx, 64);
+}
+
+}  // namespace
+}  // namespace ovix::player
+
+namespace ovix::player {
+namespace {
+
+// A hidden window that collects what the elements post to their parent.
+class ElementParent {
+ public:
+  ElementParent()
+      : window_(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr)) {}
+  ~ElementParent() { DestroyWindow(window_); }
+  HWND window() const { return window_; }
+
+  // The messages of `kind` waiting, taken from the queue.
+  int Take(UINT kind) {
+    int count = 0;
+    MSG message;
+    while (PeekMessageW(&message, window_, kind, kind, PM_REMOVE)) ++count;
+    return count;
+  }
+
+ private:
+  HWND window_;
+};
+
+TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
+  ElementParent parent;
+  SkinImage strip;  // No picture: the thumb is as wide as nothing, which the drag must survive.
+  SkinSlider slider;
+  ASSERT_TRUE(slider.Create(parent.window(), 9, &strip));
+  slider.SetMax(100);
+  slider.SetWidth(110);
+  slider.MoveTo(10, 0);
+  parent.Take(kSkinChanged);
+
+  slider.SetPos(slider.pos());
+  EXPECT_EQ(parent.Take(kSkinChanged), 0);
+  slider.SetPos(101);
+  slider.SetPos(-1);
+  EXPECT_EQ(parent.Take(kSkinChanged), 0);
+  slider.SetPos(40);
+  EXPECT_EQ(parent.Take(kSkinChanged), 1);
+
+  // Dragged beyond either end: the maximum, then 0, and a click for each change.
+  slider.OnMouseMove(POINT{20, 5});
+  ASSERT_TRUE(slider.OnLButtonDown(POINT{500, 5}));
+  EXPECT_EQ(slider.pos(), 100);
+  slider.OnMouseMove(POINT{-500, 5});
+  EXPECT_EQ(slider.pos(), 0);
+  slider.OnMouseMove(POINT{-600, 5});
+  EXPECT_EQ(parent.Take(kSkinClick), 2);
+  // While dragged, the program's position does not move the thumb.
+  slider.SetPos(50);
+  EXPECT_EQ(slider.pos(), 0);
+  slider.OnLButtonUp(POINT{0, 5});
+  EXPECT_EQ(parent.Take(kSkinClick), 1);
+  EXPECT_EQ(slider.state(), ElementState::kHover);
+}
+
+TEST(SkinElementTest, ADisabledButtonNeverHoversAndAListTakesThirtyTwo) {
+  ElementParent parent;
+  SkinImage none;  // An empty picture: the button is a single point at its place.
+  SkinButton button;
+  ASSERT_TRUE(button.Create(parent.window(), 1, &none));
+  button.SetEnabled(false);
+  EXPECT_FALSE(button.OnMouseMove(POINT{0, 0}));
+  EXPECT_EQ(button.state(), ElementState::kNormal);
+  EXPECT_FALSE(button.OnLButtonDown(POINT{0, 0}));
+  button.SetEnabled(true);
+  EXPECT_TRUE(button.OnMouseMove(POINT{0, 0}));
+  EXPECT_EQ(parent.Take(kSkinEnter), 1);
+
+  SkinElementList list;
+  std::vector<std::unique_ptr<SkinButton>> buttons;
+  for (int i = 0; i < SkinElementList::kLimit + 1; ++i) {
+    buttons.push_back(std::make_unique<SkinButton>());
+    buttons.back()->Create(parent.window(), 100 + i, &none);
+    buttons.back()->MoveTo(1000, 1000);
+    EXPECT_EQ(list.Add(buttons.back().get()), i < SkinElementList::kLimit) << i;
+  }
+  // The one left out hears nothing of the mouse.
+  buttons.back()->MoveTo(0, 0);
+  EXPECT_FALSE(list.OnMouseMove(POINT{0, 0}));
+  EXPECT_EQ(buttons.back()->state(), ElementState::kNormal);
+}
+
+}  // namespace
+}  // namespace ovix::player
