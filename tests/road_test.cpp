@@ -104,7 +104,7 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
                                 std::to_string(shape.first_channel * 100000) + "/1.avi";
     ASSERT_TRUE(
         WaitUntil([&] { return Served(services, episode.substr(episode.find("/media"))); }));
-    HWND video = FindWindowExW(main, nullptr, L"OvixVideoWindow", nullptr);
+    HWND video = FindWindowExW(main, nullptr, L"MorvaneMediaPlayer_VideoWindowClass", nullptr);
     ASSERT_TRUE(video);
     // The test card moves.
     EXPECT_TRUE(WaitUntil([&] {
