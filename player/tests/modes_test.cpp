@@ -254,6 +254,8 @@ TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMo
       << Text(RectOf(mini));
   place = RectOf(mini);
   const int restore_x = place.right - 6 - close - 1 - restore;
+  // Far enough from the drag's release that the click is not taken as its second half.
+  PumpFor(std::chrono::milliseconds(GetDoubleClickTime() + 200));
   ovix::test::Click(POINT{restore_x + restore / 2, place.top + 10});
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(player.main()) && !IsWindowVisible(mini); }));
   EXPECT_EQ(RectOf(player.main()).left, place.left);
