@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "common/base/text.h"
@@ -276,6 +277,42 @@ TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
   const Completion closed = recorder_->Next();
   EXPECT_EQ(closed.bytes, 0u);
   OnFrame([&] { EXPECT_EQ(waiting->Read(operation.get()), E_HANDLE); });
+}
+
+TEST_F(AsyncIoTest, AWriteToAPeerThatNeverReadsEndsWhenTheConnectionGoes) {
+  test::TcpServer server([](const test::TcpConnection& peer) {
+    while (!peer.interrupted()) Sleep(10);
+  });
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
+  auto connection = made.As<IAsynTcpConnection>();
+  made.reset();
+  // Far more than the socket buffers of both ends hold.
+  constexpr ULONG kLarge = 32 << 20;
+  const auto operation = NewOperation(5, kLarge);
+  OnFrame([&] {
+    ASSERT_EQ(
+        connection->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+        S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+  OnFrame([&] {
+    operation->SetWindow(0, kLarge);
+    ASSERT_EQ(connection->Write(operation.get()), S_OK);
+  });
+  test::PumpFor(200ms);
+  ASSERT_EQ(recorder_->completions().size(), 1u) << "the write did not block";
+
+  // The last reference goes on the frame thread, as when a plug-in is unloaded.
+  std::atomic<bool> gone = false;
+  frame_->Post([&] {
+    connection = nullptr;
+    gone = true;
+  });
+  EXPECT_TRUE(test::WaitUntil([&] { return gone.load(); }));
+  const Completion write = recorder_->Next();
+  EXPECT_NE(write.error, 0u);
+  EXPECT_LT(write.bytes, kLarge);
 }
 
 // Claims the streams that begin with the given bytes and keeps them.
