@@ -124,10 +124,27 @@ TEST_F(AsyncIoTest, AFileIsWrittenAndReadAtEachOperationsPositionAndFreedByClose
     operation->SetWindow(0, 16);
     operation->SetPosition(0x12);
     ASSERT_EQ(device->Read(operation.get()), S_OK);
+    EXPECT_EQ(recorder_->completions().size(), 1u);
   });
   const Completion read = recorder_->Next();
   EXPECT_EQ(read.error, 0u);
   EXPECT_EQ(read.data, "llo");
+
+  // A read started while a write waits sees what the write wrote.
+  const auto later = NewOperation(8, 16);
+  OnFrame([&] {
+    Fill(operation.get(), "HE");
+    operation->SetWindow(0, 2);
+    operation->SetPosition(0x10);
+    ASSERT_EQ(device->Write(operation.get()), S_OK);
+    later->SetWindow(0, 16);
+    later->SetPosition(0x10);
+    ASSERT_EQ(device->Read(later.get()), S_OK);
+  });
+  EXPECT_EQ(recorder_->Next().tag, 7u);
+  const Completion after_write = recorder_->Next();
+  EXPECT_EQ(after_write.tag, 8u);
+  EXPECT_EQ(after_write.data, "HEllo");
 
   // At the end a read moves nothing and succeeds.
   OnFrame([&] {
