@@ -19,9 +19,10 @@ void Pace(Clock::time_point& until, DWORD bytes, uint64_t rate) {
   if (left.count() > 0) Sleep(static_cast<DWORD>(left.count()));
 }
 
-// A read of at most this much from a local disk is quicker done at once than handed to the device's
-// thread and back: it is a copy out of the system's cache, or one short wait on the disk.
-constexpr size_t kReadAtOnce = 64 * 1024;
+// A transfer of at most this much on a local disk is quicker done at once than handed to the
+// device's thread and back: it is a copy into or out of the system's cache, or one short wait on
+// the disk.
+constexpr size_t kAtOnce = 64 * 1024;
 
 bool OnLocalDisk(const std::wstring& path) {
   wchar_t volume[MAX_PATH];
@@ -66,13 +67,14 @@ HRESULT FileDevice::Start(IAsynIoOperation* operation, bool write) {
     {
       const std::lock_guard hold(state_->lock);
       if (!state_->file) return E_HANDLE;
-      // Only with nothing queued, so that the device's transfers still happen in their order.
-      at_once = !write && state_->local && state_->queued == 0;
+      // Only with nothing queued, so that the device's transfers still happen in their order; a
+      // paced write waits, so it is always handed over.
+      at_once = state_->local && state_->queued == 0 && !(write && write_rate_ != 0);
     }
     std::optional<IoTransfer> transfer = own->Begin();
     if (!transfer) return E_PENDING;
-    if (at_once && transfer->bytes.size() <= kReadAtOnce) {
-      Transfer(*state_, *own, false, 0, std::move(*transfer));
+    if (at_once && transfer->bytes.size() <= kAtOnce) {
+      Transfer(*state_, *own, write, 0, std::move(*transfer));
       return S_OK;
     }
     {

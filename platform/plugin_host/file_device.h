@@ -15,8 +15,8 @@
 namespace ovix::plugin_host {
 
 // The host's file device. Reads and writes run on the device's own thread, except that a small
-// read of a file on a local disk, with nothing queued before it, runs at once on the calling frame
-// thread; every completion comes later on the frame thread.
+// transfer on a local disk, with nothing queued before it and no pacing, runs at once on the
+// calling frame thread; every completion comes later on the frame thread.
 class FileDevice : public com::Object<IAsynFileDevice> {
  public:
   // With a `write_rate`, the writes take as long as at that many bytes a second.
