@@ -26,7 +26,19 @@ void IoQueue::Push(Job job) {
   wake_.NotifyOne();
 }
 
+void IoQueue::CancelRunning() {
+  const std::lock_guard hold(lock_);
+  if (self_) CancelSynchronousIo(self_.get());
+}
+
 void IoQueue::Loop() {
+  {
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    const std::lock_guard hold(lock_);
+    self_.reset(self);
+  }
   for (;;) {
     Job job;
     {

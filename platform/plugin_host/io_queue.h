@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/base/handle.h"
 #include "common/base/lock.h"
 
 namespace ovix::plugin_host {
@@ -20,6 +21,10 @@ class IoQueue {
   ~IoQueue();
 
   void Push(Job job);
+  // From any thread: ends the blocking call that the running job waits in, if any, with an error.
+  // A call that the job starts later is not affected, so the device must first make sure that its
+  // later calls fail at once.
+  void CancelRunning();
 
  private:
   void Loop();
@@ -28,6 +33,8 @@ class IoQueue {
   base::ConditionVariable wake_;
   std::deque<Job> jobs_;
   bool stopping_ = false;
+  // The queue's own thread, for CancelRunning; set by the thread before its first job.
+  base::UniqueHandle self_;
   std::thread thread_;
 };
 

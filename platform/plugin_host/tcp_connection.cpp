@@ -225,8 +225,11 @@ STDMETHODIMP TcpConnection::Close() {
   const std::lock_guard hold(state_->lock);
   if (state_->closed.exchange(true)) return S_OK;
   const SOCKET s = state_->socket;
+  // The shutdown fails every later receive and send at once; the cancels end those that wait, a
+  // send on a peer that never reads among them, so that destruction never waits on the peer.
   if (s != INVALID_SOCKET) shutdown(s, SD_BOTH);
   if (reader_.thread()) CancelSynchronousIo(reader_.thread());
+  queue_.CancelRunning();
   // The waiting reads end now, as at the peer's close, so that no thread of the connection holds
   // an operation of a plug-in once it is closed.
   state_->ahead.clear();

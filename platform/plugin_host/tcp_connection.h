@@ -45,9 +45,9 @@ class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
     IoTransfer transfer;
   };
 
-  // Shared with the threads. Close shuts the socket down at once and cancels the reader's receive;
-  // the socket itself goes with the last of them. The lock guards everything below it, and the
-  // reader's start and end.
+  // Shared with the threads. Close shuts the socket down at once and cancels the reader's receive
+  // and the writer's send; the socket itself goes with the last of them. The lock guards everything
+  // below it, and the reader's start and end.
   struct State {
     explicit State(SOCKET s) : socket(s) {}
     ~State();

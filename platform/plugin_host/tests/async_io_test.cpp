@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "common/base/text.h"
@@ -123,10 +124,27 @@ TEST_F(AsyncIoTest, AFileIsWrittenAndReadAtEachOperationsPositionAndFreedByClose
     operation->SetWindow(0, 16);
     operation->SetPosition(0x12);
     ASSERT_EQ(device->Read(operation.get()), S_OK);
+    EXPECT_EQ(recorder_->completions().size(), 1u);
   });
   const Completion read = recorder_->Next();
   EXPECT_EQ(read.error, 0u);
   EXPECT_EQ(read.data, "llo");
+
+  // A read started while a write waits sees what the write wrote.
+  const auto later = NewOperation(8, 16);
+  OnFrame([&] {
+    Fill(operation.get(), "HE");
+    operation->SetWindow(0, 2);
+    operation->SetPosition(0x10);
+    ASSERT_EQ(device->Write(operation.get()), S_OK);
+    later->SetWindow(0, 16);
+    later->SetPosition(0x10);
+    ASSERT_EQ(device->Read(later.get()), S_OK);
+  });
+  EXPECT_EQ(recorder_->Next().tag, 7u);
+  const Completion after_write = recorder_->Next();
+  EXPECT_EQ(after_write.tag, 8u);
+  EXPECT_EQ(after_write.data, "HEllo");
 
   // At the end a read moves nothing and succeeds.
   OnFrame([&] {
@@ -276,6 +294,42 @@ TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
   const Completion closed = recorder_->Next();
   EXPECT_EQ(closed.bytes, 0u);
   OnFrame([&] { EXPECT_EQ(waiting->Read(operation.get()), E_HANDLE); });
+}
+
+TEST_F(AsyncIoTest, AWriteToAPeerThatNeverReadsEndsWhenTheConnectionGoes) {
+  test::TcpServer server([](const test::TcpConnection& peer) {
+    while (!peer.interrupted()) Sleep(10);
+  });
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
+  auto connection = made.As<IAsynTcpConnection>();
+  made.reset();
+  // Far more than the socket buffers of both ends hold.
+  constexpr ULONG kLarge = 32 << 20;
+  const auto operation = NewOperation(5, kLarge);
+  OnFrame([&] {
+    ASSERT_EQ(
+        connection->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+        S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+  OnFrame([&] {
+    operation->SetWindow(0, kLarge);
+    ASSERT_EQ(connection->Write(operation.get()), S_OK);
+  });
+  test::PumpFor(200ms);
+  ASSERT_EQ(recorder_->completions().size(), 1u) << "the write did not block";
+
+  // The last reference goes on the frame thread, as when a plug-in is unloaded.
+  std::atomic<bool> gone = false;
+  frame_->Post([&] {
+    connection = nullptr;
+    gone = true;
+  });
+  EXPECT_TRUE(test::WaitUntil([&] { return gone.load(); }));
+  const Completion write = recorder_->Next();
+  EXPECT_NE(write.error, 0u);
+  EXPECT_LT(write.bytes, kLarge);
 }
 
 // Claims the streams that begin with the given bytes and keeps them.
