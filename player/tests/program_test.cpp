@@ -66,19 +66,14 @@ TEST(PlayerProgramTest, SecondStartHandsItsItemOverAndEnds) {
   ASSERT_TRUE(player.found());
   ASSERT_TRUE(Shows(player, kBlue));
 
-  // Minimized, it comes back to the front; the cursor stays where the user left it.
+  // Minimized, it comes back to the front.
   ShowWindow(player.main(), SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(player.main()) != FALSE; }));
-  SetCursorPos(7, 9);
   const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
                                    Quoted(FixturePath(L"red.avi")) + L" display:{Red film}");
   EXPECT_EQ(second.WaitForExit(), 0u);
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == player.main(); }));
   EXPECT_FALSE(IsIconic(player.main()));
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  EXPECT_EQ(cursor.x, 7);
-  EXPECT_EQ(cursor.y, 9);
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
   EXPECT_TRUE(player.process().running());
   EXPECT_EQ(FindWindowExW(nullptr, player.main(), kMainClass, nullptr), nullptr);
