@@ -188,4 +188,24 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
+void BringWindowToFront(HWND window) {
+  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  SetForegroundWindow(window);
+  BringWindowToTop(window);
+  RECT rect{};
+  if (!GetWindowRect(window, &rect) || IsRectEmpty(&rect)) return;
+  if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+    constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+  }
+  // Input the user could have made himself is what the system lets take the foreground.
+  POINT saved{};
+  GetCursorPos(&saved);
+  SetCursorPos((rect.left + rect.right) / 2, rect.top + 2);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  SetCursorPos(saved.x, saved.y);
+}
+
 }  // namespace ovix::ui

@@ -78,4 +78,9 @@ class Window {
 
 std::wstring WindowText(HWND window);
 
+// Brings a window of this or another process to the front, even when the system would only flash
+// it: restores it when minimized, raises it through the top-most band and gives it a click at the
+// middle of its top edge, with the cursor put back afterwards.
+void BringWindowToFront(HWND window);
+
 }  // namespace ovix::ui

@@ -55,8 +55,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
       }
       // In mini mode the mini window comes to the front.
       HWND shown = IsWindowVisible(running_main) ? running_main : running_mini;
-      if (IsIconic(shown)) ShowWindow(shown, SW_RESTORE);
-      SetForegroundWindow(shown);
+      ui::BringWindowToFront(shown);
       return false;
     }
     DebugLog("OVIX: Pre-instance is closing, continue run.");

@@ -94,10 +94,13 @@ void PlayerApp::ShowPanel(bool visible, bool animate) {
   } else {
     // The window grows or shrinks by the panel on its side, so the picture stays where it is.
     RECT rect = WindowRect();
+    // Moving the left edge would draw, or drag along the old picture, at the wrong place.
+    UINT moving = 0;
     if (panel_left_) {
       ShowWindow(video_->window(), SW_HIDE);
       SetPaintingEnabled(false);
       rect.left += visible ? -shift : shift;
+      moving = visible ? SWP_NOREDRAW : SWP_NOCOPYBITS;
     } else {
       rect.right += visible ? shift : -shift;
     }
@@ -107,10 +110,13 @@ void PlayerApp::ShowPanel(bool visible, bool animate) {
     // The least width follows the panel before the window shrinks by it.
     UpdateMinSize();
     SetWindowPos(window(), nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | moving);
     SetPaintingEnabled(true);
     ShowWindow(video_->window(), SW_SHOW);
     Relayout();
+    if (moving != 0)
+      RedrawWindow(window(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   }
   UpdateMinSize();
   resizing_by_program_ = false;

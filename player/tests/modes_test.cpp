@@ -193,6 +193,17 @@ TEST_F(PlayerModesTest, NativeAndDoubleSizeFollowThePicture) {
     return r.right - r.left == 380 && r.bottom - r.top == 240 + 95;
   })) << Text(RectOf(player.main()));
   SaveScreenshot(L"player_double_size");
+
+  // Shown again on the left, the panel widens the window to that side and the picture is redrawn.
+  const RECT before = RectOf(player.main());
+  PressKeys({VK_CONTROL, 'L'});
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Panel(player)) != FALSE; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT r = RectOf(player.main());
+    return r.right == before.right && r.left < before.left;
+  })) << Text(RectOf(player.main()));
+  EXPECT_TRUE(Shows(player, kBlue));
+  SaveScreenshot(L"player_panel_shown_again");
 }
 
 TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMoved) {

@@ -66,9 +66,14 @@ TEST(PlayerProgramTest, SecondStartHandsItsItemOverAndEnds) {
   ASSERT_TRUE(player.found());
   ASSERT_TRUE(Shows(player, kBlue));
 
+  // Minimized, it comes back to the front.
+  ShowWindow(player.main(), SW_MINIMIZE);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(player.main()) != FALSE; }));
   const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
                                    Quoted(FixturePath(L"red.avi")) + L" display:{Red film}");
   EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == player.main(); }));
+  EXPECT_FALSE(IsIconic(player.main()));
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
   EXPECT_TRUE(player.process().running());
   EXPECT_EQ(FindWindowExW(nullptr, player.main(), kMainClass, nullptr), nullptr);
