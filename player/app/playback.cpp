@@ -6,6 +6,7 @@
 
 #include "common/base/content_id.h"
 #include "common/base/format.h"
+#include "common/base/module.h"
 #include "common/base/services.h"
 #include "common/base/text.h"
 #include "common/com/bstr.h"
@@ -37,7 +38,57 @@ enum : DISPID {
   kPlayError = 7,
   kPlayStarted = 8,
   kMissCodec = 9,
+  kRender = 10,
 };
+
+// Below a whole buffer the text changes with the percentage, or now and then with its dots.
+struct BufferingText {
+  int reports = 0;
+  int percent = -1;
+  int dots = 0;
+};
+BufferingText buffering_text;
+
+}  // namespace
+
+bool PlayerApp::CreatePlayerWindow(com::Ptr<IOvix>& player, HWND& window) {
+  window =
+      CreateWindowExW(WS_EX_TOOLWINDOW, ui::kControlHostClass, kPlayerProgId, WS_CHILD | WS_VISIBLE,
+                      0, 0, 400, 300, video_->window(), nullptr, nullptr, nullptr);
+  if (!window) {
+    DebugLog("OVIX: Create ax window for 'Tembrox.OVIX' failed. GetLastError=%d",
+             int(GetLastError()));
+    return false;
+  }
+  com::Ptr<IUnknown> control;
+  if (FAILED(ui::AtlAxGetControl(window, control.put()))) return false;
+  player = control.As<IOvix>();
+  return bool(player);
+}
+
+namespace {
+
+// Connects the event sink to one player; `name` and `point_name` go into the failure texts.
+bool ConnectEvents(const com::Ptr<IOvix>& player, IUnknown* sink, com::Ptr<IConnectionPoint>& point,
+                   DWORD& cookie, const char* name, const char* point_name) {
+  const auto container = player.As<IConnectionPointContainer>();
+  if (!container) {
+    DebugLog("OVIX: %s construct failed!", name);
+    return false;
+  }
+  HRESULT result = container->FindConnectionPoint(DIID__IOvixEvents, point.put());
+  if (FAILED(result)) {
+    DebugLog("OVIX: %s->FindConnectionPoint failed! hr=0x%08x", name, unsigned(result));
+    return false;
+  }
+  result = point->Advise(sink, &cookie);
+  if (FAILED(result)) {
+    DebugLog("OVIX: %s->Advise failed! hr=0x%08x", point_name, unsigned(result));
+    point.reset();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -46,36 +97,17 @@ bool PlayerApp::CreatePlayers() {
     DebugLog("OVIX: AtlAxWinInit failed");
     return false;
   }
-  player_window_ =
-      CreateWindowExW(WS_EX_TOOLWINDOW, ui::kControlHostClass, kPlayerProgId, WS_CHILD | WS_VISIBLE,
-                      0, 0, 400, 300, video_->window(), nullptr, nullptr, nullptr);
-  if (!player_window_) {
-    DebugLog("OVIX: Create ax window for 'Tembrox.OVIX' failed. GetLastError=%d",
-             int(GetLastError()));
-    return false;
-  }
-  com::Ptr<IUnknown> control;
-  if (FAILED(ui::AtlAxGetControl(player_window_, control.put()))) return false;
-  player_ = control.As<IOvix>();
-  if (!player_) return false;
+  if (!CreatePlayerWindow(player_, player_window_)) return false;
+  if (!CreatePlayerWindow(advert_, advert_window_)) return false;
   player_->SetPlayerId(1);
-  const auto container = control.As<IConnectionPointContainer>();
-  if (!container) {
-    DebugLog("OVIX: pContainer construct failed!");
-    return false;
-  }
-  HRESULT result = container->FindConnectionPoint(DIID__IOvixEvents, point_.put());
-  if (FAILED(result)) {
-    DebugLog("OVIX: pContainer->FindConnectionPoint failed! hr=0x%08x", unsigned(result));
-    return false;
-  }
+  advert_->SetPlayerId(2);
   events_ = com::Make<PlayerEvents>(*this);
-  result = point_->Advise(events_->identity(), &cookie_);
-  if (FAILED(result)) {
-    DebugLog("OVIX: m_spCP->Advise failed! hr=0x%08x", unsigned(result));
-    point_.reset();
+  if (!ConnectEvents(player_, events_->identity(), point_, cookie_, "pContainer", "m_spCP"))
     return false;
-  }
+  if (!ConnectEvents(advert_, events_->identity(), advert_point_, advert_cookie_,
+                     "pContainerAdvert", "m_spCPAdvert"))
+    return false;
+  ShowWindow(advert_window_, SW_HIDE);
   player2_ = player_.As<IOvix2>();
   if (!player2_) DebugLog("OVIX: QueryInterface IOvix2 failed!");
   if (const auto player4 = player_.As<IOvix4>()) player4->SetDebugInfoEnable(DebugLogEnabled());
@@ -85,10 +117,26 @@ bool PlayerApp::CreatePlayers() {
 void PlayerApp::ReleasePlayers() {
   if (point_) point_->Unadvise(cookie_);
   point_.reset();
+  if (advert_point_) advert_point_->Unadvise(advert_cookie_);
+  advert_point_.reset();
   if (events_) events_->Detach();
   events_.reset();
+  advert_.reset();
   player2_.reset();
   player_.reset();
+  player_window_ = nullptr;
+  advert_window_ = nullptr;
+}
+
+void PlayerApp::StopAdvertPlayer() {
+  if (advert_) advert_->Stop();
+}
+
+void PlayerApp::PlayAdvertLoading() {
+  if (!advert_) return;
+  const com::Bstr loading(base::ProgramFolder() + L"Skin\\Loading.swf");
+  LONG accepted = 0;
+  advert_->Open(loading.get(), 1, 0, &accepted);
 }
 
 void PlayerApp::PlayPause() {
@@ -162,7 +210,11 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       menus_.EnableBoth(ID_PLAY_PAUSE, play_enabled_);
       for (UINT command : {ID_PLAY_STOP, ID_SKIP_FORWARD, ID_SKIP_BACK})
         menus_.EnableBoth(command, false);
+      if (advert_window_) ShowWindow(advert_window_, SW_HIDE);
       if (player_window_) ShowWindow(player_window_, SW_SHOW);
+      live_start_tick_ = 0;
+      buffering_ = false;
+      StopAdvertPlayer();
       SetCaption(kTitle);
       if (mini_) mini_->SetCaption(kMiniTitle);
       SetInfoText(L"准备就绪");
@@ -184,6 +236,9 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       SetCaption(kTitle);
       if (mini_) mini_->SetCaption(kMiniTitle);
       SetInfoText(L"正在打开...");
+      if (player_window_) ShowWindow(player_window_, SW_HIDE);
+      if (advert_window_) ShowWindow(advert_window_, SW_SHOWNA);
+      PlayAdvertLoading();
       break;
     case PlayState::kPlaying:
     case PlayState::kPaused: {
@@ -201,6 +256,8 @@ void PlayerApp::UpdatePlayState(PlayState state) {
         menus_.EnableBoth(command, true);
       menus_.EnableBoth(ID_PLAY_PAUSE, !(playing && live()));
       UpdateInfoText();
+      if (advert_window_) ShowWindow(advert_window_, SW_HIDE);
+      StopAdvertPlayer();
       if (playing) {
         BOOL active = FALSE;
         SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
@@ -226,7 +283,9 @@ void PlayerApp::UpdatePlayState(PlayState state) {
 void PlayerApp::UpdateLyricState() {
   const bool lyric_shown = ShowsLyric();
   lyric_window_.SetVisible(lyric_shown);
-  if (player_window_) ShowWindow(player_window_, lyric_shown ? SW_HIDE : SW_SHOWNA);
+  // While an item opens the loading animation stands in place of both.
+  if (player_window_ && state_ != PlayState::kOpening)
+    ShowWindow(player_window_, lyric_shown ? SW_HIDE : SW_SHOWNA);
   switch (state_) {
     case PlayState::kReady:
       lyric_window_.Stop();
@@ -443,8 +502,10 @@ void PlayerApp::AddRecentFile(const PlayItem& item) {
 bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   if (codec_update_) codec_update_->CancelCodecUpdate();
   CloseMedia();
+  live_ = item.media_from == MediaFrom::kTv || item.media_from == MediaFrom::kRadio;
   UpdatePlayState(PlayState::kOpening);
   open_value_ = open_value;
+  opening_advert_ = true;
   ++open_serial_;
   current_ = item;
   open_time_pending_ = true;
@@ -486,8 +547,43 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   return true;
 }
 
+void PlayerApp::OnBuffering(LONG percent) {
+  if (percent >= 100) {
+    ShowTimeText(seek_.pos());
+    if (state_ == PlayState::kPlaying || state_ == PlayState::kPaused) UpdateInfoText();
+    buffering_ = false;
+  } else {
+    BufferingText& text = buffering_text;
+    if (++text.reports > 10 || text.percent != percent) {
+      text.reports = 0;
+      text.percent = percent;
+      text.dots = (text.dots + 1) % 4;
+      SetInfoText(base::Format(L"正在缓冲 (%d%%)", int(percent)) + std::wstring(text.dots, L'.'));
+    }
+    if (!buffering_) {
+      buffering_ = true;
+      SetInfoText(L"正在缓冲 (0%)...");
+    }
+  }
+  if (!opening_advert_) return;
+  if (percent == 0 && seek_.pos() == 0) {
+    lyric_window_.SetVisible(false);
+    if (player_window_) ShowWindow(player_window_, SW_HIDE);
+    if (advert_window_) ShowWindow(advert_window_, SW_SHOWNA);
+    PlayAdvertLoading();
+  } else if (percent >= 100) {
+    opening_advert_ = false;
+    if (advert_window_) ShowWindow(advert_window_, SW_HIDE);
+    const bool lyric_shown = ShowsLyric();
+    lyric_window_.SetVisible(lyric_shown);
+    if (player_window_ && !lyric_shown) ShowWindow(player_window_, SW_SHOWNA);
+    StopAdvertPlayer();
+  }
+}
+
 void PlayerApp::CloseMedia() {
   if (state_ == PlayState::kNone || state_ == PlayState::kReady) return;
+  StopAdvertPlayer();
   if (player_) {
     player_->Stop();
     statistics_->Close();
@@ -528,8 +624,35 @@ HWND PlayerApp::MessageOwner() const {
 }
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
-  static_cast<void>(count);
+  // Each event has its own count of arguments, the first always the player's id.
+  const auto expected = [&]() -> int {
+    switch (id) {
+      case kPlayerMessage:
+        return 4;
+      case kBuffering:
+      case kMissCodec:
+        return 2;
+      case kRender:
+        return 3;
+      default:
+        return 1;
+    }
+  }();
+  if (count != expected) return;
+  const bool from_main = arguments[0] == 1;
+  if (id == kMissCodec) DebugLog("OVIX: OnMissCodec, PlayerId = %d.", int(arguments[0]));
+  if (id == kRender)
+    DebugLog("OVIX: OnRender, PlayerId = %d, flag = %d, parameter = %08x", int(arguments[0]),
+             int(arguments[1]), unsigned(arguments[2]));
+  if (!from_main) {
+    // The loading animation starts from its beginning; nothing else of it matters here.
+    if (id == kMediaOpened && arguments[0] == 2 && advert_) advert_->SetPosition(0);
+    return;
+  }
   switch (id) {
+    case kBuffering:
+      OnBuffering(arguments[1]);
+      break;
     case kMediaOpened: {
       LONG duration = 0;
       player_->GetDuration(&duration);
@@ -540,6 +663,7 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       break;
     }
     case kPlayStarted:
+      if (live_ && live_start_tick_ == 0) live_start_tick_ = GetTickCount();
       UpdatePlayState(PlayState::kPlaying);
       if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
       break;
@@ -550,16 +674,13 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       break;
     }
     case kMissCodec:
-      DebugLog("OVIX: OnMissCodec, PlayerId = %d.", count > 0 ? int(arguments[0]) : 0);
-      if (count >= 2) statistics_->MissingCodec(int(arguments[1]));
-      if (count < 2 || arguments[0] != 1) break;
+      statistics_->MissingCodec(int(arguments[1]));
       player_->Stop();
       missing_codec_kind_ = arguments[1];
       OfferCodecInstall();
       break;
     case kPlayerMessage:
       // Input on the picture: (id, message, wparam, lparam).
-      if (count < 3) break;
       OnVideoInput(
           UINT(arguments[1]),
           LPARAM(arguments[1] == WM_KEYDOWN || arguments[1] == WM_SYSKEYDOWN ? arguments[2]
@@ -652,7 +773,7 @@ void PlayerApp::OnTimer() {
     player_->GetDuration(&duration);
     seek_.SetMax(duration);
   }
-  if (state_ == PlayState::kPlaying) {
+  if (state_ == PlayState::kPlaying && !buffering_) {
     LONG running = 0;
     LONG ended = 0;
     player_->IsRunning(&running);
@@ -678,7 +799,7 @@ void PlayerApp::OnTimer() {
           (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
         kiv_->PutPlayPosition(position / 10);
     }
-  } else if (state_ == PlayState::kPaused || state_ == PlayState::kOpening) {
+  } else if (state_ == PlayState::kPaused || buffering_) {
     ShowDownloadProgress();
   }
 }

@@ -109,7 +109,7 @@ class PlayerApp : public SkinWindow {
   int PanelMinWidth() const;
   bool panel_left() const { return panel_left_; }
   bool play_enabled() const { return play_enabled_; }
-  bool live() const { return false; }
+  bool live() const { return live_; }
   PlayState state() const { return state_; }
   PlayerMenus& menus() { return menus_; }
   RecentUrls& recent_urls() { return recent_urls_; }
@@ -135,7 +135,11 @@ class PlayerApp : public SkinWindow {
   bool LoadMainSkin(const std::wstring& folder);
   bool CreateControls();
   bool CreatePlayers();
+  bool CreatePlayerWindow(com::Ptr<IOvix>& player, HWND& window);
   void ReleasePlayers();
+  void StopAdvertPlayer();
+  void PlayAdvertLoading();
+  void OnBuffering(LONG percent);
   void ExitApplication();
   void LoadSettings();
   void ApplySettings();
@@ -227,6 +231,17 @@ class PlayerApp : public SkinWindow {
   std::wstring download_error_;
   DWORD cookie_ = 0;
   HWND player_window_ = nullptr;
+  // The second instance, which only ever shows the loading animation while an item opens.
+  com::Ptr<IOvix> advert_;
+  com::Ptr<IConnectionPoint> advert_point_;
+  DWORD advert_cookie_ = 0;
+  HWND advert_window_ = nullptr;
+  // The current item is TV or radio: it cannot pause, and its time runs from its first start.
+  bool live_ = false;
+  DWORD live_start_tick_ = 0;
+  // Set at each open until the first report of a whole buffer.
+  bool opening_advert_ = false;
+  bool buffering_ = false;
 
   std::wstring skin_folder_;
   std::wstring settings_path_;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/module.h"
@@ -79,18 +80,22 @@ TEST(PlayerProgramTest, SecondStartHandsItsItemOverAndEnds) {
   EXPECT_EQ(FindWindowExW(nullptr, player.main(), kMainClass, nullptr), nullptr);
 }
 
-TEST(PlayerProgramTest, SpacePausesAndResumes) {
-  const Player player(Quoted(FixturePath(L"clip.avi")));
-  ASSERT_TRUE(player.found());
-  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
-
-  // A click on the picture gives the keys to the main window.
+// A click on the picture gives the keys to the main window; then Space.
+void PressSpaceOnThePicture(const Player& player) {
   SetForegroundWindow(player.main());
   const RECT video = VideoRect(player);
   ovix::test::Click(
       OnScreen(player, (video.left + video.right) / 2, (video.top + video.bottom) / 2));
   PumpFor(std::chrono::milliseconds(300));
   ovix::test::PressKeys({VK_SPACE});
+}
+
+TEST(PlayerProgramTest, SpacePausesAndResumes) {
+  const Player player(Quoted(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+
+  PressSpaceOnThePicture(player);
   EXPECT_TRUE(WaitUntil([&] { return !player.PictureMoves(); }));
   ovix::test::PressKeys({VK_SPACE});
   EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
@@ -253,6 +258,13 @@ TEST(PlayerProgramTest, EndsWithoutAWindowWhenItsLiveUpdateControlIsMissing) {
   EXPECT_TRUE(MoveFileW((fennick + L".away").c_str(), fennick.c_str()));
 }
 
+// The video window's two player windows: the picture's, then the loading animation's.
+std::pair<HWND, HWND> PlayerWindows(const Player& player) {
+  const HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  const HWND picture = FindWindowExW(video, nullptr, L"AtlAxWin71", nullptr);
+  return {picture, picture ? FindWindowExW(video, picture, L"AtlAxWin71", nullptr) : nullptr};
+}
+
 TEST(PlayerProgramTest, PlaysAFileFromASlowServer) {
   ovix::test::HttpServer server;
   // The file takes several seconds to arrive; the picture's index stands at its end.
@@ -261,6 +273,48 @@ TEST(PlayerProgramTest, PlaysAFileFromASlowServer) {
   const Player player(server.Url(L"/red.avi"));
   ASSERT_TRUE(player.found());
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  // Once the item plays the loading animation has gone.
+  const auto [picture, loading] = PlayerWindows(player);
+  ASSERT_TRUE(picture && loading);
+  EXPECT_TRUE(IsWindowVisible(picture));
+  EXPECT_FALSE(IsWindowVisible(loading));
+}
+
+TEST(PlayerProgramTest, ALoadingAnimationStandsInWhileAnItemOpens) {
+  ovix::test::HttpServer server;
+  server.Route("/stalled.avi", {.body = ovix::test::ReadWholeFile(FixturePath(L"red.avi")),
+                                .bytes_per_second = 100});
+  const Player player(server.Url(L"/stalled.avi"));
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(WaitUntil([&] { return PlayerWindows(player).second != nullptr; }));
+  const auto [picture, loading] = PlayerWindows(player);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(loading) && !IsWindowVisible(picture); }));
+  EXPECT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+
+  // A local item in its place: the animation goes and the picture shows.
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"red.avi")));
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  EXPECT_FALSE(IsWindowVisible(loading));
+}
+
+TEST(PlayerProgramTest, ARadioItemCannotBePaused) {
+  const std::wstring settings_path = ovix::base::ProgramFolder() + L"Ovix.cfg";
+  ovix::base::SettingsFile settings;
+  settings.SetString("RecentFile", "File0Url", ovix::base::ToNarrow(FixturePath(L"clip.avi")));
+  settings.SetString("RecentFile", "File0Name", "Radio");
+  settings.SetString("RecentFile", "File0From", "6");
+  ASSERT_TRUE(settings.Save(settings_path));
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  PostMessageW(player.main(), WM_COMMAND, 10000, 0);
+  ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+
+  PressSpaceOnThePicture(player);
+  PumpFor(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(player.PictureMoves());
+  DeleteFileW(settings_path.c_str());
 }
 
 TEST(PlayerProgramTest, ClosingWhileAnItemStillOpensEndsPromptlyAfterSaving) {

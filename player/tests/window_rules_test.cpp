@@ -94,6 +94,16 @@ TEST(FrameTest, ZonesAndResizingKeepTheirCornersAndTheMinimum) {
   EXPECT_EQ(Text(grown), Text(RECT{100, 100, 703, 603}));
 }
 
+TEST(FrameTest, TheCaptionLimitCountsTheBytesOfItsAnsiForm) {
+  ASSERT_EQ(GetACP(), 936u);
+  SkinWindow frame;
+  // Each Chinese character takes two bytes: 127 fit below 256, 128 do not.
+  EXPECT_TRUE(frame.SetCaption(std::wstring(127, L'播')));
+  EXPECT_FALSE(frame.SetCaption(std::wstring(128, L'播')));
+  EXPECT_TRUE(frame.SetCaption(std::wstring(255, L'a')));
+  EXPECT_FALSE(frame.SetCaption(std::wstring(256, L'a')));
+}
+
 TEST(RecentUrlsTest, KeepsTwentyNewestFirstWithoutDuplicatesAndSkipsOnesTooLong) {
   RecentUrls urls;
   for (int i = 0; i < 21; ++i) urls.Add("http://host/" + std::to_string(i));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/base/text.h"
 #include "common/ui/paint.h"
 #include "player/app/debug_log.h"
 #include "player/window/snapping.h"
@@ -249,7 +250,8 @@ void SkinWindow::Show(bool visible) {
 }
 
 bool SkinWindow::SetCaption(std::wstring_view text) {
-  if (text.size() >= 256) return false;
+  // The limit is that of the caption's ANSI form: Chinese text takes two bytes a character.
+  if (base::ToNarrow(text).size() >= 256) return false;
   caption_ = text;
   SetWindowTextW(window(), caption_.c_str());
   RebuildBackground();

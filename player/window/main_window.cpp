@@ -333,7 +333,11 @@ void PlayerApp::DrawBackground(HDC dc) {
 void PlayerApp::ShowTimeText(LONG position) {
   LONG duration = 0;
   if (player_) player_->GetDuration(&duration);
-  const std::wstring elapsed = FormatTime(position / 10);
+  // A live stream's position says little: its time runs from its first start.
+  const LONG seconds =
+      live_ ? (live_start_tick_ ? LONG((GetTickCount() - live_start_tick_) / 1000) : 0)
+            : position / 10;
+  const std::wstring elapsed = FormatTime(seconds);
   time_label_.SetText(duration >= 10 ? elapsed + L" / " + FormatTime(duration / 10) : elapsed);
   LayoutInfoLine();
   const RECT area = time_label_.rect();
