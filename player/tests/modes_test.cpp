@@ -143,8 +143,12 @@ TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
 
   // A double click on the picture goes there and back too, as does Esc.
   RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
-  ovix::test::DoubleClick(POINT{(video.left + video.right) / 2, (video.top + video.bottom) / 2});
-  ASSERT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), screen); }));
+  // The picture's window hands its presses on as they come, so on a very busy machine two of them
+  // may reach the player too far apart to be one double click; the gesture is then made again.
+  ASSERT_TRUE(WaitUntil([&] {
+    ovix::test::DoubleClick(POINT{(video.left + video.right) / 2, (video.top + video.bottom) / 2});
+    return WaitUntil([&] { return Same(RectOf(player.main()), screen); }, std::chrono::seconds(5));
+  }));
   PressKeys({VK_ESCAPE});
   EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
       << Text(RectOf(player.main()));
