@@ -142,10 +142,11 @@ TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
   EXPECT_TRUE(player.process().running());
 
   // A double click on the picture goes there and back too, as does Esc.
-  RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
   // The picture's window hands its presses on as they come, so on a very busy machine two of them
-  // may reach the player too far apart to be one double click; the gesture is then made again.
+  // may reach the player too far apart to be one double click, or land while the window still
+  // takes its place back; the gesture is then made again, on the picture where it is now.
   ASSERT_TRUE(WaitUntil([&] {
+    const RECT video = RectOf(FindWindowExW(player.main(), nullptr, kVideoClass, nullptr));
     ovix::test::DoubleClick(POINT{(video.left + video.right) / 2, (video.top + video.bottom) / 2});
     return WaitUntil([&] { return Same(RectOf(player.main()), screen); }, std::chrono::seconds(5));
   }));
