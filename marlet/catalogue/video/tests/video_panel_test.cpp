@@ -443,7 +443,9 @@ TEST_F(VideoPanelTest, SuggestionsShowSortedComeAgainFromTheCacheAndLeadToASearc
   ASSERT_TRUE(test::WaitUntil([&] { return edit.text() == L"a"; }));
   ASSERT_TRUE(test::WaitUntil([&] { return asked_count() == before + 1; }));
   test::TypeText(L"b");
-  ASSERT_TRUE(test::WaitUntil([&] { return IsWindowVisible(list) && Entries(list).size() == 2; }));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return IsWindowVisible(list) && Entries(list) == std::vector<std::wstring>{L"ab1", L"ab2"};
+  }));
   test::PumpFor(300ms);
   EXPECT_EQ(asked_count(), before + 1);
 
