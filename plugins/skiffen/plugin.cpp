@@ -46,18 +46,19 @@ HRESULT guarded(Body body) noexcept {
 }
 
 // The relay request of either side: the texts are read alike, `set_relay` hands them to that side's
-// task table and refuses an id it cannot take, and `message` then carries the task on.
-template <class SetRelay>
-HRESULT start_relay(ULONG task_id, const tagSTRING& relay_host, USHORT relay_port,
+// task table, which refuses an id it cannot take, and `message` then carries the task on.
+template <class Table>
+HRESULT start_relay(Table& table, bool (Table::*set_relay)(uint32_t, const relay_params&),
+                    uint32_t message, ULONG task_id, const tagSTRING& relay_host, USHORT relay_port,
                     const tagSTRING& local_peer, ULONG local_key, const tagSTRING& remote_peer,
-                    ULONG remote_key, SetRelay set_relay, uint32_t message) {
+                    ULONG remote_key) {
   return guarded([&] {
     const auto host = text_of(relay_host);
     const auto local = text_of(local_peer);
     const auto remote = text_of(remote_peer);
     if (!host || !local || !remote) return E_INVALIDARG;
-    if (!set_relay(task_id,
-                   relay_params{*host, relay_port, *remote, remote_key, *local, local_key}))
+    if (!(table.*set_relay)(
+            task_id, relay_params{*host, relay_port, *remote, remote_key, *local, local_key}))
       return E_INVALIDARG;
     send_task_msg(message, task_id);
     return S_OK;
@@ -161,12 +162,9 @@ STDMETHODIMP CIMDataTransfer::StartDownloadRelay(ULONG task_id, tagSTRING relay_
                                                  USHORT relay_port, tagSTRING localPeerID,
                                                  ULONG localSessionKey, tagSTRING remotePeerID,
                                                  ULONG remoteSessionKey) {
-  return start_relay(
-      task_id, relay_host, relay_port, localPeerID, localSessionKey, remotePeerID, remoteSessionKey,
-      [](uint32_t id, const relay_params& relay) {
-        return skiffen_task_mgr::instance().set_relay_params(id, relay);
-      },
-      TM_RECV_RELAY);
+  return start_relay(skiffen_task_mgr::instance(), &skiffen_task_mgr::set_relay_params,
+                     TM_RECV_RELAY, task_id, relay_host, relay_port, localPeerID, localSessionKey,
+                     remotePeerID, remoteSessionKey);
 }
 
 STDMETHODIMP CIMDataTransfer::StartRecv(ULONG task_id) {
@@ -247,12 +245,9 @@ STDMETHODIMP CIMDataTransfer::StartUploadRelay(ULONG task_id, tagSTRING relay_ho
                                                USHORT relay_port, tagSTRING localPeerID,
                                                ULONG localSessionKey, tagSTRING remotePeerID,
                                                ULONG remoteSessionKey) {
-  return start_relay(
-      task_id, relay_host, relay_port, localPeerID, localSessionKey, remotePeerID, remoteSessionKey,
-      [](uint32_t id, const relay_params& relay) {
-        return skiffen_uploader::instance().set_upload_relay(id, relay);
-      },
-      TM_UPLOAD_RELAY);
+  return start_relay(skiffen_uploader::instance(), &skiffen_uploader::set_upload_relay,
+                     TM_UPLOAD_RELAY, task_id, relay_host, relay_port, localPeerID, localSessionKey,
+                     remotePeerID, remoteSessionKey);
 }
 
 }  // namespace ovix::skiffen
