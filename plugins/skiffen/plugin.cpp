@@ -45,9 +45,24 @@ HRESULT guarded(Body body) noexcept {
   }
 }
 
-relay_params relay_of(const std::string& host, USHORT port, const std::string& local_peer,
-                      ULONG local_key, const std::string& remote_peer, ULONG remote_key) {
-  return {host, port, remote_peer, remote_key, local_peer, local_key};
+// The relay request of either side: the texts are read alike, `set_relay` hands them to that side's
+// task table, which refuses an id it cannot take, and `message` then carries the task on.
+template <class Table>
+HRESULT start_relay(Table& table, bool (Table::*set_relay)(uint32_t, const relay_params&),
+                    uint32_t message, ULONG task_id, const tagSTRING& relay_host, USHORT relay_port,
+                    const tagSTRING& local_peer, ULONG local_key, const tagSTRING& remote_peer,
+                    ULONG remote_key) {
+  return guarded([&] {
+    const auto host = text_of(relay_host);
+    const auto local = text_of(local_peer);
+    const auto remote = text_of(remote_peer);
+    if (!host || !local || !remote) return E_INVALIDARG;
+    if (!(table.*set_relay)(
+            task_id, relay_params{*host, relay_port, *remote, remote_key, *local, local_key}))
+      return E_INVALIDARG;
+    send_task_msg(message, task_id);
+    return S_OK;
+  });
 }
 
 }  // namespace
@@ -147,18 +162,9 @@ STDMETHODIMP CIMDataTransfer::StartDownloadRelay(ULONG task_id, tagSTRING relay_
                                                  USHORT relay_port, tagSTRING localPeerID,
                                                  ULONG localSessionKey, tagSTRING remotePeerID,
                                                  ULONG remoteSessionKey) {
-  return guarded([&] {
-    const auto host = text_of(relay_host);
-    const auto local = text_of(localPeerID);
-    const auto remote = text_of(remotePeerID);
-    if (!host || !local || !remote) return E_INVALIDARG;
-    if (!skiffen_task_mgr::instance().set_relay_params(
-            task_id,
-            relay_of(*host, relay_port, *local, localSessionKey, *remote, remoteSessionKey)))
-      return E_INVALIDARG;
-    send_task_msg(TM_RECV_RELAY, task_id);
-    return S_OK;
-  });
+  return start_relay(skiffen_task_mgr::instance(), &skiffen_task_mgr::set_relay_params,
+                     TM_RECV_RELAY, task_id, relay_host, relay_port, localPeerID, localSessionKey,
+                     remotePeerID, remoteSessionKey);
 }
 
 STDMETHODIMP CIMDataTransfer::StartRecv(ULONG task_id) {
@@ -239,18 +245,9 @@ STDMETHODIMP CIMDataTransfer::StartUploadRelay(ULONG task_id, tagSTRING relay_ho
                                                USHORT relay_port, tagSTRING localPeerID,
                                                ULONG localSessionKey, tagSTRING remotePeerID,
                                                ULONG remoteSessionKey) {
-  return guarded([&] {
-    const auto host = text_of(relay_host);
-    const auto local = text_of(localPeerID);
-    const auto remote = text_of(remotePeerID);
-    if (!host || !local || !remote) return E_INVALIDARG;
-    if (!skiffen_uploader::instance().set_upload_relay(
-            task_id,
-            relay_of(*host, relay_port, *local, localSessionKey, *remote, remoteSessionKey)))
-      return E_INVALIDARG;
-    send_task_msg(TM_UPLOAD_RELAY, task_id);
-    return S_OK;
-  });
+  return start_relay(skiffen_uploader::instance(), &skiffen_uploader::set_upload_relay,
+                     TM_UPLOAD_RELAY, task_id, relay_host, relay_port, localPeerID, localSessionKey,
+                     remotePeerID, remoteSessionKey);
 }
 
 }  // namespace ovix::skiffen

@@ -37,10 +37,23 @@ void skiffen_upload_controller::forget(skiffen_p2p_cmd_handler* handler) {
   outbound_.erase(handler);
   relay_.erase(handler);
   attempts_.erase(handler);
-  if (answering_ == handler) answering_ = nullptr;
+  if (answering_ == handler) {
+    // Its answer's write is cancelled and never completes: the file is free for the others.
+    answering_ = nullptr;
+    busy_ = false;
+  }
   if (current_ == handler) {
-    // The file operation under way still completes; its answer then goes nowhere.
+    // The file operation under way still completes; its answer then goes nowhere, and the next
+    // waiting request is served from there.
     current_ = nullptr;
+  }
+}
+
+void skiffen_upload_controller::serve_waiting() {
+  while (!busy_ && !waiting_.empty()) {
+    waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    serve(*next.command, next.handler);
   }
 }
 
@@ -76,6 +89,8 @@ void skiffen_upload_controller::connect_relay(uint32_t task_id) {
     notify(raw, kFailed);
     skiffen_uploader::instance().drop_connection(raw);
   }
+  // A direct connection that was being answered may have gone with the others.
+  serve_waiting();
 }
 
 int skiffen_upload_controller::open_for_file(const cid_bytes& tcid, uint64_t size) {
@@ -250,7 +265,9 @@ void skiffen_upload_controller::read_cmd_complete(int result, p2p_cmd* command,
         waiting_.push_back({std::move(copy), handler});
         return;
       }
-      return serve(*command, handler);
+      serve(*command, handler);
+      // A refusal whose write could not start leaves the file free at once.
+      return serve_waiting();
     }
   }
 }
@@ -265,11 +282,7 @@ void skiffen_upload_controller::write_cmd_complete(int result, skiffen_p2p_cmd_h
     next_read(handler);
     if (served) busy_ = false;
   }
-  while (!busy_ && !waiting_.empty()) {
-    waiting next = std::move(waiting_.front());
-    waiting_.pop_front();
-    serve(*next.command, next.handler);
-  }
+  serve_waiting();
 }
 
 void skiffen_upload_controller::read_file_complete(int result, uint64_t position,
@@ -277,7 +290,7 @@ void skiffen_upload_controller::read_file_complete(int result, uint64_t position
   skiffen_p2p_cmd_handler* const handler = std::exchange(current_, nullptr);
   if (!handler) {
     busy_ = false;
-    return;
+    return serve_waiting();
   }
   cmd_request_resp reply;
   reply.m_position = position;
@@ -286,6 +299,7 @@ void skiffen_upload_controller::read_file_complete(int result, uint64_t position
   if (result == 0) reply.m_data.assign(data.begin(), data.end());
   answering_ = handler;
   answer(handler, reply);
+  serve_waiting();
 }
 
 void skiffen_upload_controller::tcid_cacul_complete(int result, const cid_bytes& hash,
@@ -293,7 +307,7 @@ void skiffen_upload_controller::tcid_cacul_complete(int result, const cid_bytes&
   skiffen_p2p_cmd_handler* const handler = std::exchange(current_, nullptr);
   if (!handler) {
     busy_ = false;
-    return;
+    return serve_waiting();
   }
   cmd_get_bcid_resp reply;
   reply.m_result = result == 0 ? 0 : static_cast<uint8_t>(result & 0xFF ? result & 0xFF : kRefused);
@@ -301,6 +315,7 @@ void skiffen_upload_controller::tcid_cacul_complete(int result, const cid_bytes&
   if (result == 0) reply.m_hash = hash;
   answering_ = handler;
   answer(handler, reply);
+  serve_waiting();
 }
 
 }  // namespace ovix::skiffen

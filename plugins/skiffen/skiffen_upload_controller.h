@@ -43,6 +43,8 @@ class skiffen_upload_controller : public transfer_events {
 
   void reconnect(skiffen_p2p_cmd_handler* handler, uint32_t task_id);
   void serve(const p2p_cmd& command, skiffen_p2p_cmd_handler* handler);
+  // Serves the requests that wait, oldest first, while the file is free.
+  void serve_waiting();
   void refuse(const p2p_cmd& command, skiffen_p2p_cmd_handler* handler, uint8_t result);
   void answer(skiffen_p2p_cmd_handler* handler, const p2p_cmd& command);
   void next_read(skiffen_p2p_cmd_handler* handler);

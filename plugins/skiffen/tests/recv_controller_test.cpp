@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -378,6 +379,82 @@ TEST_F(BothSidesTest, TwoReceiversFetchOneFileAtOnce) {
   EXPECT_EQ(std::ranges::count(Events(), uint32_t{kRecvFailed}), 0);
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"first.bin"), content);
   EXPECT_EQ(test::ReadWholeFile(folder_ / L"second.bin"), content);
+}
+
+// Connects command handlers to plain listeners; the upload side takes them over once connected.
+struct Connector : transfer_events {
+  void connect_complete(int result, skiffen_p2p_cmd_handler*) override {
+    if (result == 0) ++connected;
+  }
+  void read_cmd_complete(int, p2p_cmd*, skiffen_p2p_cmd_handler*) override {}
+  void write_cmd_complete(int, skiffen_p2p_cmd_handler*) override {}
+  std::atomic<int> connected = 0;
+};
+
+TEST_F(BothSidesTest, AConnectionThatGoesWhileItIsServedHoldsUpNoOtherReceiver) {
+  const std::string content = test::RandomBytes(20000, 12);
+  const file_key key = OfferFile(content, 1, "alice");
+  file_key same;
+  ASSERT_EQ(skiffen_uploader::instance().register_task(base::ToNarrow(folder_ / L"offered.bin"), 0,
+                                                       2, "bob", same.first, same.second),
+            S_OK);
+  // The first frame that reaches each receiver.
+  std::mutex lock;
+  std::map<uint16_t, std::string> first_frames;
+  const auto keep_first = [&](test::TcpConnection& connection, uint16_t port) {
+    const std::string header = connection.ReceiveExactly(10);
+    if (header.size() < 10) return;
+    const std::string frame = header + connection.ReceiveExactly(ScriptedSender::U32(header, 6));
+    const std::lock_guard hold(lock);
+    first_frames[port] = frame;
+  };
+  uint16_t first_port = 0;
+  uint16_t second_port = 0;
+  test::TcpServer first([&](test::TcpConnection& c) { keep_first(c, first_port); });
+  test::TcpServer second([&](test::TcpConnection& c) { keep_first(c, second_port); });
+  first_port = first.port();
+  second_port = second.port();
+
+  Connector connector;
+  std::unique_ptr<skiffen_p2p_cmd_handler> handlers[2];
+  OnFrame([&] {
+    for (int i = 0; i < 2; ++i) {
+      handlers[i] = std::make_unique<skiffen_p2p_cmd_handler>(&connector);
+      ASSERT_EQ(handlers[i]->connect_tcp("127.0.0.1", i == 0 ? first_port : second_port, 0), 0);
+    }
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return connector.connected == 2; }));
+
+  // The first receiver's request is being served when a relay for its task takes its connection
+  // away; the second one's request waits for the file meanwhile.
+  skiffen_uploader::instance().set_upload_relay(1,
+                                                {"127.0.0.1", test::ClosedPort(), "R", 2, "S", 1});
+  OnFrame([&] {
+    skiffen_upload_controller* const controller =
+        skiffen_uploader::instance().controller_for_file(key);
+    skiffen_p2p_cmd_handler* const going = handlers[0].get();
+    skiffen_p2p_cmd_handler* const waiting = handlers[1].get();
+    for (int i = 0; i < 2; ++i) {
+      handlers[i]->set_controller(controller);
+      skiffen_uploader::instance().set_outbound(i + 1, std::move(handlers[i]));
+    }
+    ASSERT_EQ(controller->open_for_file(key.first, key.second), 0);
+    cmd_request request;
+    request.m_file_postion = 8192;
+    request.m_file_lenth = 8192;
+    controller->read_cmd_complete(0, &request, going);
+    controller->read_cmd_complete(0, &request, waiting);
+    run_task_msg(TM_UPLOAD_RELAY, 1, 0);
+  });
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::lock_guard hold(lock);
+    return first_frames.contains(second_port);
+  }));
+  const std::lock_guard hold(lock);
+  EXPECT_EQ(first_frames[second_port],
+            ScriptedSender::Frame(ScriptedSender::Le(103, 2) + ScriptedSender::Le(0, 1) +
+                                  ScriptedSender::Le(8192, 8) + ScriptedSender::Le(8192, 4) +
+                                  content.substr(8192, 8192)));
 }
 
 TEST_F(BothSidesTest, TheUploadSideAnswersAScriptedReceiverWithExactBytes) {
