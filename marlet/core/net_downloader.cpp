@@ -105,7 +105,8 @@ void NetDownloader::Init(com::Ptr<IVrnDownloadService> service) {
     return;
   }
   LogInfo(kModule, L" QueryInterface IID_IVrnDownloadEvents");
-  QueryInterface(IID_IVrnDownloadEvents, m_spDownloadEvents.put_void());
+  // Our own interface, also when this object is a part of another one that is still being made.
+  NetDownloader::QueryInterface(IID_IVrnDownloadEvents, m_spDownloadEvents.put_void());
   if (!m_spDownloadEvents) {
     LogInfo(kModule, L"m_spDownloadEvents is NULL");
     return;

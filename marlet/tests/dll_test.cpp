@@ -7,6 +7,7 @@
 #include "common/base/module.h"
 #include "common/base/registry.h"
 #include "common/com/create.h"
+#include "common/com/ptr.h"
 #include "common/interfaces/marlet.h"
 
 namespace ovix {
@@ -133,6 +134,54 @@ TEST_F(MarletDllTest, RegistersItsTwoClassesAndTypeLibrary) {
   CLSID clsid;
   EXPECT_NE(CLSIDFromProgID(L"marlet.NetDownloader", &clsid), S_OK);
   EXPECT_NE(LoadRegTypeLib(LIBID_marletLib, 1, 0, 0, type_library.put()), S_OK);
+}
+
+// An object that holds a download client as a part of itself and hands out its interfaces.
+class Outer final : public IUnknown {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    if (inner) return inner->QueryInterface(iid, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+  STDMETHODIMP_(ULONG) Release() override { return --references; }
+
+  ULONG references = 1;
+  com::Ptr<IUnknown> inner;
+};
+
+TEST_F(MarletDllTest, TheDownloadClientCanBeAPartOfAnotherObject) {
+  HRESULT(STDAPICALLTYPE * get_class_object)(REFCLSID, REFIID, void**) = nullptr;
+  ASSERT_TRUE(base::BindExport(library_.get(), "DllGetClassObject", get_class_object));
+  com::Ptr<IClassFactory> factory;
+  ASSERT_EQ(get_class_object(CLSID_NetDownloader, IID_IClassFactory, factory.put_void()), S_OK);
+
+  Outer outer;
+  void* refused = nullptr;
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_INetDownloader, &refused), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(refused, nullptr);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, outer.inner.put_void()), S_OK);
+  const ULONG held = outer.references;
+  {
+    com::Ptr<INetDownloader> downloader;
+    ASSERT_EQ(outer.QueryInterface(IID_INetDownloader, downloader.put_void()), S_OK);
+    // Its interfaces answer for the outer object and count the outer's references.
+    EXPECT_EQ(outer.references, held + 1);
+    com::Ptr<IUnknown> identity;
+    ASSERT_EQ(downloader->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
+    EXPECT_EQ(identity.get(), static_cast<IUnknown*>(&outer));
+    identity.reset();
+    long task_id = 0;
+    EXPECT_EQ(downloader->AddTask(nullptr, nullptr, 2, &task_id), S_FALSE);
+    EXPECT_EQ(downloader->PreRelease(), S_OK);
+  }
+  outer.inner.reset();
 }
 
 }  // namespace

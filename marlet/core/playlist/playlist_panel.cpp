@@ -554,7 +554,7 @@ void CVrnPlaylistCtrl::TrackDrag(POINT panel_point) {
   } else {
     KillTimer(window(), kScrollUpTimer);
   }
-  if (last >= playlist_.count() - 1 || point.y < (last - first) * height) {
+  if (last >= playlist_.count() - 1 || point.y <= (last - first) * height) {
     KillTimer(window(), kScrollDownTimer);
   } else {
     SetTimer(window(), kScrollDownTimer, kDragScrollPeriod, nullptr);

@@ -62,13 +62,14 @@ bool PlaylistSeekraSink::Connect(const std::wstring& folder, const LogHandler& l
     return false;
   }
   (void)query->Init();
-  const HRESULT advised = connection_.Advise(query.get(), IID__IVrnSeekraEvents, this);
+  // Without the connection no online answer is heard, but the cache still names files.
+  query_ = std::move(query);
+  const HRESULT advised = connection_.Advise(query_.get(), IID__IVrnSeekraEvents, this);
   if (FAILED(advised)) {
     log(base::Format(L"PLAYLIST: AtlAdvise of Seekra failed, hr=%08x",
                      static_cast<unsigned>(advised)));
     return false;
   }
-  query_ = std::move(query);
   return true;
 }
 

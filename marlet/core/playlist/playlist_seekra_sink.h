@@ -38,7 +38,8 @@ class PlaylistSeekraSink final : public _IVrnSeekraEvents {
   ~PlaylistSeekraSink() { Disconnect(); }
 
   // Loads Seekra.dll from `folder` (ending in '\'), creates and starts a query object and advises
-  // this sink. False, with the reason logged, when any step fails.
+  // this sink. False, with the reason logged, when any step fails; a query object that was made
+  // is kept then, for the cache.
   bool Connect(const std::wstring& folder, const LogHandler& log);
   // Unadvises and releases the query object.
   void Disconnect();
