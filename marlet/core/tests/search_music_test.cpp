@@ -166,9 +166,9 @@ TEST_F(SearchMusicTest, MovieAnswersInTheAnsiCodePageKeepAmpersandsAsTheyCame) {
   EXPECT_EQ(untouched.actors, L"");
 
   // A format given without a number is no picture; one not given keeps the catalogue's.
-  for (const auto& [answer, format] : {std::pair("<movie><imgfmt/></movie>", 0),
-                                       std::pair("<movie><imgfmt>x</imgfmt></movie>", 0),
-                                       std::pair("<movie><actor>a</actor></movie>", 3)}) {
+  for (const auto& [answer, format] :
+       {std::pair("<movie><imgfmt/></movie>", 0), std::pair("<movie><imgfmt>x</imgfmt></movie>", 0),
+        std::pair("<movie><actor>a</actor></movie>", 3)}) {
     Ask("/fcg-bin/gm.fcgi", answer, [&] { search_.RequestMovieInfo(L"1", 8); });
     MovieDescription known{.picture_format = 3};
     EXPECT_EQ(search_.MovieInfoCallback(known), 1) << answer;
