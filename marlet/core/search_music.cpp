@@ -19,6 +19,8 @@ struct Field {
   const wchar_t* name;
   Extract extract;
   std::wstring* target;
+  // Set once the target was written.
+  bool* written = nullptr;
 };
 
 // Fills each field whose child reports success; true when the last recognised child did.
@@ -30,7 +32,9 @@ bool FillFields(const std::vector<xml::Node>& children, std::initializer_list<Fi
       if (name != field.name) continue;
       std::wstring value;
       last = (XmlNode(child, name).*field.extract)(value);
-      if (last) *field.target = std::move(value);
+      if (!last) continue;
+      *field.target = std::move(value);
+      if (field.written) *field.written = true;
     }
   }
   return last;
@@ -170,12 +174,14 @@ int CSearchMusic::MovieInfoCallback(MovieDescription& info) {
   LogInfo(kModule, L"Succeeded get play url.");
   if (!LoadXML(answer_, L"movie") || !IsNamed()) return 0;
   std::wstring format;
+  bool has_format = false;
   const bool last =
       FillFields(Children(), {{L"actor", &XmlNode::GetChildText, &info.actors},
                               {L"brief_desc", &XmlNode::GetChildText, &info.description},
                               {L"director", &XmlNode::GetChildText, &info.director},
-                              {L"imgfmt", &XmlNode::GetChildText, &format}});
-  if (!format.empty()) info.picture_format = static_cast<int>(wcstol(format.c_str(), nullptr, 10));
+                              {L"imgfmt", &XmlNode::GetChildText, &format, &has_format}});
+  // An `imgfmt` without a number, an empty one too, reads as 0: a movie without a picture.
+  if (has_format) info.picture_format = static_cast<int>(wcstol(format.c_str(), nullptr, 10));
   return last ? 1 : 0;
 }
 

@@ -401,6 +401,9 @@ void CTreeListView::OnDeleteItem(HTREEITEM item) {
 }
 
 void CTreeListView::Layout() {
+  scroll_position_ =
+      GetWindowLongW(window(), GWL_STYLE) & WS_HSCROLL ? GetScrollPos(window(), SB_HORZ) : 0;
+  offset_ = -scroll_position_;
   const RECT client = ui::ClientRect(window());
   if (IsWindowVisible(header_)) {
     SetWindowPos(header_, nullptr, 0, 0, ui::Width(client), 25, SWP_NOACTIVATE | SWP_NOZORDER);
@@ -411,6 +414,7 @@ void CTreeListView::Layout() {
                  SWP_NOACTIVATE | SWP_NOZORDER);
   }
   UpdateColumns();
+  InvalidateRect(header_, nullptr, FALSE);
   InvalidateRect(tree(), nullptr, FALSE);
 }
 
@@ -423,6 +427,85 @@ void CTreeListView::UpdateColumns() {
     columns_.push_back({total_width_, 0, total_width_ + item.cxy, kItemHeight});
     total_width_ += item.cxy;
   }
+  const HWND self = window();
+  const LONG style = GetWindowLongW(self, GWL_STYLE);
+  const int room =
+      ui::Width(ui::ClientRect(self)) + (style & WS_VSCROLL ? GetSystemMetrics(SM_CXHTHUMB) : 0);
+  // Showing or hiding the bar resizes the window, which lays it out again at once.
+  if (total_width_ == 0 || total_width_ < room) {
+    if (style & WS_HSCROLL) {
+      SCROLLINFO start{.cbSize = sizeof(start), .fMask = SIF_POS, .nPos = 0};
+      SetScrollInfo(self, SB_HORZ, &start, FALSE);
+      ShowScrollBar(self, SB_HORZ, FALSE);
+    }
+    const bool moved = offset_ != 0;
+    scroll_position_ = offset_ = 0;
+    if (moved) MoveHeader();
+    InvalidateRect(tree(), nullptr, FALSE);
+    return;
+  }
+  if (!(style & WS_HSCROLL)) ShowScrollBar(self, SB_HORZ, TRUE);
+  SCROLLINFO range{.cbSize = sizeof(range),
+                   .fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL,
+                   .nMin = 0,
+                   .nMax = total_width_ - 1,
+                   .nPage = static_cast<UINT>(ui::Width(ui::ClientRect(self)))};
+  SetScrollInfo(self, SB_HORZ, &range, TRUE);
+  scroll_position_ = GetScrollPos(self, SB_HORZ);
+  offset_ = -scroll_position_;
+  if (scroll_position_ != 0) MoveHeader();
+}
+
+void CTreeListView::MoveHeader() {
+  const int width =
+      -offset_ + GetSystemMetrics(SM_CXVSCROLL) + ui::Width(ui::WindowRect(tree())) + 1;
+  SetWindowPos(header_, nullptr, offset_, 0, width, ui::Height(ui::WindowRect(header_)),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CTreeListView::OnHorizontalScroll(int request) {
+  const HWND self = window();
+  SCROLLINFO info{.cbSize = sizeof(info), .fMask = SIF_ALL};
+  if (!GetScrollInfo(self, SB_HORZ, &info)) return;
+  const int page = static_cast<int>(info.nPage);
+  const int last = std::max(0, info.nMax - std::max(page, 1) + 1);
+  int position = info.nPos;
+  switch (request) {
+    case SB_LINELEFT:
+      position -= kScrollLine;
+      break;
+    case SB_LINERIGHT:
+      position += kScrollLine;
+      break;
+    case SB_PAGELEFT:
+      position -= page;
+      break;
+    case SB_PAGERIGHT:
+      position += page;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      position = info.nTrackPos;
+      break;
+    case SB_LEFT:
+      position = 0;
+      break;
+    case SB_RIGHT:
+      position = last;
+      break;
+    default:
+      return;
+  }
+  position = std::clamp(position, 0, last);
+  SCROLLINFO moved{.cbSize = sizeof(moved), .fMask = SIF_POS, .nPos = position};
+  SetScrollInfo(self, SB_HORZ, &moved, TRUE);
+  if (position == scroll_position_) return;
+  scroll_position_ = position;
+  offset_ = -position;
+  MoveHeader();
+  UpdateColumns();
+  InvalidateRect(header_, nullptr, FALSE);
+  InvalidateRect(tree(), nullptr, FALSE);
 }
 
 RECT CTreeListView::ColumnRect(int column) const {
@@ -440,7 +523,8 @@ RowPart CTreeListView::PartAt(HTREEITEM item, POINT point) const {
   if (!item || !IsMovieOrSubItem(item)) return RowPart::kNone;
   const RECT row = RowRect(item);
   const RECT column = ColumnRect(1);
-  return HitTestButtons({column.left, row.top, column.right, row.bottom}, point);
+  return HitTestButtons({column.left + offset_, row.top, column.right + offset_, row.bottom},
+                        point);
 }
 
 HTREEITEM CTreeListView::ItemAt(POINT point) const {
@@ -490,7 +574,20 @@ HFONT CTreeListView::FontFor(UINT state, bool selected) {
   return font.get();
 }
 
-void CTreeListView::Paint(HDC dc, const RECT& area) {
+void CTreeListView::Paint(HDC dc, const RECT& dirty) {
+  // The rows are drawn where they lie before scrolling, and the view shows them moved by the
+  // offset.
+  const int saved = SaveDC(dc);
+  POINT origin{};
+  GetViewportOrgEx(dc, &origin);
+  SetViewportOrgEx(dc, origin.x + offset_, origin.y, nullptr);
+  RECT area = dirty;
+  InflateRect(&area, -offset_, 0);
+  PaintRows(dc, area);
+  RestoreDC(dc, saved);
+}
+
+void CTreeListView::PaintRows(HDC dc, const RECT& area) {
   ui::FillSolid(dc, area, RGB(255, 255, 255));
   const HWND view = tree();
   const HTREEITEM selected = SelectedRow();
@@ -998,6 +1095,11 @@ LRESULT CTreeListView::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
       return SendMessageW(GetParent(window()), message, wparam, lparam);
     case WM_HTTPGET_RESULT:
       OnHttpResult(wparam, lparam);
+      return 0;
+    case WM_HSCROLL:
+      // The list's own bar; a scroll bar control's goes to the parent.
+      if (lparam) return SendMessageW(GetParent(window()), message, wparam, lparam);
+      OnHorizontalScroll(LOWORD(wparam));
       return 0;
     default:
       return DefaultProc(message, wparam, lparam);

@@ -89,6 +89,8 @@ class CTreeListView : public ui::Window {
  public:
   static constexpr int kItemHeight = 23;
   static constexpr int kButtonColumnWidth = 50;
+  // Pixels of one step of the horizontal scroll bar's arrows.
+  static constexpr int kScrollLine = 10;
   static constexpr COLORREF kCellText = RGB(48, 131, 199);
   static constexpr COLORREF kSelectedText = RGB(27, 130, 198);
   static constexpr COLORREF kHoveredText = RGB(15, 78, 129);
@@ -170,13 +172,18 @@ class CTreeListView : public ui::Window {
   int HeaderItemAt(POINT point) const;
   bool OnCreate(DWORD style, UINT id);
   void Layout();
+  // The columns' places from the header, and the horizontal scroll bar that they ask for.
   void UpdateColumns();
+  // The header follows the scrolled rows.
+  void MoveHeader();
+  void OnHorizontalScroll(int request);
   void OnDeleteItem(HTREEITEM item);
   // The tree view's insert, and the new row's cells from the insert record.
   HTREEITEM InsertItem(const TVINSERTSTRUCTW& insert);
   LRESULT OnColumnInserted(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnColumnDeleting(UINT message, WPARAM wparam, LPARAM lparam);
-  void Paint(HDC dc, const RECT& area);
+  void Paint(HDC dc, const RECT& dirty);
+  void PaintRows(HDC dc, const RECT& area);
   void PaintRow(HDC dc, HTREEITEM item, const RECT& row, int state);
   RECT ColumnRect(int column) const;
   RECT RowRect(HTREEITEM item) const;
@@ -211,6 +218,9 @@ class CTreeListView : public ui::Window {
   std::unordered_map<HTREEITEM, std::vector<TreeListCell>> cells_;
   std::vector<RECT> columns_;
   int total_width_ = 0;
+  // Minus the horizontal scroll position: where the rows' x 0 lies in the tree view.
+  int offset_ = 0;
+  int scroll_position_ = 0;
   int indent_ = 0;
   HTREEITEM hover_ = nullptr;
   RowPart hover_part_ = RowPart::kNone;

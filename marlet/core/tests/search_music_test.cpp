@@ -164,6 +164,16 @@ TEST_F(SearchMusicTest, MovieAnswersInTheAnsiCodePageKeepAmpersandsAsTheyCame) {
   EXPECT_EQ(search_.MovieInfoCallback(untouched), 0);
   EXPECT_EQ(untouched.director, L"kept");
   EXPECT_EQ(untouched.actors, L"");
+
+  // A format given without a number is no picture; one not given keeps the catalogue's.
+  for (const auto& [answer, format] :
+       {std::pair("<movie><imgfmt/></movie>", 0), std::pair("<movie><imgfmt>x</imgfmt></movie>", 0),
+        std::pair("<movie><actor>a</actor></movie>", 3)}) {
+    Ask("/fcg-bin/gm.fcgi", answer, [&] { search_.RequestMovieInfo(L"1", 8); });
+    MovieDescription known{.picture_format = 3};
+    EXPECT_EQ(search_.MovieInfoCallback(known), 1) << answer;
+    EXPECT_EQ(known.picture_format, format) << answer;
+  }
 }
 
 TEST_F(SearchMusicTest, RequestsThatCannotBeMadeFailAtOnceAndParseNothing) {

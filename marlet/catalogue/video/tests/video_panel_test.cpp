@@ -317,6 +317,42 @@ TEST_F(VideoPanelTest, TheListKeepsCellsInStepAndFreesThemWithTheRows) {
   EXPECT_EQ(list.row_count(), 0u);
 }
 
+TEST_F(VideoPanelTest, ColumnsWiderThanTheListScrollItsRowsSideways) {
+  Open({.channels = 1, .movies_per_channel = 1, .subs_per_movie = 2, .types = 0});
+  CTreeListView& list = panel().channel_list();
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 0);
+  const auto scrolls = [&] { return (GetWindowLongW(list.window(), GWL_STYLE) & WS_HSCROLL) != 0; };
+  EXPECT_FALSE(scrolls()) << "the columns are sized to the list";
+
+  HDITEMW wide{.mask = HDI_TEXT | HDI_WIDTH, .cxy = 400, .pszText = const_cast<wchar_t*>(L"宽")};
+  ASSERT_EQ(Header_InsertItem(list.header(), 2, &wide), 2);
+  ASSERT_TRUE(scrolls());
+  for (int step = 0; step < 3; ++step) SendMessageW(list.window(), WM_HSCROLL, SB_LINERIGHT, 0);
+  const int shift = 3 * CTreeListView::kScrollLine;
+  ASSERT_EQ(GetScrollPos(list.window(), SB_HORZ), shift);
+  EXPECT_EQ(ui::WindowRect(list.header()).left, ui::WindowRect(list.window()).left - shift);
+  UpdateWindow(tree());
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_tree_scrolled");
+
+  // The play button moved with its row, and a click where it shows now plays the movie.
+  POINT play = RowPoint(tree(), movie, 10);
+  play.x -= shift;
+  test::Click(play);
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 2; }));
+  SendMessageW(list.window(), WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(GetScrollPos(list.window(), SB_HORZ), 0);
+  SendMessageW(list.window(), WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_GT(GetScrollPos(list.window(), SB_HORZ), shift);
+
+  // Without the wide column the bar goes, and the rows are where they were.
+  ASSERT_TRUE(Header_DeleteItem(list.header(), 2));
+  EXPECT_FALSE(scrolls());
+  played_.clear();
+  test::Click(RowPoint(tree(), movie, 10));
+  ASSERT_TRUE(test::WaitUntil([&] { return played_.size() == 2; }));
+}
+
 TEST(TreeListButtonsTest, HitTestsImagesAndCommands) {
   const RECT cell{100, 0, 150, 23};
   EXPECT_EQ(PlayButtonRect(cell).left, 103);
