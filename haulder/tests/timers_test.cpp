@@ -57,9 +57,8 @@ TEST(ServiceTimersTest, FollowsTheTasksOfAClientThatHearsNothing) {
     if (FAILED(task->GetValue(key, read.put()))) return std::nullopt;
     return com::IntegerOf(read.get());
   };
-  ASSERT_TRUE(ovix::test::WaitUntil([&] {
-    return value(vrnTaskProp_CompleteSize) == static_cast<int64_t>(content.size());
-  }));
+  ASSERT_TRUE(ovix::test::WaitUntil(
+      [&] { return value(vrnTaskProp_CompleteSize) == static_cast<int64_t>(content.size()); }));
   // Ended, it is stopped by the service as any task is: its last values say -1.
   ASSERT_TRUE(ovix::test::WaitUntil([&] { return value(vrnTaskProp_State) == -1; }));
   EXPECT_TRUE(ovix::test::ReadWholeFile(folder / L"quiet.bin") == content);
