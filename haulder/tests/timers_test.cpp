@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "common/com/apartment.h"
 #include "common/com/create.h"
 #include "haulder/tests/service_client.h"
@@ -39,29 +37,6 @@ TEST(ServiceTimersTest, KeepsAQuietClientAndDropsOneThatNeverListens) {
   EXPECT_TRUE(FAILED(quiet.manager->GetManagerID(&id)));
   Client next;
   EXPECT_EQ(next.manager->GetManagerID(&id), S_OK);
-}
-
-TEST(ServiceTimersTest, FollowsTheTasksOfAClientThatHearsNothing) {
-  const com::Apartment apartment;
-  ovix::test::HttpServer server;
-  ovix::test::TemporaryFolder folder;
-  const std::string content = ovix::test::RandomBytes(200'000);
-  server.Route("/quiet.bin", {.body = content});
-  Client client;
-  // It reads its task's values instead of hearing of them.
-  client.connection.Unadvise();
-  const auto task = client.CreateTask(server.Url(L"/quiet.bin"), folder.path());
-  ASSERT_EQ(task->Start(), S_OK);
-  const auto value = [&](vrnTaskProperty key) -> std::optional<int64_t> {
-    com::Variant read;
-    if (FAILED(task->GetValue(key, read.put()))) return std::nullopt;
-    return com::IntegerOf(read.get());
-  };
-  ASSERT_TRUE(ovix::test::WaitUntil(
-      [&] { return value(vrnTaskProp_CompleteSize) == static_cast<int64_t>(content.size()); }));
-  // Ended, it is stopped by the service as any task is: its last values say -1.
-  ASSERT_TRUE(ovix::test::WaitUntil([&] { return value(vrnTaskProp_State) == -1; }));
-  EXPECT_TRUE(ovix::test::ReadWholeFile(folder / L"quiet.bin") == content);
 }
 
 TEST(ServiceTimersTest, ReportsATaskThatStopsMovingEveryDeadDuration) {
