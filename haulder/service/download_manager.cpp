@@ -214,7 +214,15 @@ void CVrnDownloadManager::CollectTaskChanges() {
   base::ByteWriter dead;
   uint32_t dead_count = 0;
   for (const auto& task : tasks) {
-    if (has_sink) batch.Add(*task, false);
+    // Every task follows its engine task whether or not anyone hears of it: its values, and
+    // whether it has ended, come from this update.
+    if (has_sink) {
+      batch.Add(*task, false);
+    } else {
+      uint32_t bytes = 0;
+      uint32_t count = 0;
+      task->UpdateInfo(bytes, count, false);
+    }
     if (dead_duration_ && task->IsDead(dead_duration_)) {
       dead.Write<uint32_t>(task->task_id());
       ++dead_count;

@@ -122,6 +122,23 @@ TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
   EXPECT_EQ(PeerId(), peer_id);
 }
 
+TEST_F(ServiceTest, FollowsTheTasksOfAClientThatHearsNothing) {
+  server_.Route("/quiet.bin", {.body = content_});
+  Client client;
+  // It reads its task's values instead of hearing of them.
+  client.connection.Unadvise();
+  const auto task = client.CreateTask(server_.Url(L"/quiet.bin"), folder_.path());
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    com::Variant completed;
+    return SUCCEEDED(task->GetValue(vrnTaskProp_CompleteSize, completed.put())) &&
+           com::IntegerOf(completed.get()) == static_cast<int64_t>(content_.size());
+  }));
+  // Ended, it is stopped by the service as any task is: its last values say -1.
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return StateOf(task.get()) == -1; }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"quiet.bin") == content_);
+}
+
 TEST_F(ServiceTest, EndsInStateTwelveAndKeepsNamesInsideTheFolder) {
   server_.Route("/*", {.body = "MZ"});
   Client client;
