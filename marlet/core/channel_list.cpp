@@ -1,5 +1,6 @@
 #include "marlet/core/channel_list.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -84,17 +85,17 @@ struct VideoCatalogue final : ReleasablePart {
                  .code_page = AnsiConversionCodePage(),
                  .log = LogLine,
                  .apply_package = [this, folders] {
-                   if (ApplyWaitingPackage(folders, LogLine, AnsiConversionCodePage()) ==
-                           PackageApplyResult::kFailed &&
-                       update) {
-                     update->RetryAfterFailedUnpack();
-                   }
+                   if (ApplyWaitingPackage(folders, LogLine, AnsiConversionCodePage()) !=
+                       PackageApplyResult::kFailed)
+                     return;
+                   if (CUpdateThread* const retry = update.load()) retry->RetryAfterFailedUnpack();
                  }}) {}
   void UnInit() override { channel.UnInit(); }
 
   CVideoChannel channel;
-  // Set once the window exists; the unpack retry waits for it.
-  CUpdateThread* update = nullptr;
+  // Set once the window exists; the unpack retry waits for it. The data thread's first load may
+  // already run while it is set.
+  std::atomic<CUpdateThread*> update = nullptr;
 };
 
 struct MusicCharts final : ReleasablePart {

@@ -303,7 +303,7 @@ bool CVideoChannel::GetRadioList(std::vector<RadioInfo>* list) {
     }
     return true;
   } catch (const SqlException&) {
-    Log(kRadioModule, L"Failed to call get record from radioinfo.dat");
+    Log(kModule, L"Failed to call get record from radioinfo.dat");
     return false;
   }
 }

@@ -232,6 +232,13 @@ TEST_F(VideoChannelTest, RadioListIsReadOnceOpenAndClosedByUnInit) {
   EXPECT_TRUE(Channel().UnInit());
   // Closed, so the file can be replaced as a package would.
   EXPECT_TRUE(DeleteFileW((folder_ / L"radioinfo.dat").c_str()));
+
+  // A damaged file opens, and its read fails.
+  test::WriteWholeFile(folder_ / L"radioinfo.dat", std::string(8192, '\x55'));
+  radios.clear();
+  EXPECT_FALSE(Channel().GetRadioList(&radios));
+  EXPECT_TRUE(radios.empty());
+  EXPECT_EQ(log_.back(), L"channel: Failed to call get record from radioinfo.dat");
 }
 
 TEST_F(VideoChannelTest, LoadClosesEveryDatabaseBeforeThePackageIsApplied) {
