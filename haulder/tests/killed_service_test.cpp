@@ -103,9 +103,8 @@ uint8_t FillOf(int count) {
   return static_cast<uint8_t>((count - 1) % 255 + 1);
 }
 
-// Under Wine a killed local server stays registered with COM for the rest of the session, so no
-// client reaches the service again: one kill is all a run can show, at a point that differs from
-// run to run. What is left is read by the service's own loading code.
+// One kill, at a point that differs from run to run. What is left is read by the service's own
+// loading code.
 TEST(KilledServiceTest, LeavesItsConfigurationOldOrNewAndTheTaskResumable) {
   const com::Apartment apartment;
   const ovix::test::TemporaryFolder folder;

@@ -54,8 +54,9 @@ TEST(ReadOnlyFolderTest, TheServiceServesAndKeepsEveryFile) {
                                                 com::Variant::Integer(VT_I4, 9).get()),
               S_OK);
 
-    const auto refused = client.CreateTask(
-        server.Url(L"/update.pkg"), std::wstring(ovix::test::kReadOnlyProgramFolder) + L"downloads\\");
+    const auto refused =
+        client.CreateTask(server.Url(L"/update.pkg"),
+                          std::wstring(ovix::test::kReadOnlyProgramFolder) + L"downloads\\");
     ASSERT_TRUE(refused);
     ASSERT_EQ(refused->Start(), S_OK);
     EXPECT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, kFailed); }));

@@ -317,7 +317,9 @@ TEST_F(CodecRoadTest, AKilledDownloadLeavesNoInstallerAndStartsAfresh) {
   const auto requests = server_.requests();
   ASSERT_GT(requests.size(), asked);
   for (size_t i = asked; i < requests.size(); ++i) {
-    if (requests[i].path() == "/ds_codec1.0.exe") EXPECT_EQ(requests[i].Header("range"), "");
+    if (requests[i].path() == "/ds_codec1.0.exe") {
+      EXPECT_EQ(requests[i].Header("range"), "");
+    }
   }
   PostMessageW(installed, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(player.process().WaitForExit(), 0u);

@@ -90,8 +90,8 @@ bool LeftOvers() {
 // The player, with the channel tree that it shows.
 struct CatalogueView {
   Player player{L""};
-  HWND tree = player.found() ? ovix::test::FindChild(player.main(), L"SysTreeView32", kVideoTree)
-                             : nullptr;
+  HWND tree =
+      player.found() ? ovix::test::FindChild(player.main(), L"SysTreeView32", kVideoTree) : nullptr;
 
   bool Shows(int roots) const { return tree && TreeView_GetCount(tree) == UINT(roots); }
   void Close() const {
@@ -105,7 +105,8 @@ class KilledUpdateTest : public testing::Test {
   KilledUpdateTest() {
     ovix::test::SetService(ovix::base::Service::kUpdate, server_.host());
     // What an earlier update installed, and nothing of an update since.
-    for (const auto& [name, bytes] : DatabasesOf(0)) ovix::test::WriteWholeFile(VodFolder() + name, bytes);
+    for (const auto& [name, bytes] : DatabasesOf(0))
+      ovix::test::WriteWholeFile(VodFolder() + name, bytes);
     ovix::test::WriteWholeFile(VodFolder() + L"userinfo.dat", "[datalite]\r\nid=v0\r\n");
     DeleteFileW((VodFolder() + L"updates.ini").c_str());
     DeleteFileW((ovix::base::DataRootFolder() + L"updates\\datalite_z.dat").c_str());
@@ -123,7 +124,8 @@ class KilledUpdateTest : public testing::Test {
   std::vector<std::string> PackageRequests() const {
     std::vector<std::string> ranges;
     for (const auto& request : server_.requests()) {
-      if (request.path() == "/ovix/release/datalite_z.dat") ranges.push_back(request.Header("range"));
+      if (request.path() == "/ovix/release/datalite_z.dat")
+        ranges.push_back(request.Header("range"));
     }
     return ranges;
   }
@@ -145,8 +147,9 @@ class KilledUpdateTest : public testing::Test {
 TEST_F(KilledUpdateTest, AKilledUnpackLeavesEachDatabaseOldOrNewAndTheNextStartFinishesIt) {
   Databases old = DatabasesOf(0);
   ASSERT_TRUE(Installed(old) == old);
-  // Where each round's kill lands: when the first replacement file appears, or once so many
-  // databases have been replaced; the last after the whole unpack, before it is recorded.
+  // Where each round's kill lands: when the first replacement file is seen (or else the first
+  // database replaced), or once so many databases have been replaced; the last after the whole
+  // unpack, before it is recorded.
   const int kKillPoints[] = {0, 1, 3, static_cast<int>(old.size())};
   int version = 0;
   for (const int kill_point : kKillPoints) {
@@ -161,13 +164,13 @@ TEST_F(KilledUpdateTest, AKilledUnpackLeavesEachDatabaseOldOrNewAndTheNextStartF
       // The list is fetched ten seconds after the start, then the package.
       ASSERT_TRUE(ovix::test::WaitUntil(
           [&] {
-            if (kill_point == 0) return LeftOvers();
+            if (kill_point == 0 && LeftOvers()) return true;
             const auto now = WriteTimes();
             return std::ranges::count_if(fresh, [&](const auto& entry) {
                      const auto was = times.find(entry.first);
                      const auto is = now.find(entry.first);
                      return is != now.end() && (was == times.end() || was->second != is->second);
-                   }) >= kill_point;
+                   }) >= std::max(kill_point, 1);
           },
           120s));
       view.player.process().Kill();
@@ -181,7 +184,13 @@ TEST_F(KilledUpdateTest, AKilledUnpackLeavesEachDatabaseOldOrNewAndTheNextStartF
       replaced += bytes == fresh.at(name);
     }
     std::cout << "killed with " << replaced << " of " << fresh.size() << " databases replaced"
-              << (LeftOvers() ? " and a replacement file left\n" : "\n");
+              << (LeftOvers() ? " and a replacement file left" : "")
+              << (ovix::base::FileExists(VodFolder() + L"updates.ini") ? ", unpack waiting\n"
+                                                                       : "\n");
+    // A replacement file of a thread whose id the next process doesn't have, as under Windows,
+    // where the unpack still waits.
+    if (ovix::base::FileExists(VodFolder() + L"updates.ini"))
+      ovix::test::WriteWholeFile(VodFolder() + fresh.begin()->first + L".ffff0001.new", "part");
     StartAndSee(version, fresh);
     old = fresh;
   }

@@ -43,8 +43,9 @@ TEST(ReadOnlyFolderTest, ThePlayerPlaysAndKeepsEveryFile) {
   const ovix::base::IniFile hubrin(ovix::base::ProgramFolder() + L"Hubrin.ini");
   const std::wstring values = hubrin.GetString(L"Common", L"LastStaticFile");
   ASSERT_FALSE(values.empty());
-  ASSERT_TRUE(hubrin.SetString(L"Common", L"LastStaticFile",
-                               kReadOnlyProgramFolder + std::wstring(ovix::base::FileNameOf(values))));
+  ASSERT_TRUE(
+      hubrin.SetString(L"Common", L"LastStaticFile",
+                       kReadOnlyProgramFolder + std::wstring(ovix::base::FileNameOf(values))));
   const auto before = ovix::test::FolderContents(ovix::base::ProgramFolder());
   ASSERT_TRUE(before.contains(L"Ovix.cfg"));
   ASSERT_TRUE(before.contains(L"playlist.cfg"));
