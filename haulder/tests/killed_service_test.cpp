@@ -10,6 +10,7 @@
 
 #include "common/base/bytes.h"
 #include "common/base/file.h"
+#include "common/base/format.h"
 #include "common/base/module.h"
 #include "common/base/registry.h"
 #include "common/base/text.h"
@@ -102,9 +103,8 @@ uint8_t FillOf(int count) {
   return static_cast<uint8_t>((count - 1) % 255 + 1);
 }
 
-// Under Wine a killed local server stays registered with COM for the rest of the session, so no
-// client reaches the service again: one kill is all a run can show, at a point that differs from
-// run to run. What is left is read by the service's own loading code.
+// One kill, at a point that differs from run to run. What is left is read by the service's own
+// loading code.
 TEST(KilledServiceTest, LeavesItsConfigurationOldOrNewAndTheTaskResumable) {
   const com::Apartment apartment;
   const ovix::test::TemporaryFolder folder;
@@ -170,6 +170,75 @@ TEST(KilledServiceTest, LeavesItsConfigurationOldOrNewAndTheTaskResumable) {
   const std::string data = ovix::test::ReadWholeFile(folder / L"update.pkg.wxq");
   ASSERT_LE(written, data.size());
   EXPECT_TRUE(data.substr(0, written) == content.substr(0, written));
+}
+
+// The state file's count of good bytes, 0 while there is none.
+uint64_t Written(const std::wstring& state_file) {
+  const auto state = base::LoadFile(state_file);
+  if (!state) return 0;
+  base::ByteReader reader(*state);
+  reader.Skip(12);
+  const uint64_t written = reader.Read<uint64_t>();
+  return reader.ok() ? written : 0;
+}
+
+// Under Wine, COM's service process keeps a killed local server registered for as long as it runs,
+// and hands every later client the dead server's object. Ending this sandbox's own instance of it
+// lets the next client start the service afresh, as Windows does by itself.
+void ForgetKilledServers() {
+  const base::UniqueHandle rpcss =
+      ovix::test::OpenProcessNamed(L"rpcss.exe", PROCESS_TERMINATE | SYNCHRONIZE);
+  ASSERT_TRUE(rpcss);
+  ASSERT_TRUE(TerminateProcess(rpcss.get(), 1));
+  ASSERT_EQ(WaitForSingleObject(rpcss.get(), 30000), WAIT_OBJECT_0);
+}
+
+TEST(KilledServiceTest, ANewClientResumesTheTaskOfAKilledService) {
+  const com::Apartment apartment;
+  const ovix::test::TemporaryFolder folder;
+  ovix::test::HttpServer server;
+  const std::string content = ovix::test::RandomBytes(3'000'000, 2);
+  server.Route("/resumed.pkg", {.body = content, .ranges = true, .bytes_per_second = 300'000});
+  const std::wstring url = server.Url(L"/resumed.pkg");
+  const std::wstring state_file = folder / L"resumed.pkg.wxq.cfg";
+  ASSERT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
+  // Whatever an earlier kill left registered.
+  ForgetKilledServers();
+  {
+    // A client of its own adds the task, and the service starts for it.
+    const std::wstring started = folder / L"client_started";
+    const ovix::test::Process client(
+        ovix::test::FixturePath(L"haulder_killed_client.exe"),
+        base::Format(L"\"%s\" \"%s\\\" \"%s\"", url, folder.path(), started));
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return base::FileExists(started); }));
+    ASSERT_TRUE(ovix::test::WaitUntil([&] { return Written(state_file) > 300'000; }));
+    const base::UniqueHandle service =
+        ovix::test::OpenProcessNamed(L"Haulder.exe", PROCESS_TERMINATE | SYNCHRONIZE);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(TerminateProcess(service.get(), 1));
+    ASSERT_EQ(WaitForSingleObject(service.get(), 30000), WAIT_OBJECT_0);
+  }
+  const uint64_t written = Written(state_file);
+  ASSERT_GT(written, 0u);
+  ASSERT_LT(written, content.size());
+  ForgetKilledServers();
+
+  // A new client, which starts the service again, goes on from where the task's state says.
+  const size_t asked = server.requests().size();
+  Client client;
+  const auto task = client.CreateTask(url, folder.path());
+  ASSERT_TRUE(task);
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] {
+    return std::ranges::any_of(client.sink->records,
+                               [](const TaskRecord& record) { return record.state == 11; });
+  }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder / L"resumed.pkg") == content);
+  const auto requests = server.requests();
+  ASSERT_GT(requests.size(), asked);
+  const std::string range = requests[asked].Header("range");
+  EXPECT_TRUE(range.starts_with("bytes=")) << range;
+  EXPECT_NE(range, "bytes=0-");
 }
 
 }  // namespace

@@ -234,6 +234,22 @@ class CodecRoadTest : public testing::Test {
     PostMessageW(question, WM_COMMAND, button, 0);
   }
 
+  // The instance that an installed codec starts plays the same row, and with the codec now
+  // current it asks nothing.
+  static void CloseRestartedPlayer() {
+    HWND again = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (again = FindWindowW(kMainClass, kTitle)) != nullptr; }));
+    const HWND failed = WaitForMessageBox(Failure(L"播放媒体文件失败。"));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(FindMessageBox(kQuestion));
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(again, &process_id);
+    const ovix::base::UniqueHandle restarted(OpenProcess(SYNCHRONIZE, FALSE, process_id));
+    if (failed) PostMessageW(failed, WM_COMMAND, IDOK, 0);
+    PostMessageW(again, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(restarted.get(), 30000), WAIT_OBJECT_0);
+  }
+
   static constexpr wchar_t kQuestion[] =
       L"检测到缺少播放该影片所需的解码器，是否下载安装这些解码器？";
   ovix::test::HttpServer server_;
@@ -271,19 +287,43 @@ TEST_F(CodecRoadTest, DownloadsChecksAndInstallsTheCodecThenStartsAfresh) {
             L"\"" + ran_.substr(0, ran_.size() - 4) + L"\"");
   PostMessageW(installed, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(player.process().WaitForExit(), 0u);
+  CloseRestartedPlayer();
+}
 
-  // The new instance plays the same row, and with the codec now current it asks nothing.
-  HWND again = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (again = FindWindowW(kMainClass, kTitle)) != nullptr; }));
-  const HWND failed = WaitForMessageBox(Failure(L"播放媒体文件失败。"));
-  EXPECT_TRUE(failed);
-  EXPECT_FALSE(FindMessageBox(kQuestion));
-  DWORD process_id = 0;
-  GetWindowThreadProcessId(again, &process_id);
-  const ovix::base::UniqueHandle restarted(OpenProcess(SYNCHRONIZE, FALSE, process_id));
-  if (failed) PostMessageW(failed, WM_COMMAND, IDOK, 0);
-  PostMessageW(again, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(restarted.get(), 30000), WAIT_OBJECT_0);
+TEST_F(CodecRoadTest, AKilledDownloadLeavesNoInstallerAndStartsAfresh) {
+  // About twenty seconds of download.
+  Serve(installer_, installer_, installer_.size() / 20);
+  const std::wstring part = ran_.substr(0, ran_.size() - 4) + L".wxq";
+  {
+    const Player player(film_);
+    ASSERT_TRUE(player.found());
+    Answer(player, IDYES);
+    ASSERT_TRUE(WaitUntil([&] { return ovix::base::FileSize(part).value_or(0) > 0; }));
+    player.process().Kill();
+  }
+  PumpFor(3000ms);
+  EXPECT_FALSE(ovix::base::FileExists(ran_));
+
+  // The next start asks again, fetches the installer from its first byte, checks it and runs it.
+  Serve(installer_, installer_, 400'000);
+  const size_t asked = server_.requests().size();
+  const Player player(film_);
+  ASSERT_TRUE(player.found());
+  Answer(player, IDYES);
+  const HWND installed =
+      WaitForMessageBox(L"解码器安装完毕，重新启动 Morvane Lumo 正常播放该文件。");
+  ASSERT_TRUE(installed);
+  EXPECT_TRUE(ovix::base::FileExists(ran_));
+  const auto requests = server_.requests();
+  ASSERT_GT(requests.size(), asked);
+  for (size_t i = asked; i < requests.size(); ++i) {
+    if (requests[i].path() == "/ds_codec1.0.exe") {
+      EXPECT_EQ(requests[i].Header("range"), "");
+    }
+  }
+  PostMessageW(installed, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(player.process().WaitForExit(), 0u);
+  CloseRestartedPlayer();
 }
 
 TEST_F(CodecRoadTest, ADeclinedCodecIsNotDownloaded) {

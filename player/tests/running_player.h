@@ -28,8 +28,9 @@ inline std::wstring Quoted(const std::wstring& text) {
 // The player, started as a user starts it, with its main window found.
 class Player {
  public:
-  explicit Player(const std::wstring& arguments)
-      : process_(ovix::base::ProgramFolder() + L"Ovix.exe", arguments) {
+  explicit Player(const std::wstring& arguments,
+                  const std::wstring& folder = ovix::base::ProgramFolder())
+      : process_(folder + L"Ovix.exe", arguments) {
     found_ = WaitUntil([&] {
       main_ = FindWindowW(kMainClass, L"Morvane Lumo");
       return main_ && IsWindowVisible(main_);

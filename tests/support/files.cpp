@@ -42,6 +42,36 @@ std::string ReadWholeFile(const std::wstring& path) {
   return std::string(base::AsText(*bytes));
 }
 
+std::map<std::wstring, std::string> FolderContents(const std::wstring& folder) {
+  std::map<std::wstring, std::string> contents;
+  for (const base::FolderEntry& entry : base::ListFolder(folder)) {
+    if (entry.is_folder) {
+      for (auto& [name, bytes] : FolderContents(folder + entry.name + L"\\"))
+        contents.emplace(entry.name + L"\\" + name, std::move(bytes));
+    } else {
+      contents.emplace(entry.name, ReadWholeFile(folder + entry.name));
+    }
+  }
+  return contents;
+}
+
+std::string ChangedFiles(const std::map<std::wstring, std::string>& before,
+                         const std::map<std::wstring, std::string>& after) {
+  std::string changes;
+  for (const auto& [name, bytes] : after) {
+    const auto old = before.find(name);
+    if (old == before.end()) {
+      changes += "new " + base::ToUtf8(name) + "\n";
+    } else if (old->second != bytes) {
+      changes += "changed " + base::ToUtf8(name) + "\n";
+    }
+  }
+  for (const auto& entry : before) {
+    if (!after.contains(entry.first)) changes += "gone " + base::ToUtf8(entry.first) + "\n";
+  }
+  return changes;
+}
+
 std::string RandomBytes(size_t size, uint32_t seed) {
   std::minstd_rand random(seed);
   std::string bytes(size, '\0');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,16 @@ unsigned long FillDisk(const std::wstring& path);
 
 // The same bytes for the same arguments, and they don't compress.
 std::string RandomBytes(size_t size, uint32_t seed = 1);
+
+// Every file below `folder` (ending in a backslash) with its bytes, by its path below the folder.
+std::map<std::wstring, std::string> FolderContents(const std::wstring& folder);
+// The files that came, went or changed from one set of contents to the other, one a line, in
+// UTF-8; empty when none did.
+std::string ChangedFiles(const std::map<std::wstring, std::string>& before,
+                         const std::map<std::wstring, std::string>& after);
+
+// The program folder as a sandbox with a read-only folder shows it again, where every write fails.
+inline constexpr wchar_t kReadOnlyProgramFolder[] = L"C:\\OvixReadOnly\\";
 
 // A binary or media file that the build made for the tests. It is shared: copy it to change it.
 std::wstring FixturePath(std::wstring_view name);
