@@ -1,7 +1,5 @@
 #include "player/app/player_app.h"
 
-#include <cstring>
-
 #include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/text.h"
@@ -10,6 +8,7 @@
 #include "player/app/bug_report.h"
 #include "player/app/debug_log.h"
 #include "player/app/marlet_exports.h"
+#include "player/app/real_player.h"
 #include "player/playback/player_events.h"
 #include "player/res/resource_ids.h"
 #include "player/window/channel_panel.h"
@@ -48,11 +47,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   if (running_main) {
     if (IsWindowVisible(running_main) || (running_mini && IsWindowVisible(running_mini))) {
       DebugLog("OVIX: pre-instance exists, send command and exit.");
-      if (command_line && *command_line) {
-        COPYDATASTRUCT data{0, DWORD(std::strlen(command_line) + 1),
-                            const_cast<char*>(command_line)};
-        SendMessageW(running_main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-      }
+      CommandLineHandover(running_main, command_line ? command_line : "", false);
       // In mini mode the mini window comes to the front.
       HWND shown = IsWindowVisible(running_main) ? running_main : running_mini;
       ui::BringWindowToFront(shown);
@@ -85,6 +80,8 @@ bool PlayerApp::InitApplication(const char* command_line) {
   statistics_->Start(ProgramBuild(base::ModulePath(nullptr)),
                      command_line && *command_line ? 2 : 1);
   ReportInstallSource();
+  real_player_version_ = GetRealPlayerVersion();
+  DebugLog("OVIX: RealPlayer version is 0x%08x", unsigned(real_player_version_));
 
   skin_folder_ = folder + L"Skin\\";
   skin_windows::SetPrimary(this);
