@@ -680,9 +680,8 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
       // What the program started with takes the picture's size, unless the panel stands beside it
       // or the start was the restart after a codec install.
-      if (std::exchange(command_line_pending_, false) && !command_line_->restart() &&
-          !PanelShown())
-        OnCommand(ID_VIEW_NATIVE_SIZE);
+      if (std::exchange(command_line_pending_, false) && !command_line_->restart() && !PanelShown())
+        SendMessageW(window(), WM_COMMAND, ID_VIEW_NATIVE_SIZE, 0);
       break;
     case kPlayError:
       player_->Stop();

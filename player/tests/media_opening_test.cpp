@@ -20,7 +20,8 @@ class RealPlayerVersionTest : public testing::Test {
   void TearDown() override { RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Software\\RealNetworks"); }
 
   static void NameFolder(const std::wstring& folder) {
-    ASSERT_TRUE(base::RegistryKey::Create(HKEY_CLASSES_ROOT, kPreferences).WriteString(nullptr, folder));
+    ASSERT_TRUE(
+        base::RegistryKey::Create(HKEY_CLASSES_ROOT, kPreferences).WriteString(nullptr, folder));
   }
 
   test::TemporaryFolder folder_;
