@@ -330,7 +330,8 @@ void PlayerApp::OnControlClick(int id) {
       } else if (state_ == PlayState::kPaused) {
         player_->Play();
         // Seeking while paused stays paused until here; the picture then goes on from the bar.
-        if (!position_refreshed_ && seek_.max() >= 1) player_->SetPosition(seek_.pos());
+        if (!position_refreshed_ && seek_.max() >= 1 && Seekable())
+          player_->SetPosition(seek_.pos());
         UpdatePlayState(PlayState::kPlaying);
       }
       break;
@@ -360,7 +361,7 @@ void PlayerApp::OnControlClick(int id) {
     case kSeekBar:
       position_refreshed_ = false;
       if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && !seek_.dragging() &&
-          seek_.state() != ElementState::kPressed && seek_.max() >= 1) {
+          seek_.state() != ElementState::kPressed && seek_.max() >= 1 && Seekable()) {
         player_->SetPosition(seek_.pos());
         if (state_ == PlayState::kPaused && ShowsLyric()) lyric_window_.SetTime(seek_.pos() * 100);
       }
@@ -566,6 +567,11 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   return true;
 }
 
+bool PlayerApp::Seekable() const {
+  LONG seekable = 0;
+  return player_ && SUCCEEDED(player_->IsSeekable(&seekable)) && seekable;
+}
+
 LONG PlayerApp::LastPlayError() const {
   LONG code = 1;
   if (!player2_ || FAILED(player2_->GetLastError(&code))) code = 1;
@@ -684,7 +690,6 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
         SendMessageW(window(), WM_COMMAND, ID_VIEW_NATIVE_SIZE, 0);
       break;
     case kPlayError:
-      player_->Stop();
       OpenFailed(LastPlayError());
       break;
     case kAcquireLicense:

@@ -156,6 +156,8 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void OpenFailed(int code);
   // The main player's reason for its last failure; 1 when it cannot tell.
   LONG LastPlayError() const;
+  // The main player can position the current item.
+  bool Seekable() const;
   // The timed message dialog with the reason, and the next item when it counted down.
   void ShowPlayFailure(const std::wstring& reason);
   // The main window while it shows, else the mini window.
