@@ -3,7 +3,6 @@
 #include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/text.h"
-#include "common/com/create.h"
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/bug_report.h"
 #include "player/app/debug_log.h"
@@ -20,6 +19,37 @@
 
 // Start-up, the message loop and shutdown.
 namespace ovix::player {
+
+namespace {
+
+// The live-update control, from its library in the Taldrop folder and without the registry. The
+// library stays loaded for the life of the process.
+com::Ptr<IFennick> CreateFennick(const std::wstring& folder) {
+  HMODULE module = LoadLibraryW((folder + L"Taldrop\\Fennick.dll").c_str());
+  if (!module) {
+    DebugLog("OVIX: LoadLibrary \"Fennick.dll\" failed.");
+    return {};
+  }
+  decltype(&DllGetClassObject) get_class_object = nullptr;
+  if (!base::BindExport(module, "DllGetClassObject", get_class_object)) {
+    DebugLog("OVIX: Get function DllGetClassObject of Fennick failed.");
+    return {};
+  }
+  com::Ptr<IClassFactory> factory;
+  if (FAILED(get_class_object(CLSID_Fennick, IID_IClassFactory, factory.put_void()))) {
+    DebugLog("OVIX: call DllGetClassObject of Fennick failed.");
+    return {};
+  }
+  com::Ptr<IFennick> fennick;
+  const HRESULT result = factory->CreateInstance(nullptr, IID_IFennick, fennick.put_void());
+  if (FAILED(result)) {
+    DebugLog("OVIX: Create instance of Fennick failed, hr=%08x", unsigned(result));
+    return {};
+  }
+  return fennick;
+}
+
+}  // namespace
 
 PlayerApp::PlayerApp() = default;
 
@@ -61,9 +91,8 @@ bool PlayerApp::InitApplication(const char* command_line) {
   saved_command_line_ = command_line ? command_line : "";
 
   DebugLog("OVIX: Create Fennick.");
-  fennick_ = com::CreateObjectFromDll<IFennick>(folder + L"Taldrop\\Fennick.dll", CLSID_Fennick);
+  fennick_ = CreateFennick(folder);
   if (!fennick_) {
-    DebugLog("OVIX: LoadLibrary \"Fennick.dll\" failed.");
     DebugLog("OVIX: Create live update component failed.");
     return false;
   }
