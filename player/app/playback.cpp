@@ -16,6 +16,7 @@
 #include "player/app/browser.h"
 #include "player/app/debug_log.h"
 #include "player/app/player_app.h"
+#include "player/playback/media_names.h"
 #include "player/playback/play_errors.h"
 #include "player/playback/player_events.h"
 #include "player/res/resource_ids.h"
@@ -30,16 +31,6 @@ namespace ovix::player {
 namespace {
 
 constexpr wchar_t kPlayerProgId[] = L"Tembrox.OVIX";
-
-enum : DISPID {
-  kPlayerMessage = 1,
-  kMediaOpened = 2,
-  kBuffering = 6,
-  kPlayError = 7,
-  kPlayStarted = 8,
-  kMissCodec = 9,
-  kRender = 10,
-};
 
 // Below a whole buffer the text changes with the percentage, or now and then with its dots.
 struct BufferingText {
@@ -108,9 +99,19 @@ bool PlayerApp::CreatePlayers() {
                      "pContainerAdvert", "m_spCPAdvert"))
     return false;
   ShowWindow(advert_window_, SW_HIDE);
-  player2_ = player_.As<IOvix2>();
-  if (!player2_) DebugLog("OVIX: QueryInterface IOvix2 failed!");
-  if (const auto player4 = player_.As<IOvix4>()) player4->SetDebugInfoEnable(DebugLogEnabled());
+  // The later interfaces are optional: without one its calls are left out.
+  const auto query = [&](REFIID iid, void** out, int number) {
+    const HRESULT result = player_->QueryInterface(iid, out);
+    if (FAILED(result))
+      DebugLog("OVIX: QueryInterface IOvix%d failed! hr=0x%08x", number, unsigned(result));
+  };
+  query(IID_IOvix2, player2_.put_void(), 2);
+  query(IID_IOvix3, player3_.put_void(), 3);
+  query(IID_IOvix4, player4_.put_void(), 4);
+  if (player4_) {
+    DebugLog("OVIX: Call Tembrox::SetDebugInfoEnable = %d", int(DebugLogEnabled()));
+    player4_->SetDebugInfoEnable(DebugLogEnabled());
+  }
   return true;
 }
 
@@ -122,6 +123,8 @@ void PlayerApp::ReleasePlayers() {
   if (events_) events_->Detach();
   events_.reset();
   advert_.reset();
+  player4_.reset();
+  player3_.reset();
   player2_.reset();
   player_.reset();
   player_window_ = nullptr;
@@ -327,7 +330,8 @@ void PlayerApp::OnControlClick(int id) {
       } else if (state_ == PlayState::kPaused) {
         player_->Play();
         // Seeking while paused stays paused until here; the picture then goes on from the bar.
-        if (!position_refreshed_ && seek_.max() >= 1) player_->SetPosition(seek_.pos());
+        if (!position_refreshed_ && seek_.max() >= 1 && Seekable())
+          player_->SetPosition(seek_.pos());
         UpdatePlayState(PlayState::kPlaying);
       }
       break;
@@ -357,7 +361,7 @@ void PlayerApp::OnControlClick(int id) {
     case kSeekBar:
       position_refreshed_ = false;
       if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && !seek_.dragging() &&
-          seek_.state() != ElementState::kPressed && seek_.max() >= 1) {
+          seek_.state() != ElementState::kPressed && seek_.max() >= 1 && Seekable()) {
         player_->SetPosition(seek_.pos());
         if (state_ == PlayState::kPaused && ShowsLyric()) lyric_window_.SetTime(seek_.pos() * 100);
       }
@@ -490,9 +494,14 @@ void PlayerApp::PlayRecentFile(size_t index) {
 
 void PlayerApp::OpenUrl() {
   const auto url = ShowOpenUrlDialog(window(), recent_urls_);
-  if (!url || url->empty()) return;
-  COPYDATASTRUCT data{0, DWORD(url->size() + 1), const_cast<char*>(url->c_str())};
-  SendMessageW(window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  if (url) CommandLineHandover(window(), *url, false);
+}
+
+void PlayerApp::CommandLineHandover(HWND target, const std::string& text, bool pending) {
+  if (text.empty()) return;
+  command_line_pending_ = pending;
+  COPYDATASTRUCT data{0, DWORD(text.size() + 1), const_cast<char*>(text.c_str())};
+  SendMessageW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
 }
 
 void PlayerApp::AddRecentFile(const PlayItem& item) {
@@ -506,7 +515,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   UpdatePlayState(PlayState::kOpening);
   open_value_ = open_value;
   opening_advert_ = true;
-  ++open_serial_;
+  const int serial = ++open_serial_;
   current_ = item;
   open_time_pending_ = true;
   if (content_query_) content_query_->Reset();
@@ -515,36 +524,58 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   const auto last = url.find_last_not_of(" \t\r\n");
   url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
   base::CopyText(current_.url, url);
+  const std::wstring wide_url = base::ToWide(url);
   if (!*current_.content_id) {
-    if (const auto content_id = base::ComputeContentId(base::ToWide(url)))
+    if (const auto content_id = base::ComputeContentId(wide_url))
       base::CopyText(current_.content_id, *content_id);
   }
-  DebugLog("OVIX: Open meida, name=%s, size=%d, cid=%s, from=%d", current_.display_name,
-           int(current_.file_size), current_.content_id, int(current_.media_from));
+  // A local file tells its own size; anything that cannot be opened so stays at 0.
+  if (current_.file_size == 0 && !url.empty())
+    current_.file_size = int64_t(base::FileSize(wide_url).value_or(0));
+  DebugLog("OVIX: Open meida, name=%s, size=%d, cid=%s, from=%s", current_.display_name,
+           int(current_.file_size), current_.content_id, MediaFromName(current_.media_from));
   statistics_->Play(current_);
   statistics_->OpenFrom(command_line_->TakeOpenFrom());
   if (url.empty()) {
     OpenFailed(10001);
     return false;
   }
-  std::wstring wide_url = base::ToWide(url);
-  if (DownloadControl::Downloads(current_.media_from)) {
-    std::optional<std::wstring> answer = RequestPlayUrl(url);
-    if (!answer) return false;
-    wide_url = std::move(*answer);
-  }
-  const com::Bstr play_url(wide_url);
-  LONG accepted = 0;
-  if (FAILED(player_->Open(play_url.get(), 1, 0, &accepted)) || !accepted) {
-    LONG code = 1;
-    if (!player2_ || FAILED(player2_->GetLastError(&code))) code = 1;
-    OpenFailed(code);
+  std::optional<std::wstring> answer = wide_url;
+  if (DownloadControl::Downloads(current_.media_from)) answer = RequestPlayUrl(url);
+  const com::Bstr play_url = answer ? com::Bstr(*answer) : com::Bstr();
+  DebugLog("OVIX: Get play URL returned, pPlayURL = %08x, KivCtrl call level is %d",
+           unsigned(uintptr_t(play_url.get())), kiv_call_level_);
+  if (!answer) {
+    OnPlayUrlFailed(serial);
     return false;
   }
+  // An answer for an open that was closed or replaced while the control worked is dropped.
+  if (serial != open_serial_ || state_ != PlayState::kOpening) return false;
+  player_->SetCompatibilityMode(CompatibilityMode(real_player_version_, url) ? 1 : 0);
+  if (player2_) player2_->SetBufferingEvents(1);
+  if (player3_) player3_->SetRenderEvents(1);
+  LONG accepted = 0;
+  if (FAILED(player_->Open(play_url.get(), 1, 0, &accepted)) || !accepted) {
+    OpenFailed(LastPlayError());
+    return false;
+  }
+  if (IsWindowVisible(window())) SetFocus(window());
   if (content_query_) content_query_->CheckAudioMedia(current_);
+  menus_.CheckSizeItems(0);
   AddRecentFile(current_);
   GetPreDownloadItemIndex();
   return true;
+}
+
+bool PlayerApp::Seekable() const {
+  LONG seekable = 0;
+  return player_ && SUCCEEDED(player_->IsSeekable(&seekable)) && seekable;
+}
+
+LONG PlayerApp::LastPlayError() const {
+  LONG code = 1;
+  if (!player2_ || FAILED(player2_->GetLastError(&code))) code = 1;
+  return code;
 }
 
 void PlayerApp::OnBuffering(LONG percent) {
@@ -624,21 +655,7 @@ HWND PlayerApp::MessageOwner() const {
 }
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
-  // Each event has its own count of arguments, the first always the player's id.
-  const auto expected = [&]() -> int {
-    switch (id) {
-      case kPlayerMessage:
-        return 4;
-      case kBuffering:
-      case kMissCodec:
-        return 2;
-      case kRender:
-        return 3;
-      default:
-        return 1;
-    }
-  }();
-  if (count != expected) return;
+  if (count != PlayerEvents::ArgumentCount(id)) return;
   const bool from_main = arguments[0] == 1;
   if (id == kMissCodec) DebugLog("OVIX: OnMissCodec, PlayerId = %d.", int(arguments[0]));
   if (id == kRender)
@@ -665,14 +682,22 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
     case kPlayStarted:
       if (live_ && live_start_tick_ == 0) live_start_tick_ = GetTickCount();
       UpdatePlayState(PlayState::kPlaying);
+      if (panel_->ready()) set_play_item_failedT(current_.item_id, nullptr);
       if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
+      // What the program started with takes the picture's size, unless the panel stands beside it
+      // or the start was the restart after a codec install.
+      if (std::exchange(command_line_pending_, false) && !command_line_->restart() && !PanelShown())
+        SendMessageW(window(), WM_COMMAND, ID_VIEW_NATIVE_SIZE, 0);
       break;
-    case kPlayError: {
-      LONG code = 1;
-      if (player2_) player2_->GetLastError(&code);
-      OpenFailed(code);
+    case kPlayError:
+      OpenFailed(LastPlayError());
       break;
-    }
+    case kAcquireLicense:
+      SetInfoText(L"内容被保护，获取播放许可证...");
+      break;
+    case kClearStatus:
+      SetInfoText(L"");
+      break;
     case kMissCodec:
       statistics_->MissingCodec(int(arguments[1]));
       player_->Stop();

@@ -1,15 +1,13 @@
 #include "player/app/player_app.h"
 
-#include <cstring>
-
 #include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/text.h"
-#include "common/com/create.h"
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/bug_report.h"
 #include "player/app/debug_log.h"
 #include "player/app/marlet_exports.h"
+#include "player/app/real_player.h"
 #include "player/playback/player_events.h"
 #include "player/res/resource_ids.h"
 #include "player/window/channel_panel.h"
@@ -21,6 +19,37 @@
 
 // Start-up, the message loop and shutdown.
 namespace ovix::player {
+
+namespace {
+
+// The live-update control, from its library in the Taldrop folder and without the registry. The
+// library stays loaded for the life of the process.
+com::Ptr<IFennick> CreateFennick(const std::wstring& folder) {
+  HMODULE module = LoadLibraryW((folder + L"Taldrop\\Fennick.dll").c_str());
+  if (!module) {
+    DebugLog("OVIX: LoadLibrary \"Fennick.dll\" failed.");
+    return {};
+  }
+  decltype(&DllGetClassObject) get_class_object = nullptr;
+  if (!base::BindExport(module, "DllGetClassObject", get_class_object)) {
+    DebugLog("OVIX: Get function DllGetClassObject of Fennick failed.");
+    return {};
+  }
+  com::Ptr<IClassFactory> factory;
+  if (FAILED(get_class_object(CLSID_Fennick, IID_IClassFactory, factory.put_void()))) {
+    DebugLog("OVIX: call DllGetClassObject of Fennick failed.");
+    return {};
+  }
+  com::Ptr<IFennick> fennick;
+  const HRESULT result = factory->CreateInstance(nullptr, IID_IFennick, fennick.put_void());
+  if (FAILED(result)) {
+    DebugLog("OVIX: Create instance of Fennick failed, hr=%08x", unsigned(result));
+    return {};
+  }
+  return fennick;
+}
+
+}  // namespace
 
 PlayerApp::PlayerApp() = default;
 
@@ -48,11 +77,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   if (running_main) {
     if (IsWindowVisible(running_main) || (running_mini && IsWindowVisible(running_mini))) {
       DebugLog("OVIX: pre-instance exists, send command and exit.");
-      if (command_line && *command_line) {
-        COPYDATASTRUCT data{0, DWORD(std::strlen(command_line) + 1),
-                            const_cast<char*>(command_line)};
-        SendMessageW(running_main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-      }
+      CommandLineHandover(running_main, command_line ? command_line : "", false);
       // In mini mode the mini window comes to the front.
       HWND shown = IsWindowVisible(running_main) ? running_main : running_mini;
       ui::BringWindowToFront(shown);
@@ -66,9 +91,8 @@ bool PlayerApp::InitApplication(const char* command_line) {
   saved_command_line_ = command_line ? command_line : "";
 
   DebugLog("OVIX: Create Fennick.");
-  fennick_ = com::CreateObjectFromDll<IFennick>(folder + L"Taldrop\\Fennick.dll", CLSID_Fennick);
+  fennick_ = CreateFennick(folder);
   if (!fennick_) {
-    DebugLog("OVIX: LoadLibrary \"Fennick.dll\" failed.");
     DebugLog("OVIX: Create live update component failed.");
     return false;
   }
@@ -85,6 +109,8 @@ bool PlayerApp::InitApplication(const char* command_line) {
   statistics_->Start(ProgramBuild(base::ModulePath(nullptr)),
                      command_line && *command_line ? 2 : 1);
   ReportInstallSource();
+  real_player_version_ = GetRealPlayerVersion();
+  DebugLog("OVIX: RealPlayer version is 0x%08x", unsigned(real_player_version_));
 
   skin_folder_ = folder + L"Skin\\";
   skin_windows::SetPrimary(this);

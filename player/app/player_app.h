@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "player/lyric/lyric_window.h"
 #include "player/playback/play_item.h"
 #include "player/playback/play_state.h"
+#include "player/playback/player_events.h"
 #include "player/skin/main_layout.h"
 #include "player/skin/skin_element.h"
 #include "player/skin/skin_image.h"
@@ -64,7 +66,6 @@ enum ControlId {
   kMenuButton,
 };
 
-class PlayerEvents;
 class ChannelPanel;
 class VideoWindow;
 class SplitWindow;
@@ -72,7 +73,7 @@ class MiniWindow;
 class OptionsDialog;
 
 // The application and its main window: one object for the whole process, on the UI thread.
-class PlayerApp : public SkinWindow {
+class PlayerApp : public SkinWindow, public PlayerEventTarget {
  public:
   PlayerApp();
   ~PlayerApp() override;
@@ -82,7 +83,7 @@ class PlayerApp : public SkinWindow {
   void UninitApplication();
   int RunMessageLoop();
 
-  void OnPlayerEvent(DISPID id, const LONG* arguments, int count);
+  void OnPlayerEvent(DISPID id, const LONG* arguments, int count) override;
   void OnPlaylistOperation(int code, INT_PTR argument);
 
   // What the mini window, the split bar, the panel and the dialogs ask of the application.
@@ -153,6 +154,10 @@ class PlayerApp : public SkinWindow {
   bool OpenMedia(const PlayItem& item, int open_value = 1);
   void CloseMedia();
   void OpenFailed(int code);
+  // The main player's reason for its last failure; 1 when it cannot tell.
+  LONG LastPlayError() const;
+  // The main player can position the current item.
+  bool Seekable() const;
   // The timed message dialog with the reason, and the next item when it counted down.
   void ShowPlayFailure(const std::wstring& reason);
   // The main window while it shows, else the mini window.
@@ -166,11 +171,16 @@ class PlayerApp : public SkinWindow {
   void OnControlClick(int id);
   void PlayRecentFile(size_t index);
   void OpenUrl();
+  // Sends the text to `target`'s main window as a command line to parse; empty text sends nothing.
+  void CommandLineHandover(HWND target, const std::string& text, bool pending);
   void AddRecentFile(const PlayItem& item);
 
   // The codec road and the download control; in player_download.cpp.
   bool CreateDownloadParts();
+  // The local play url of an online item from the download control, or nothing.
   std::optional<std::wstring> RequestPlayUrl(const std::string& url);
+  // Reports a missing play url for the open numbered `serial`, unless it no longer matters.
+  void OnPlayUrlFailed(int serial);
   void OfferCodecInstall();
   void OnCodecUpdateStep(WPARAM serial, LPARAM step);
   void ShowDownloadProgress();
@@ -221,7 +231,10 @@ class PlayerApp : public SkinWindow {
   bool silent_update_done_ = false;
   com::Ptr<PlayerEvents> events_;
   com::Ptr<IOvix> player_;
+  // The main player's later interfaces; each may be missing.
   com::Ptr<IOvix2> player2_;
+  com::Ptr<IOvix3> player3_;
+  com::Ptr<IOvix4> player4_;
   com::Ptr<IConnectionPoint> point_;
   std::unique_ptr<DownloadControl> kiv_;
   std::unique_ptr<CodecUpdate> codec_update_;
@@ -229,6 +242,7 @@ class PlayerApp : public SkinWindow {
   int open_value_ = 1;
   int kiv_call_level_ = 0;
   std::wstring download_error_;
+  int32_t real_player_version_ = 0;
   DWORD cookie_ = 0;
   HWND player_window_ = nullptr;
   // The second instance, which only ever shows the loading animation while an item opens.
@@ -251,6 +265,9 @@ class PlayerApp : public SkinWindow {
   RecentUrls recent_urls_;
   PlayerMenus menus_;
   std::string saved_command_line_;
+  // Set when the program hands its own command line to itself: the first playback then takes the
+  // picture's size.
+  bool command_line_pending_ = false;
   bool marlet_started_ = false;
   bool command_line_posted_ = false;
   bool exit_requested_ = false;

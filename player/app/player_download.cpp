@@ -34,22 +34,19 @@ bool PlayerApp::CreateDownloadParts() {
 
 std::optional<std::wstring> PlayerApp::RequestPlayUrl(const std::string& url) {
   if (!kiv_) return std::nullopt;
-  const int serial = open_serial_;
+  // The control answers messages while it waits, so another open may start and ask meanwhile.
   ++kiv_call_level_;
   std::optional<std::wstring> play_url = kiv_->PlayUrl(current_.media_from, base::ToWide(url));
   --kiv_call_level_;
-  marlet_->Log(
-      base::Format("OVIX: Get play URL returned, pPlayURL = %08x, KivCtrl call level is %d",
-                   play_url ? 1u : 0u, kiv_call_level_));
-  // The control answers messages while it waits: an answer for an open that was closed or
-  // replaced meanwhile is dropped without a word.
-  if (serial != open_serial_ || state_ != PlayState::kOpening) return std::nullopt;
-  if (play_url) return play_url;
+  return play_url;
+}
+
+void PlayerApp::OnPlayUrlFailed(int serial) {
   marlet_->Log("OVIX: Get play URL failed.");
-  if (kiv_call_level_ > 0) return std::nullopt;
-  download_error_ = kiv_->ErrorText();
+  // Only the outermost request of an open that still stands tells the user.
+  if (kiv_call_level_ > 0 || serial != open_serial_ || state_ != PlayState::kOpening) return;
+  download_error_ = kiv_ ? kiv_->ErrorText() : std::wstring();
   OpenFailed(kDownloadFailed);
-  return std::nullopt;
 }
 
 void PlayerApp::OfferCodecInstall() {

@@ -51,6 +51,35 @@ std::string FileExtension(std::string_view text) {
   return base::ToLowerAscii(extension.substr(0, extension.find('?')));
 }
 
+const char* MediaFromName(MediaFrom kind) {
+  switch (kind) {
+    case MediaFrom::kLocal:
+      return "MF_LOCAL";
+    case MediaFrom::kVideo:
+      return "MF_VIDEO";
+    case MediaFrom::kMusic:
+      return "MF_MUSIC";
+    case MediaFrom::kMtv:
+      return "MF_MTV";
+    case MediaFrom::kKiv:
+      return "MF_KIV";
+    case MediaFrom::kTv:
+      return "MF_TV";
+    case MediaFrom::kRadio:
+      return "MF_RADIO";
+    case MediaFrom::kMusicSpeed:
+      return "MF_MUSIC_SPEED";
+    default:
+      return "";
+  }
+}
+
+bool CompatibilityMode(int32_t real_player_version, std::string_view url) {
+  // RealPlayer 10.0.1 packed as its version numbers are: 10 << 24 | 0 << 16 | 1 << 8.
+  constexpr int32_t kRealPlayer10 = 0x0A000100;
+  return real_player_version < kRealPlayer10 && !IsStreamUrl(url);
+}
+
 std::string FormatHms(int seconds) {
   return base::Format("%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
 }

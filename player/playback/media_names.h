@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "player/playback/play_item.h"
 
 // What the player reads off a path or URL. Texts are narrow, in the ANSI code page.
 namespace ovix::player {
@@ -17,6 +20,13 @@ std::string NameFromPathOrUrl(std::string_view path_or_url);
 
 // ".mp3", lower-cased; empty when the last part has none.
 std::string FileExtension(std::string_view path_or_url);
+
+// The kind's name in the open log: "MF_LOCAL" to "MF_MUSIC_SPEED", empty for any other value.
+const char* MediaFromName(MediaFrom kind);
+
+// The player control's compatibility mode for an open: on for a local file while the installed
+// RealPlayer is older than 10.0.1 (or missing, version 0); off for streams.
+bool CompatibilityMode(int32_t real_player_version, std::string_view url);
 
 // "hh:mm:ss".
 std::string FormatHms(int seconds);

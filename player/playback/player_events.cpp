@@ -1,24 +1,41 @@
 #include "player/playback/player_events.h"
 
-#include <algorithm>
-
-#include "player/app/player_app.h"
-
 namespace ovix::player {
+
+int PlayerEvents::ArgumentCount(DISPID id) {
+  switch (id) {
+    case kPlayerMessage:
+      return 4;
+    case kBuffering:
+    case kMissCodec:
+      return 2;
+    case kRender:
+      return 3;
+    case kMediaOpened:
+    case kAcquireLicense:
+    case kClearStatus:
+    case kPlayError:
+    case kPlayStarted:
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 STDMETHODIMP PlayerEvents::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*,
                                   EXCEPINFO*, UINT*) {
-  if (!app_ || !parameters) return S_OK;
+  if (!target_ || !parameters) return S_OK;
+  const int count = ArgumentCount(id);
+  if (count == 0 || parameters->cArgs != UINT(count)) return S_OK;
+  // Dispatch arguments come last first.
   LONG arguments[4] = {};
-  const int count = std::min<int>(parameters->cArgs, 4);
   for (int i = 0; i < count; ++i) {
     VARIANT value;
     VariantInit(&value);
-    if (SUCCEEDED(
-            VariantChangeType(&value, &parameters->rgvarg[parameters->cArgs - 1 - i], 0, VT_I4)))
+    if (SUCCEEDED(VariantChangeType(&value, &parameters->rgvarg[count - 1 - i], 0, VT_I4)))
       arguments[i] = value.lVal;
   }
-  app_->OnPlayerEvent(id, arguments, count);
+  target_->OnPlayerEvent(id, arguments, count);
   return S_OK;
 }
 

@@ -7,13 +7,38 @@
 
 namespace ovix::player {
 
-class PlayerApp;
+// The controls' event ids.
+enum PlayerEvent : DISPID {
+  kPlayerMessage = 1,
+  kMediaOpened = 2,
+  kAcquireLicense = 3,
+  kClearStatus = 4,
+  kBuffering = 6,
+  kPlayError = 7,
+  kPlayStarted = 8,
+  kMissCodec = 9,
+  kRender = 10,
+};
 
-// The controls' events, handed to the application on the UI thread where they arrive.
+// Who hears the events: the arguments in the order of their declaration, the first always the id
+// of the player that sent it.
+class PlayerEventTarget {
+ public:
+  virtual void OnPlayerEvent(DISPID id, const LONG* arguments, int count) = 0;
+
+ protected:
+  ~PlayerEventTarget() = default;
+};
+
+// The controls' events, handed to the application on the UI thread where they arrive. An event
+// that is unknown, or comes with another count of arguments than its own, is dropped.
 class PlayerEvents : public com::Object<com::Chain<_IOvixEvents, IDispatch>> {
  public:
-  explicit PlayerEvents(PlayerApp& app) : app_(&app) {}
-  void Detach() { app_ = nullptr; }
+  explicit PlayerEvents(PlayerEventTarget& target) : target_(&target) {}
+  void Detach() { target_ = nullptr; }
+
+  // Each event's count of arguments; 0 for an id that is not an event.
+  static int ArgumentCount(DISPID id);
 
   STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
@@ -22,7 +47,7 @@ class PlayerEvents : public com::Object<com::Chain<_IOvixEvents, IDispatch>> {
                       UINT*) override;
 
  private:
-  PlayerApp* app_;
+  PlayerEventTarget* target_;
 };
 
 }  // namespace ovix::player

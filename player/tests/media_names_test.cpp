@@ -37,6 +37,38 @@ TEST(MediaNamesTest, TellsStreamsByTheirScheme) {
   EXPECT_EQ(FormatHms(3661), "01:01:01");
 }
 
+TEST(MediaNamesTest, NamesEachKindOfOriginInTheOpenLog) {
+  EXPECT_STREQ(MediaFromName(MediaFrom::kLocal), "MF_LOCAL");
+  EXPECT_STREQ(MediaFromName(MediaFrom::kTv), "MF_TV");
+  EXPECT_STREQ(MediaFromName(MediaFrom::kMusicSpeed), "MF_MUSIC_SPEED");
+  EXPECT_STREQ(MediaFromName(MediaFrom::kStream), "");
+  EXPECT_STREQ(MediaFromName(MediaFrom(-1)), "");
+}
+
+TEST(MediaNamesTest, CompatibilityModeIsForLocalFilesBeforeRealPlayer10_0_1) {
+  struct Case {
+    int32_t version;
+    const char* url;
+    bool on;
+  };
+  const Case cases[] = {
+      {0, "D:\\a.avi", true},
+      {0x0A000000, "D:\\a.avi", true},
+      {0x0A000100, "D:\\a.avi", false},
+      {0x0B000000, "D:\\a.avi", false},
+      // The comparison is signed: a version with its top bit set counts as old.
+      {int32_t(0x80000000), "D:\\a.avi", true},
+      {0, "http://srv/a.avi", false},
+      {0, "RTSP://srv/a.rm", false},
+      {0, "mms://srv/a.wmv", false},
+      {0, "https://srv/a.avi", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.version << " " << c.url);
+    EXPECT_EQ(CompatibilityMode(c.version, c.url), c.on);
+  }
+}
+
 }  // namespace
 }  // namespace ovix::player
 

@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
+#include "tests/support/process.h"
 #include "tests/support/wait.h"
 
 // The player's modes, menus and dialogs, driven by real mouse and key input under a window
@@ -209,6 +210,75 @@ TEST_F(PlayerModesTest, NativeAndDoubleSizeFollowThePicture) {
   })) << Text(RectOf(player.main()));
   EXPECT_TRUE(Shows(player, kBlue));
   SaveScreenshot(L"player_panel_shown_again");
+}
+
+// The icon strip of the video menu's first item, native size, where its radio mark shows.
+ovix::test::Pixels NativeSizeMark(const Player& player) {
+  HWND video = FindWindowExW(player.main(), nullptr, kVideoClass, nullptr);
+  const RECT area = RectOf(video);
+  ovix::test::Click(POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2},
+                    ovix::test::Button::kRight);
+  HWND menu = nullptr;
+  EXPECT_TRUE(WaitUntil([&] {
+    menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu);
+  }));
+  PumpFor(std::chrono::milliseconds(300));
+  const RECT popup = RectOf(menu);
+  const ovix::test::Pixels strip =
+      ovix::test::Capture(RECT{popup.left + 3, popup.top + 3, popup.left + 22, popup.top + 20});
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }));
+  return strip;
+}
+
+TEST_F(PlayerModesTest, AStartWithAFileTakesThePictureSizeWhileThePanelIsHidden) {
+  WriteSettings({{"ChannelList-Visible", "0"}});
+  const Player player(Quoted(FixturePath(L"long_blue.avi")));
+  ASSERT_TRUE(player.found());
+  // The picture is 160 by 120: the window is its least width and the picture's height, and the
+  // picture fills the middle of the video window.
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT r = RectOf(player.main());
+    return r.right - r.left == 380 && r.bottom - r.top == 120 + 95;
+  })) << Text(RectOf(player.main()));
+  EXPECT_TRUE(WaitUntil([&] { return player.ShareOf(kBlue) > 0.35; }));
+  SaveScreenshot(L"player_native_size_at_start");
+}
+
+TEST_F(PlayerModesTest, AHandedOverItemKeepsTheWindowsSizeAndItsOpenClearsTheSizeMark) {
+  WriteSettings({{"ChannelList-Visible", "0"}});
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  PressKeys({VK_CONTROL, '1'});
+  RECT sized{};
+  ASSERT_TRUE(WaitUntil([&] {
+    sized = RectOf(player.main());
+    return sized.right - sized.left != 735;
+  })) << Text(sized);
+  const ovix::test::Pixels marked = NativeSizeMark(player);
+
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                   Quoted(FixturePath(L"long_blue.avi")));
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  ASSERT_TRUE(Shows(player, kBlue));
+  PumpFor(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(Same(RectOf(player.main()), sized)) << Text(RectOf(player.main()));
+  Focus(player);
+  const ovix::test::Pixels cleared = NativeSizeMark(player);
+  EXPECT_FALSE(cleared == marked);
+  SaveScreenshot(L"player_size_mark_cleared");
+
+  // Marked again by the command, the same as before the open.
+  Focus(player);
+  PressKeys({VK_CONTROL, '1'});
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT r = RectOf(player.main());
+    return r.right - r.left == 380 && r.bottom - r.top == 120 + 95;
+  })) << Text(RectOf(player.main()));
+  Focus(player);
+  EXPECT_TRUE(NativeSizeMark(player) == marked);
 }
 
 TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMoved) {

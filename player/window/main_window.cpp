@@ -546,10 +546,7 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case kProcessCommandLine:
       DebugLog("OVIX: Handle WM_PROCESS_COMMANDLINE message.");
-      if (!saved_command_line_.empty()) {
-        COPYDATASTRUCT data{0, DWORD(saved_command_line_.size() + 1), saved_command_line_.data()};
-        SendMessageW(window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-      }
+      CommandLineHandover(window(), saved_command_line_, true);
       return 0;
     case kOpenMediaAsync:
       DebugLog("OVIX: Handle WM_OPENMEDIA_ASYNC message, call OpenMedia().");
