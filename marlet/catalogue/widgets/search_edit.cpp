@@ -198,6 +198,14 @@ void CVrnSearchEditCtrl::OnSelectionChanged() {
 
 void CVrnSearchEditCtrl::OnSuggestions(const SearchSuggestions* answer) {
   const HWND list = drop_down();
+  // An answer to an earlier text, overtaken by the user's typing (or by the cache's answer to the
+  // text typed since), is kept for that text but leaves the suggestions shown alone.
+  if (answer && answer->text != keyword_) {
+    const HWND focus = GetFocus();
+    if (!answer->words.empty() && (focus == edit() || focus == list))
+      cache_.try_emplace(answer->text, answer->words);
+    return;
+  }
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   if (!answer || answer->words.empty()) {
     HideSuggestions();

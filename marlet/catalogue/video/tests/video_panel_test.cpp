@@ -3,7 +3,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "common/base/file.h"
 #include "common/base/ini_file.h"
@@ -430,12 +432,16 @@ TEST_F(VideoPanelTest, SuggestionsShowSortedComeAgainFromTheCacheAndLeadToASearc
   test::HttpServer server;
   std::mutex mutex;
   std::vector<std::string> asked;
+  // The answer for "a" is held back until the text typed after it has been answered.
+  std::atomic<bool> answer_a{false};
   server.Route("/lumo_complete", [&](const test::HttpRequest& request) {
     const std::string text = request.Query("ac");
     {
       const std::lock_guard lock(mutex);
       asked.push_back(text + " " + request.Query("from"));
     }
+    for (int wait = 0; text == "a" && !answer_a && wait < 600; ++wait)
+      std::this_thread::sleep_for(100ms);
     return test::HttpResponse{.body = "<Suggest><SuggestWord>" + text + "2</SuggestWord>" +
                                       "<SuggestWord>" + text + "1</SuggestWord></Suggest>"};
   });
@@ -484,6 +490,12 @@ TEST_F(VideoPanelTest, SuggestionsShowSortedComeAgainFromTheCacheAndLeadToASearc
   }));
   test::PumpFor(300ms);
   EXPECT_EQ(asked_count(), before + 1);
+  // The late answer for "a" is kept for "a" and leaves the suggestions for "ab" in place.
+  answer_a = true;
+  ASSERT_TRUE(test::WaitUntil([&] { return edit.CachedSuggestions(L"a") != nullptr; }));
+  test::PumpFor(200ms);
+  EXPECT_TRUE(IsWindowVisible(list));
+  EXPECT_EQ(Entries(list), (std::vector<std::wstring>{L"ab1", L"ab2"}));
 
   // A click on a suggestion searches for it.
   RECT second{};
