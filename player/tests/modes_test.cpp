@@ -56,15 +56,6 @@ HWND Panel(const Player& player) {
   return FindTopLevel(kPanelTitle);
 }
 
-HWND WaitForDialog(const wchar_t* title) {
-  HWND dialog = nullptr;
-  const bool shown = WaitUntil([&] {
-    dialog = FindWindowW(L"#32770", title);
-    return dialog && IsWindowVisible(dialog);
-  });
-  return shown ? dialog : nullptr;
-}
-
 // The width of a five-frame button strip of the skin, as its window lays it out.
 int ButtonWidth(const wchar_t* name) {
   const std::wstring path = ovix::base::ProgramFolder() + L"Skin\\" + name + L".bmp";
