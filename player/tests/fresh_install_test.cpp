@@ -142,7 +142,8 @@ TEST(FreshInstallTest, EveryPanelAndDialogAnswersWithNoServerSet) {
                              Press{{500, 200}, ovix::test::Button::kRight, L"picture_menu"},
                              Press{{48, 401}, ovix::test::Button::kLeft, L"add_menu"},
                              Press{{98, 401}, ovix::test::Button::kLeft, L"delete_menu"},
-                             Press{{100, 200}, ovix::test::Button::kRight, L"playlist_menu"}}) {
+                             Press{{100, 200}, ovix::test::Button::kRight, L"playlist_menu"},
+                             Press{{130, 401}, ovix::test::Button::kLeft, L"mode_menu"}}) {
     SetForegroundWindow(main);
     PumpFor(300ms);
     const POINT at{press.at.x < 0 ? frame.right + press.at.x : frame.left + press.at.x,
@@ -164,6 +165,34 @@ TEST(FreshInstallTest, EveryPanelAndDialogAnswersWithNoServerSet) {
     EXPECT_TRUE(Answers(main)) << press.name;
   }
   SaveScreenshot(L"fresh_buttons");
+  // Full screen with nothing in it, and back.
+  Click(POINT{frame.left + 714, frame.top + 393});
+  PumpFor(1000ms);
+  SaveScreenshot(L"fresh_full_screen");
+  EXPECT_TRUE(Answers(main));
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT now = ovix::ui::WindowRect(main);
+    return EqualRect(&now, &frame) != FALSE;
+  }));
+  // The split bar's arrow hides the panel and brings it back.
+  Click(POINT{frame.left + 237, frame.top + 209});
+  EXPECT_TRUE(WaitUntil([&] { return ovix::ui::WindowRect(main).left > frame.left; }));
+  PumpFor(500ms);
+  SaveScreenshot(L"fresh_without_panel");
+  Click(POINT{ovix::ui::WindowRect(main).left + 2, frame.top + 209});
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT now = ovix::ui::WindowRect(main);
+    return EqualRect(&now, &frame) != FALSE;
+  }));
+  SaveScreenshot(L"fresh_panel_again");
+  EXPECT_TRUE(Answers(main));
+  // The gear opens the options.
+  Click(POINT{frame.left + 668, frame.top + 393});
+  dialog = WaitForDialog(L"设置");
+  EXPECT_TRUE(dialog);
+  if (dialog) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  PumpFor(500ms);
   Click(POINT{frame.left + 375, frame.top + 393});
   dialog = WaitForDialog(L"打开媒体文件");
   EXPECT_TRUE(dialog);
