@@ -179,6 +179,9 @@ void PlayerApp::SetFullScreen(bool on) {
     ShowFullScreenControls(true);
     SkinWindow::OnSize(w, h);
     menus_.CheckSizeItems(ID_VIEW_FULL_SCREEN);
+    // The keyboard may have been in the panel, now hidden: Esc and the other keys belong to the
+    // picture while it fills the screen.
+    SetFocus(window());
     return;
   }
   full_screen_ = false;

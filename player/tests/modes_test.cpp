@@ -9,6 +9,7 @@
 #include "common/base/text.h"
 #include "common/ui/window.h"
 #include "player/tests/running_player.h"
+#include "tests/support/child_windows.h"
 #include "tests/support/files.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
@@ -55,15 +56,6 @@ HWND MiniWindow() {
 HWND Panel(const Player& player) {
   if (HWND inside = FindWindowExW(player.main(), nullptr, kMainClass, kPanelTitle)) return inside;
   return FindTopLevel(kPanelTitle);
-}
-
-HWND WaitForDialog(const wchar_t* title) {
-  HWND dialog = nullptr;
-  const bool shown = WaitUntil([&] {
-    dialog = FindWindowW(L"#32770", title);
-    return dialog && IsWindowVisible(dialog);
-  });
-  return shown ? dialog : nullptr;
 }
 
 // The width of a five-frame button strip of the skin, as its window lays it out.
@@ -154,6 +146,37 @@ TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
   PressKeys({VK_ESCAPE});
   EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
       << Text(RectOf(player.main()));
+}
+
+TEST_F(PlayerModesTest, EscLeavesFullScreenEnteredByItsButtonWhileThePanelHasTheKeyboard) {
+  const Player player(L"");
+  ASSERT_TRUE(player.found());
+  Focus(player);
+  const RECT before = RectOf(player.main());
+  // Text typed into the panel's search edit, which Esc would empty.
+  HWND edit = nullptr;
+  for (HWND candidate : ovix::test::ChildrenOfClass(Panel(player), L"Edit")) {
+    if (IsWindowVisible(candidate)) edit = candidate;
+  }
+  ASSERT_TRUE(edit);
+  const RECT edit_rect = RectOf(edit);
+  ovix::test::Click(POINT{edit_rect.left + 20, (edit_rect.top + edit_rect.bottom) / 2});
+  ovix::test::TypeText(L"moon");
+  ASSERT_TRUE(WaitUntil([&] { return ovix::ui::WindowText(edit) == L"moon"; }));
+  // The full-screen button, at the right end of the control bar.
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  POINT button{client.right - 21, client.bottom - 27};
+  ClientToScreen(player.main(), &button);
+  ovix::test::Click(button);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  ASSERT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), screen); }))
+      << Text(RectOf(player.main()));
+  PumpFor(std::chrono::milliseconds(300));
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
+      << Text(RectOf(player.main()));
+  EXPECT_EQ(ovix::ui::WindowText(edit), L"moon");
 }
 
 TEST_F(PlayerModesTest, AButtonShowsItsTipWhileTheMouseRestsOnIt) {

@@ -79,6 +79,16 @@ inline bool Shows(const Player& player, COLORREF colour,
   return WaitUntil([&] { return player.ShareOf(colour) > 0.5; }, deadline);
 }
 
+// The player's dialog of that title, once it shows; null when it does not.
+inline HWND WaitForDialog(const wchar_t* title) {
+  HWND dialog = nullptr;
+  const bool shown = WaitUntil([&] {
+    dialog = FindWindowW(L"#32770", title);
+    return dialog && IsWindowVisible(dialog);
+  });
+  return shown ? dialog : nullptr;
+}
+
 // Well within the time that playing on by itself would take to change the picture.
 constexpr std::chrono::seconds kPrompt{10};
 
