@@ -22,10 +22,6 @@ int Id(DWORD id) {
   return static_cast<int>(id);
 }
 
-unsigned Address(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 }  // namespace
 
 CCommonThread::CCommonThread() : stop_(base::Event::Kind::kManualReset) {}
