@@ -138,20 +138,17 @@ bool CDataCenterThread::LoadStatic() {
         base::ToNarrow(file_to_load_));
     return false;
   }
-  for (const std::string_view text : SplitStaticDataLines(base::AsText(*content))) {
-    const std::optional<StaticDataLine> line = ParseStaticDataLine(text);
-    if (!line) continue;
-    Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, strLine is %s", std::string(text));
-    if (const auto* string = std::get_if<std::string>(&line->value)) {
+  for (const StaticDataLine& line : ParseStaticDataFile(base::AsText(*content))) {
+    if (const auto* string = std::get_if<std::string>(&line.value)) {
       Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, BSTR KEY name is %d, val is %s",
-          static_cast<int>(line->key), *string);
+          static_cast<int>(line.key), *string);
       const com::Variant value = com::Variant::Text(base::ToWide(*string));
-      SetValue(line->key, value.get());
+      SetValue(line.key, value.get());
     } else {
-      const uint32_t integer = std::get<uint32_t>(line->value);
+      const uint32_t integer = std::get<uint32_t>(line.value);
       Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, UINT KEY name is %d, val is %d",
-          static_cast<int>(line->key), static_cast<int>(integer));
-      SetValue(line->key, com::Variant::Integer(VT_UI4, integer).get());
+          static_cast<int>(line.key), static_cast<int>(integer));
+      SetValue(line.key, com::Variant::Integer(VT_UI4, integer).get());
     }
   }
   return true;
