@@ -27,10 +27,6 @@ std::array<uint8_t, kPeerIdFieldSize> FetchPeerId() {
   return field;
 }
 
-unsigned Address(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 }  // namespace
 
 CCmdSender& CCmdSender::Instance() {

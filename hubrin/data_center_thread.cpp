@@ -8,6 +8,7 @@
 #include "hubrin/io_exception.h"
 #include "hubrin/log_wrapper.h"
 #include "hubrin/static_data_line.h"
+#include "hubrin/thread_switch.h"
 #include "hubrin/utility.h"
 
 namespace ovix::hubrin {
@@ -20,10 +21,6 @@ std::unique_ptr<CDataCenterThread>& TheThread() {
 
 int Id(DWORD id) {
   return static_cast<int>(id);
-}
-
-unsigned Address(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
 }
 
 }  // namespace
@@ -141,20 +138,17 @@ bool CDataCenterThread::LoadStatic() {
         base::ToNarrow(file_to_load_));
     return false;
   }
-  for (const std::string_view text : SplitStaticDataLines(base::AsText(*content))) {
-    const std::optional<StaticDataLine> line = ParseStaticDataLine(text);
-    if (!line) continue;
-    Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, strLine is %s", std::string(text));
-    if (const auto* string = std::get_if<std::string>(&line->value)) {
+  for (const StaticDataLine& line : ParseStaticDataFile(base::AsText(*content))) {
+    if (const auto* string = std::get_if<std::string>(&line.value)) {
       Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, BSTR KEY name is %d, val is %s",
-          static_cast<int>(line->key), *string);
+          static_cast<int>(line.key), *string);
       const com::Variant value = com::Variant::Text(base::ToWide(*string));
-      SetValue(line->key, value.get());
+      SetValue(line.key, value.get());
     } else {
-      const uint32_t integer = std::get<uint32_t>(line->value);
+      const uint32_t integer = std::get<uint32_t>(line.value);
       Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, UINT KEY name is %d, val is %d",
-          static_cast<int>(line->key), static_cast<int>(integer));
-      SetValue(line->key, com::Variant::Integer(VT_UI4, integer).get());
+          static_cast<int>(line.key), static_cast<int>(integer));
+      SetValue(line.key, com::Variant::Integer(VT_UI4, integer).get());
     }
   }
   return true;
@@ -319,87 +313,6 @@ void CDataCenterThread::DrainPort() {
     DiscardOperation(CAsynIOOperation::FromOverlapped(overlapped));
     overlapped = nullptr;
   }
-}
-
-CThreadSwitch& CThreadSwitch::Instance() {
-  // Deliberately never destroyed: operations may still point at it while the process ends.
-  static auto* const instance = new CThreadSwitch;
-  return *instance;
-}
-
-CThreadSwitch::~CThreadSwitch() {
-  Close();
-  DebugOutput("thread_switch decons! _info_map.size() = " + std::to_string(info_map_.size()));
-}
-
-bool CThreadSwitch::Post(SwitchType type, IntegerValues integers, StringValues strings) {
-  const CScopeLock lock(lock_);
-  auto info = std::make_unique<SwitchInfo>(
-      SwitchInfo{.type = type, .integers = std::move(integers), .strings = std::move(strings)});
-  CAsynIOOperation* const operation = CreateOperation(0);
-  info_map_.emplace(operation, std::move(info));
-  operation->simulated = true;
-  if (type == SWITCH_PACKAGE_AND_SEND) {
-    Log(kLogInfo, "[INFO]CThreadSwitch::PreparePackageAndSend, operation_ptr is %08x",
-        Address(operation));
-  }
-  return PostOperation(operation);
-}
-
-void CThreadSwitch::HandleIOComplete(CAsynIOOperation* operation) {
-  std::unique_ptr<SwitchInfo> info;
-  {
-    const CScopeLock lock(lock_);
-    const auto found = info_map_.find(operation);
-    if (found != info_map_.end()) {
-      info = std::move(found->second);
-      info_map_.erase(found);
-    }
-  }
-  DeleteOperation(operation);
-  if (!info) return;
-
-  Log(kLogInfo, "the thread id is: %d", Id(GetCurrentThreadId()));
-  switch (info->type) {
-    case SWITCH_PACKAGE:
-      CCmdSender::Instance().Package(info->integers, info->strings);
-      break;
-    case SWITCH_SEND:
-      CCmdSender::Instance().Send();
-      break;
-    case SWITCH_PACKAGE_AND_SEND:
-      CCmdSender::Instance().Package(info->integers, info->strings);
-      CCmdSender::Instance().Send();
-      break;
-    case SWITCH_STOP:
-      stopping_ = true;
-      break;
-  }
-  if (!stopping_) return;
-
-  const CScopeLock lock(lock_);
-  if (!info_map_.empty()) {
-    Log(kLogWarning,
-        "[WARN]CThreadSwitch::HandleIOComplete, m_bStopping is true, _info_map is not empty, "
-        "complete io operation is %08x, left %d op",
-        Address(operation), static_cast<int>(info_map_.size()));
-  } else {
-    Log(kLogInfo,
-        "[INFO]CThreadSwitch::HandleIOComplete, m_bStopping is true, _info_map is empty, create "
-        "OP_NOTIFY_EXIT IO operation");
-  }
-  // The maker lets go of the operation when it goes, and the thread frees it at dispatch.
-  CNullCompMaker maker;
-  CAsynIOOperation* const exit = maker.CreateOperation(0);
-  exit->type = OP_NOTIFY_EXIT;
-  exit->simulated = true;
-  PostOperation(exit);
-}
-
-void CThreadSwitch::Close() {
-  const CScopeLock lock(lock_);
-  for (auto& [operation, info] : info_map_) DeleteOperation(operation);
-  info_map_.clear();
 }
 
 }  // namespace ovix::hubrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <source_location>
 #include <string>
 
@@ -69,5 +70,10 @@ void Log(int level, LogSite site, const Arguments&... arguments) {
 
 // Always written, whether or not there is a sink.
 void DebugOutput(const std::string& text);
+
+// A pointer as the log's %x shows it: its low 32 bits.
+inline unsigned Address(const void* pointer) {
+  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 }  // namespace ovix::hubrin

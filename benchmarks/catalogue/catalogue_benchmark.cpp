@@ -12,6 +12,7 @@
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/wait.h"
 
 namespace ovix {
@@ -26,14 +27,6 @@ constexpr int kSearchChannels = 25;
 constexpr int kMoviesPerChannel = 2000;
 constexpr int kSmallChannel = 500;
 
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"BenchmarkFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(0, 0, 320, 600), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
-
 // A catalogue in the channel list's video tab, loaded.
 struct Catalogue {
   explicit Catalogue(const test::CatalogueShape& shape) {
@@ -47,7 +40,7 @@ struct Catalogue {
 
   test::TemporaryFolder folder;
   marlet::CVideoChannel channel{{.vod_folder = folder.path(), .code_page = base::kCodePageGbk}};
-  Frame frame;
+  test::HostFrame frame{L"BenchmarkFrame", ui::RectAt(0, 0, 320, 600)};
   marlet::CChannelListCtrl window;
 };
 

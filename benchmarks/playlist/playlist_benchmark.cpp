@@ -10,6 +10,7 @@
 #include "common/ui/geometry.h"
 #include "marlet/core/playlist/playlist_panel.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/wait.h"
 
 namespace ovix {
@@ -20,20 +21,12 @@ using benchmark::Milliseconds;
 using benchmark::RatioAtMost;
 using benchmark::Report;
 
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"BenchmarkFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(0, 0, 320, 600), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
-
 struct Panel {
   explicit Panel(const std::wstring& settings) {
     panel.Create(frame.window(), ui::ClientRect(frame.window()), settings);
     ShowWindow(panel.window(), SW_SHOW);
   }
-  Frame frame;
+  test::HostFrame frame{L"BenchmarkFrame", ui::RectAt(0, 0, 320, 600)};
   marlet::CVrnPlaylistCtrl panel;
 };
 

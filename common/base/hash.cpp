@@ -75,10 +75,4 @@ std::optional<Bytes> HashOpenFile(HashAlgorithm algorithm, File& file) {
   return std::nullopt;
 }
 
-std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path) {
-  File file = File::OpenForReading(path);
-  if (!file) return std::nullopt;
-  return HashOpenFile(algorithm, file);
-}
-
 }  // namespace ovix::base

@@ -30,7 +30,6 @@ class Hasher {
 };
 
 Bytes Hash(HashAlgorithm algorithm, ByteSpan bytes);
-std::optional<Bytes> HashFile(HashAlgorithm algorithm, const std::wstring& path);
 // From the start of a file that is already open.
 std::optional<Bytes> HashOpenFile(HashAlgorithm algorithm, File& file);
 

@@ -19,7 +19,6 @@ class Lock {
   Lock& operator=(const Lock&) = delete;
 
   void lock() { AcquireSRWLockExclusive(&lock_); }
-  bool try_lock() { return TryAcquireSRWLockExclusive(&lock_) != 0; }
   void unlock() { ReleaseSRWLockExclusive(&lock_); }
 
  private:

@@ -43,15 +43,10 @@ class [[nodiscard]] ScopeExit {
   explicit ScopeExit(Function function) : function_(std::move(function)) {}
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() {
-    if (armed_) function_();
-  }
-
-  void Dismiss() { armed_ = false; }
+  ~ScopeExit() { function_(); }
 
  private:
   Function function_;
-  bool armed_ = true;
 };
 
 }  // namespace ovix::base

@@ -15,7 +15,6 @@ using UniqueFont = base::UniqueResource<HFONT, &DeleteObject>;
 using UniquePen = base::UniqueResource<HPEN, &DeleteObject>;
 using UniqueRegion = base::UniqueResource<HRGN, &DeleteObject>;
 using UniqueDc = base::UniqueResource<HDC, &DeleteDC>;
-using UniqueIcon = base::UniqueResource<HICON, &DestroyIcon>;
 using UniqueMenu = base::UniqueResource<HMENU, &DestroyMenu>;
 using UniqueImageList = base::UniqueResource<HIMAGELIST, &ImageList_Destroy>;
 

@@ -27,10 +27,6 @@ ServerModule::~ServerModule() {
   running_module = nullptr;
 }
 
-ServerModule* TheServerModule() {
-  return running_module;
-}
-
 void SignalExit() {
   if (running_module) running_module->SignalExit();
 }

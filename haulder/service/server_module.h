@@ -44,7 +44,6 @@ class ServerModule {
   base::Worker monitor_;
 };
 
-ServerModule* TheServerModule();
 // Signals the exit event of the running module, if there is one.
 void SignalExit();
 

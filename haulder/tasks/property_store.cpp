@@ -50,11 +50,6 @@ int CPropertyStore::IndexOf(uint32_t id, const PropertyDescriptor** found) {
   return -1;
 }
 
-const PropertyDescriptor* CPropertyStore::FindRow(uint32_t id) {
-  const PropertyDescriptor* row = nullptr;
-  return IndexOf(id, &row) < 0 ? nullptr : row;
-}
-
 bool CPropertyStore::Set(uint32_t id, const VARIANT& value, bool store) {
   const PropertyDescriptor* row = nullptr;
   const int index = IndexOf(id, &row);

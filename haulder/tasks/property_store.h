@@ -50,7 +50,6 @@ class CPropertyStore {
   bool Get(uint32_t id, VARIANT& out);
   // The row's kept value, or null.
   VARIANT* FindSlot(uint32_t id);
-  const PropertyDescriptor* FindRow(uint32_t id);
 
   // Walks every row of the chain in order.
   template <class Visit>

@@ -28,7 +28,6 @@ class CVrnBalloonTip : public ui::Window {
   void ShowAt(POINT point, const std::wstring& text);
 
   int alpha() const { return alpha_; }
-  bool ticked() const { return ticked_; }
   RECT check_area() const { return check_area_; }
 
  private:

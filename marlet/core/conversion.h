@@ -26,12 +26,6 @@ struct CUtil {
   static bool AnsiToUnicode(std::string_view text, std::wstring& out);
   static bool UnicodeToAnsi(std::wstring_view text, std::string& out);
 };
-inline bool AnsiToWide(std::string_view text, std::wstring& out) {
-  return CUtil::AnsiToUnicode(text, out);
-}
-inline bool WideToAnsi(std::wstring_view text, std::string& out) {
-  return CUtil::UnicodeToAnsi(text, out);
-}
 
 // Both end the text at its first zero.
 void WideToUtf8(std::wstring_view text, std::string& out);

@@ -16,8 +16,6 @@ class CVrnHttpDownload {
 
   virtual int Start() { return 1; }
   virtual void Stop() {}
-  virtual bool IsUrlValid(const std::wstring& url) const { return !url.empty(); }
-  virtual bool IsTargetValid(const std::wstring& folder) const { return !folder.empty(); }
 
   // The window that receives the results, where the downloader posts any.
   void SetOwnerWindow(HWND window) { owner_window_ = window; }

@@ -204,12 +204,4 @@ void CSerialDownload::StopTask() {
   DebugPrint(L"[CVrnHttpDownload::StopTask] : end");
 }
 
-bool CSerialDownload::IsUrlValid(const std::wstring& url) const {
-  return IsHttpUrl(url);
-}
-
-bool CSerialDownload::IsTargetValid(const std::wstring& folder) const {
-  return IsExistingFolder(folder);
-}
-
 }  // namespace ovix::marlet

@@ -33,10 +33,6 @@ class CSerialDownload : public CVrnHttpDownload {
 
   int Start() override { return StartDownloadTask(); }
   void Stop() override { StopTask(); }
-  // Only http urls, in any case.
-  bool IsUrlValid(const std::wstring& url) const override;
-  // An existing folder.
-  bool IsTargetValid(const std::wstring& folder) const override;
 
  private:
   struct Queue;

@@ -1,17 +1,6 @@
 #include "marlet/core/xml_node.h"
 
-#include "common/com/bstr.h"
-
 namespace ovix::marlet {
-
-bool BstrCompare(BSTR a, BSTR b) {
-  return VarBstrCmp(a, b, LOCALE_USER_DEFAULT, 0) == static_cast<HRESULT>(VARCMP_EQ);
-}
-
-bool BstrEquals(BSTR name, const wchar_t* literal) {
-  const com::Bstr copy(literal);
-  return BstrCompare(name, copy.get());
-}
 
 std::wstring EscapeAmpersands(std::wstring_view text) {
   constexpr std::wstring_view kOpen = L"<![CDATA[";
@@ -54,12 +43,6 @@ bool XmlNode::GetNodeName(std::wstring& out) const {
   out.clear();
   if (!node_) return false;
   out = node_.name();
-  return true;
-}
-
-bool XmlNode::GetNodeType(DOMNodeType& out) const {
-  if (!node_) return false;
-  out = node_.type();
   return true;
 }
 

@@ -13,10 +13,6 @@
 
 namespace ovix::marlet {
 
-// Case-sensitive; a null BSTR equals an empty one.
-bool BstrCompare(BSTR a, BSTR b);
-bool BstrEquals(BSTR name, const wchar_t* literal);
-
 // Every '&' outside CDATA sections written as "&amp;": the online answers hold raw '&' in their
 // urls, so an entity reference in them stays literal.
 std::wstring EscapeAmpersands(std::wstring_view text);
@@ -34,7 +30,6 @@ class XmlNode {
   virtual bool LoadXML(std::wstring_view text, std::wstring_view root_name);
 
   bool GetNodeName(std::wstring& out) const;
-  bool GetNodeType(DOMNodeType& out) const;
   // The text of the last child of that type; an element without children gives an empty text.
   // False when neither holds.
   bool GetChildText(std::wstring& out) const;

@@ -88,7 +88,6 @@ class MediaGraph {
 
   void SetVolume(LONG level);
   SIZE VideoSize() const;
-  bool has_video() const { return has_video_; }
   // Keeps the picture's aspect in the owner's client area, with black around it.
   void FitVideo(const RECT& client);
 

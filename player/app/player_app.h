@@ -36,7 +36,6 @@ inline constexpr wchar_t kMiniTitle[] = L"Morvane Lumo (迷你模式)";
 inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\Quillon Network\\Ovix";
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT kTickPeriodMs = 200;
-inline constexpr int kDefaultWidth = 735;
 inline constexpr int kDefaultHeight = 420;
 // The least the video area and the control bar keep beside an embedded panel.
 inline constexpr int kMinimumWidth = 380;
@@ -106,7 +105,6 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void OnPanelClosed();
   void OnSplitDragged(int panel_width);
   // The panel's width while embedded and shown, else 0.
-  int EmbeddedPanelWidth() const;
   int PanelMinWidth() const;
   bool panel_left() const { return panel_left_; }
   bool play_enabled() const { return play_enabled_; }

@@ -26,7 +26,6 @@ struct Registry {
   int snap_distance = 20;
   SkinWindow* primary = nullptr;
   std::vector<SkinWindow*> group;
-  int group_moves = 0;
 };
 
 Registry& Windows() {

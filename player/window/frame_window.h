@@ -65,7 +65,6 @@ class SkinWindow : public ui::Window {
   // True when the window had to grow.
   bool SetMinSize(int width, int height);
   int min_width() const { return min_width_; }
-  int min_height() const { return min_height_; }
   int width() const { return width_; }
   int height() const { return height_; }
   RECT WindowRect() const;
@@ -95,7 +94,6 @@ class SkinWindow : public ui::Window {
 
   SkinElementList& elements() { return elements_; }
   SkinButton& close_button() { return close_; }
-  SkinButton& maximize_button() { return maximize_; }
   SkinButton& minimize_button() { return minimize_; }
   const FrameSkin& frame() const { return *frame_; }
 

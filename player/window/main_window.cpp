@@ -203,11 +203,6 @@ bool PlayerApp::PanelShown() const {
          menus_.panel_checked();
 }
 
-int PlayerApp::EmbeddedPanelWidth() const {
-  if (dock_mode_ || !panel_ || !panel_->window() || !PanelShown()) return 0;
-  return panel_->width();
-}
-
 int PlayerApp::PanelMinWidth() const {
   return ChannelPanel::kMinWidth;
 }

@@ -92,13 +92,4 @@ uint64_t get_file_size_by_name(const std::string& path) {
   return uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow;
 }
 
-std::string get_module_folder() {
-  wchar_t name[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, name, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) throw dc_exception("cannot read the program's name");
-  std::wstring folder(name, length);
-  folder.erase(folder.find_last_of(L'\\') + 1);
-  return base::ToNarrow(folder);
-}
-
 }  // namespace ovix::skiffen

@@ -42,7 +42,4 @@ cid_bytes sha1_of_buffer(std::span<const uint8_t> bytes);
 // `kNoFileSize` when nothing of that name is found.
 uint64_t get_file_size_by_name(const std::string& path);
 
-// The host program's folder, ending in a backslash.
-std::string get_module_folder();
-
 }  // namespace ovix::skiffen

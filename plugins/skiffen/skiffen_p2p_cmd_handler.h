@@ -43,8 +43,6 @@ class skiffen_p2p_cmd_handler : public asyn_io_handler {
   int write(const p2p_cmd* cmd);
   void close() override;
 
-  state current_state() const { return state_; }
-
   void operation_complete(asyn_io_operation* operation_ptr) override;
 
  private:

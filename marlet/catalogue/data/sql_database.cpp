@@ -242,7 +242,7 @@ bool SqlDatabase::Open(std::string_view utf8_file_name) {
     throw SqlException(result, text);
   }
   connection_ = connection;
-  sqlite->busy_timeout(connection_, busy_timeout_);
+  sqlite->busy_timeout(connection_, kDefaultBusyTimeout);
   open_ = true;
   file_name_ = name;
   return true;
@@ -252,11 +252,6 @@ void SqlDatabase::Close() {
   if (connection_) sqlite_->close(std::exchange(connection_, nullptr));
   open_ = false;
   file_name_.clear();
-}
-
-void SqlDatabase::SetBusyTimeout(int milliseconds) {
-  busy_timeout_ = milliseconds;
-  if (connection_) sqlite_->busy_timeout(connection_, milliseconds);
 }
 
 SqlResultSet SqlDatabase::Query(std::string_view utf8_sql) {

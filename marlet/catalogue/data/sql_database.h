@@ -87,7 +87,6 @@ class SqlDatabase {
   // refuses the file; the refused connection is closed again.
   bool Open(std::string_view utf8_file_name);
   void Close();
-  void SetBusyTimeout(int milliseconds);
   SqlResultSet Query(std::string_view utf8_sql);
 
   bool is_open() const { return open_; }
@@ -98,7 +97,6 @@ class SqlDatabase {
 
   std::string file_name_;
   sqlite3* connection_ = nullptr;
-  int busy_timeout_ = kDefaultBusyTimeout;
   bool open_ = false;
   const SqliteFunctions* sqlite_ = nullptr;
 };

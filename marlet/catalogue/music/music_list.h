@@ -176,7 +176,6 @@ class CMusicList : public ui::Window {
   void OnListDoubleClick(UINT message, WPARAM wparam, LPARAM lparam);
   void OnListKey(WPARAM key);
   void OnListContextMenu(UINT message, WPARAM wparam, LPARAM lparam);
-  void ShowRowTip(int row, POINT screen);
   void ShowMusicTip(int row);
   void HideTip();
 

@@ -127,7 +127,6 @@ class CTreeListView : public ui::Window {
   void DeleteAllItems();
 
   CVrnMovieTip& movie_tip() { return tip_; }
-  HTREEITEM hover_item() const { return hover_; }
   // The rows that hold cells, for a check that deleting frees them.
   size_t row_count() const { return cells_.size(); }
 

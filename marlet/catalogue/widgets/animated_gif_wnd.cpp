@@ -71,17 +71,6 @@ bool CAnimatedGifWnd::LoadFromResource(const wchar_t* name, const wchar_t* type)
   return LoadFromBytes({static_cast<const uint8_t*>(bytes), size});
 }
 
-bool CAnimatedGifWnd::LoadFromMemory(HGLOBAL block, size_t size) {
-  if (!block) return false;
-  const void* bytes = GlobalLock(block);
-  if (!bytes) return false;
-  // Never past the block, whatever the caller says.
-  size = std::min<size_t>(size, GlobalSize(block));
-  const bool loaded = LoadFromBytes({static_cast<const uint8_t*>(bytes), size});
-  GlobalUnlock(block);
-  return loaded;
-}
-
 bool CAnimatedGifWnd::LoadFromBytes(std::span<const uint8_t> bytes) {
   Clear();
   const std::optional<GifScreen> screen = ReadGifScreen(bytes);

@@ -37,7 +37,6 @@ class CAnimatedGifWnd : public ui::Window {
   bool Create(HWND parent, DWORD style = 0);
   // A resource of this module, as a GIF file or another picture. True when a picture is ready.
   bool LoadFromResource(const wchar_t* name, const wchar_t* type);
-  bool LoadFromMemory(HGLOBAL block, size_t size);
   bool LoadFromBytes(std::span<const uint8_t> bytes);
   // Starts the animation, or draws a still picture (true).
   bool Play();

@@ -114,7 +114,6 @@ class Playlist {
 
   int play_mode() const { return play_mode_; }
   void SetPlayMode(int mode);
-  int play_status() const { return play_status_; }
   void set_play_status(int status) { play_status_ = status; }
 
   bool modified() const { return modified_; }

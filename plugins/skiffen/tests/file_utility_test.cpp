@@ -5,7 +5,6 @@
 #include "common/base/encoding.h"
 #include "common/base/text.h"
 #include "plugins/skiffen/block_size.h"
-#include "plugins/skiffen/hex_text.h"
 #include "tests/support/files.h"
 
 namespace ovix::skiffen {
@@ -98,12 +97,6 @@ TEST(FileUtilityTest, AShortReadIsAFailure) {
   // A new file that exists already is refused.
   win32_file again;
   EXPECT_THROW(again.open(Narrow(folder / L"five.bin"), file_mode::create_new), file_exception);
-}
-
-TEST(FileUtilityTest, TextsOfNumbers) {
-  EXPECT_EQ(byte_to_hex(0x0A), "0A");
-  EXPECT_EQ(u32_to_decimal(4294967295u), "4294967295");
-  EXPECT_EQ(get_module_folder().back(), '\\');
 }
 
 }  // namespace

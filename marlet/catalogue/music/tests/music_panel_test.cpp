@@ -90,11 +90,6 @@ class MusicPanelTest : public testing::Test {
                  RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     test::PumpFor(100ms);
   }
-  std::vector<std::wstring> Titles() {
-    std::vector<std::wstring> titles;
-    for (int row = 0; row < music().row_count(); ++row) titles.push_back(MusicRows()[row].title);
-    return titles;
-  }
   POINT PartPoint(int row, int part) {
     Settle();
     const RECT rect = music().RowRect(row);

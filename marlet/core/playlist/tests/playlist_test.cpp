@@ -60,11 +60,6 @@ class PlaylistTest : public testing::Test {
       playlist_.AddItem(url.c_str(), L"");
     }
   }
-  std::wstring Names() const {
-    std::wstring names;
-    for (int row = 0; row < playlist_.count(); ++row) names += playlist_.rows().at(row).text[0];
-    return names;
-  }
   std::wstring NameOfCurrent() const {
     const int row = playlist_.current_row();
     return row < 0 ? L"" : playlist_.rows().at(row).text.substr(0, 1);
