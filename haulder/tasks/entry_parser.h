@@ -9,6 +9,7 @@
 
 #include "common/interfaces/haulder.h"
 #include "haulder/engine/download_engine.h"
+#include "haulder/tasks/entry_text.h"
 
 namespace ovix::haulder {
 
@@ -31,10 +32,5 @@ struct TaskEntryParser {
  private:
   void Parse(const VARIANT& entry, const DownloadEngineTable* engine);
 };
-
-// The texts of a quillon:// link. Decoding stops at the first '=' and at the first byte outside
-// the alphabet; the bytes read as ANSI text, or as UTF-8 when they have no ANSI reading.
-std::wstring DecodeBase64Text(std::wstring_view text);
-std::wstring EncodeBase64Text(std::wstring_view text);
 
 }  // namespace ovix::haulder

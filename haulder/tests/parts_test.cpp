@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "common/base/bytes.h"
 #include "common/base/encoding.h"
 #include "common/base/text.h"
@@ -144,6 +148,18 @@ TEST(Base64TextTest, StopsAtTheFirstCharacterOutsideTheAlphabet) {
   EXPECT_EQ(DecodeBase64Text(L"aGVs bG8="), L"hel");
   EXPECT_EQ(EncodeBase64Text(L"a"), L"YQ==");
   EXPECT_EQ(EncodeBase64Text(L"ab"), L"YWI=");
+}
+
+TEST(EntryParserTest, KeepsTheEngineNamesInsideTheirFields) {
+  std::vector<uint8_t> record(dunmere::kUrlRecordSize + 4, 'n');
+  for (const uint32_t length : {0u, 7u, 1024u, 1025u, 0xFFFFFFFFu}) {
+    std::memcpy(record.data() + 1044, &length, 4);
+    EXPECT_EQ(UrlRecordNamePath(record).size(), std::min(length, 1024u));
+  }
+  const char name[8] = "a.b";
+  EXPECT_EQ(EngineFileName(name, 3), "a.b");
+  EXPECT_EQ(EngineFileName(name, -1), "");
+  EXPECT_EQ(EngineFileName(name, 100).size(), sizeof name);
 }
 
 TEST(HexTextTest, RefusesWhatDoesNotFit) {
