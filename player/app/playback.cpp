@@ -222,7 +222,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       if (mini_) mini_->SetCaption(kMiniTitle);
       SetInfoText(L"准备就绪");
       if (video_) InvalidateRect(video_->window(), nullptr, TRUE);
-      SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, screen_saver_was_active_, nullptr, 0);
+      screen_saver_.Restore();
       break;
     case PlayState::kOpening:
       play_button_.SetImage(&play_);
@@ -261,17 +261,10 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       UpdateInfoText();
       if (advert_window_) ShowWindow(advert_window_, SW_HIDE);
       StopAdvertPlayer();
-      if (playing) {
-        BOOL active = FALSE;
-        SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
-        if (active) {
-          screen_saver_was_active_ = TRUE;
-          SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
-        }
-      } else if (screen_saver_was_active_) {
-        SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
-        screen_saver_was_active_ = FALSE;
-      }
+      if (playing)
+        screen_saver_.Suppress();
+      else
+        screen_saver_.Restore();
       break;
     }
     default:

@@ -14,6 +14,7 @@
 #include "player/app/command_line.h"
 #include "player/app/recent_files.h"
 #include "player/app/recent_urls.h"
+#include "player/app/screen_saver.h"
 #include "player/app/statistics.h"
 #include "player/download/codec_update.h"
 #include "player/download/download_control.h"
@@ -283,7 +284,7 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   int tick_ = 0;
   int skip_step_ = 5;
   int muted_volume_ = -1;
-  BOOL screen_saver_was_active_ = FALSE;
+  ScreenSaverGuard screen_saver_;
 
   // Window modes.
   bool dock_mode_ = true;

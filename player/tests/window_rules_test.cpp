@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "player/app/recent_urls.h"
+#include "player/app/screen_saver.h"
 #include "player/skin/skin_element.h"
 #include "player/skin/volume_level.h"
 #include "player/window/dialogs.h"
@@ -162,6 +163,48 @@ TEST(ControlRulesTest, VolumePicturesSkipStepScrollAndPopupKeys) {
   EXPECT_EQ(MenuItemSize(0).cy, 10);
   EXPECT_EQ(MenuItemSize(6).cy, 22);
   EXPECT_EQ(MenuItemSize(6).cx, 64);
+}
+
+bool ScreenSaverActive() {
+  BOOL active = FALSE;
+  SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+  return active != FALSE;
+}
+
+void SetScreenSaverActive(bool active) {
+  SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, active, nullptr, 0);
+}
+
+TEST(ScreenSaverGuardTest, SwitchesOnlyAnActiveScreenSaverOffAndGivesBackWhatItTook) {
+  const bool before = ScreenSaverActive();
+  SetScreenSaverActive(true);
+  ASSERT_TRUE(ScreenSaverActive());
+  {
+    ScreenSaverGuard guard;
+    // A stop before anything played leaves the user's setting alone.
+    guard.Restore();
+    EXPECT_TRUE(ScreenSaverActive());
+    guard.Suppress();
+    EXPECT_FALSE(ScreenSaverActive());
+    guard.Suppress();
+    guard.Restore();
+    EXPECT_TRUE(ScreenSaverActive());
+    guard.Restore();
+    EXPECT_TRUE(ScreenSaverActive());
+    guard.Suppress();
+  }
+  // The guard's end gives the setting back too.
+  EXPECT_TRUE(ScreenSaverActive());
+
+  SetScreenSaverActive(false);
+  {
+    ScreenSaverGuard guard;
+    guard.Suppress();
+    EXPECT_FALSE(guard.suppressed());
+    guard.Restore();
+    EXPECT_FALSE(ScreenSaverActive());
+  }
+  SetScreenSaverActive(before);
 }
 
 }  // namespace
