@@ -417,6 +417,12 @@ bool CGlobalHandler::LoadGlobalConfig() {
       if (storage_.IsOpen() && !storage_.OpenSub(kConfigStorage, kOpenMode))
         storage_.CreateSub(kConfigStorage, true, kCreateMode);
     }
+    // A file that can be read but not written, as in a read-only folder, keeps its settings.
+    if (!storage_.IsOpen() && attributes != INVALID_FILE_ATTRIBUTES &&
+        storage_.OpenRoot(path_, kReadMode)) {
+      read_only_ = true;
+      storage_.OpenSub(kConfigStorage, kReadMode);
+    }
   }
   LoadAllConfigValues();
   return ReadOwnFileVersion(version_);

@@ -9,6 +9,7 @@
 #include "common/base/file.h"
 #include "common/base/module.h"
 #include "common/com/apartment.h"
+#include "common/com/variant.h"
 #include "haulder/tests/service_client.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
@@ -49,6 +50,10 @@ TEST(ReadOnlyFolderTest, TheServiceServesAndKeepsEveryFile) {
   ASSERT_TRUE(ovix::test::WaitUntil(ServiceRunning));
   {
     Client client;
+    // What the configuration holds is read.
+    com::Variant timeout;
+    ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_ServerTimeOut, timeout.put()), S_OK);
+    EXPECT_EQ(com::IntegerOf(timeout.get()), 5);
     // The value is taken, though it cannot be kept.
     EXPECT_EQ(client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
                                                 com::Variant::Integer(VT_I4, 9).get()),
