@@ -84,6 +84,35 @@ CodecKind FindUnrenderedStream(IGraphBuilder* builder) {
   return found;
 }
 
+std::vector<com::Ptr<IBaseFilter>> FiltersOf(IGraphBuilder* builder) {
+  std::vector<com::Ptr<IBaseFilter>> found;
+  com::Ptr<IEnumFilters> filters;
+  if (FAILED(builder->EnumFilters(filters.put()))) return found;
+  for (com::Ptr<IBaseFilter> filter; filters->Next(1, filter.put(), nullptr) == S_OK;)
+    found.push_back(filter);
+  return found;
+}
+
+CLSID ClassOf(IBaseFilter* filter) {
+  CLSID clsid = CLSID_NULL;
+  if (FAILED(filter->GetClassID(&clsid))) return CLSID_NULL;
+  return clsid;
+}
+
+// The renderers that a graph keeps from item to item: each of them, once made, holds on to a
+// thread or memory of the system for good.
+bool IsKeptRenderer(IBaseFilter* filter) {
+  const CLSID clsid = ClassOf(filter);
+  return clsid == CLSID_VideoRenderer || clsid == CLSID_DSoundRender;
+}
+
+std::wstring NameOf(IBaseFilter* filter) {
+  FILTER_INFO info{};
+  if (FAILED(filter->QueryFilterInfo(&info))) return {};
+  if (info.pGraph) info.pGraph->Release();
+  return info.achName;
+}
+
 // Whether any filter consumes a stream without passing it on.
 bool HasConnectedRenderer(IGraphBuilder* builder) {
   com::Ptr<IEnumFilters> filters;
@@ -232,6 +261,33 @@ std::shared_ptr<MediaGraph> MediaGraph::Create() {
   return graph;
 }
 
+void MediaGraph::Reset() {
+  Close();
+  download_.reset();
+  // Whatever fed the renderers goes; a filter that leaves the graph lets go of its peers.
+  for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
+    if (!IsKeptRenderer(filter.get())) builder_->RemoveFilter(filter.get());
+  }
+  for (const Renderer& renderer : idle_renderers_)
+    builder_->AddFilter(renderer.filter.get(), renderer.name.c_str());
+  idle_renderers_.clear();
+  // The end or failure of the item before must not reach the next one.
+  if (const auto events = builder_.As<IMediaEventEx>()) {
+    long code = 0;
+    LONG_PTR first = 0;
+    LONG_PTR second = 0;
+    while (events->GetEvent(&code, &first, &second, 0) == S_OK)
+      events->FreeEventParams(code, first, second);
+  }
+  control_.reset();
+  seeking_.reset();
+  events_.reset();
+  audio_.reset();
+  video_.reset();
+  video_window_.reset();
+  has_video_ = false;
+}
+
 BuildResult MediaGraph::Build(const std::wstring& source) {
   const HRESULT result = builder_->RenderFile(source.c_str(), nullptr);
   BuildResult outcome;
@@ -270,10 +326,15 @@ BuildResult MediaGraph::BuildFromHttp(const std::wstring& url) {
 }
 
 BuildResult MediaGraph::Finish(BuildResult outcome) {
-  com::Ptr<IBaseFilter> renderer;
-  if (SUCCEEDED(builder_->FindFilterByName(L"Video Renderer", renderer.put()))) {
-    has_video_ = IsConnected(renderer.get());
-    if (!has_video_) builder_->RemoveFilter(renderer.get());
+  // A renderer without a stream would keep the graph from ever ending, so it waits outside.
+  for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
+    if (!IsKeptRenderer(filter.get())) continue;
+    if (IsConnected(filter.get())) {
+      if (ClassOf(filter.get()) == CLSID_VideoRenderer) has_video_ = true;
+      continue;
+    }
+    idle_renderers_.push_back({filter, NameOf(filter.get())});
+    builder_->RemoveFilter(filter.get());
   }
   control_ = builder_.As<IMediaControl>();
   seeking_ = builder_.As<IMediaSeeking>();
@@ -288,6 +349,14 @@ BuildResult MediaGraph::Finish(BuildResult outcome) {
   } else if (outcome.missing_codec != CodecKind::kNone && !HasConnectedRenderer(builder_.get())) {
     // Nothing at all can be played.
     outcome.error = PlayError::kMissingCodec;
+  } else {
+    // A graph that played an item before counts on from where that one stopped.
+    LONGLONG position = 0;
+    if (SUCCEEDED(seeking_->GetCurrentPosition(&position)) && position != 0) {
+      position = 0;
+      seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                             AM_SEEKING_NoPositioning);
+    }
   }
   return outcome;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/base/worker.h"
 #include "common/com/ptr.h"
@@ -53,13 +54,19 @@ BuildResult ClassifyRenderFailure(HRESULT result, bool file_exists);
 
 bool HasSoundDevice();
 
-// One item's DirectShow graph. It is made on the control's thread, so that the video renderer's
+// An item's DirectShow graph. It is made on the control's thread, so that the video renderer's
 // window belongs to that thread, and built by `Build` on a worker; every other method belongs to
-// the control's thread and is called only after the build has succeeded.
+// the control's thread and is called only after the build has succeeded. One graph serves item
+// after item: the system's renderers keep a thread and memory of every one made, so a graph keeps
+// its renderers and hands them to the next build.
 class MediaGraph {
  public:
   // Null when DirectShow cannot make a graph.
   static std::shared_ptr<MediaGraph> Create();
+
+  // Empties the graph for the next build, once no worker builds it any more: everything but its
+  // renderers goes, and the events of the item before are dropped.
+  void Reset();
 
   // Both run on a worker: they may take long, and they are never waited for.
   BuildResult Build(const std::wstring& source);
@@ -100,6 +107,11 @@ class MediaGraph {
   MediaGraph() = default;
   BuildResult Finish(BuildResult outcome);
 
+  struct Renderer {
+    com::Ptr<IBaseFilter> filter;
+    std::wstring name;
+  };
+
   com::Ptr<IGraphBuilder> builder_;
   com::Ptr<IMediaControl> control_;
   com::Ptr<IMediaSeeking> seeking_;
@@ -108,6 +120,8 @@ class MediaGraph {
   com::Ptr<IBasicVideo> video_;
   com::Ptr<IVideoWindow> video_window_;
   std::shared_ptr<Download> download_;
+  // Renderers that the last item did not use, out of the graph so that it runs without them.
+  std::vector<Renderer> idle_renderers_;
   bool has_video_ = false;
 };
 
