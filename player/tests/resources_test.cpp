@@ -1,3 +1,5 @@
+#include "tests/support/resources.h"
+
 #include <windows.h>
 
 #include <dshow.h>
@@ -6,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/base/module.h"
 #include "common/base/settings_store.h"
@@ -13,7 +16,6 @@
 #include "player/res/resource_ids.h"
 #include "player/tests/running_player.h"
 #include "tests/support/files.h"
-#include "tests/support/resources.h"
 #include "tests/support/wait.h"
 
 // Long use of the player leaves what it holds of the system where it was: its threads, handles and
@@ -185,12 +187,10 @@ TEST_F(PlayerResourcesTest, SwitchingModesAgainAndAgainStaysLevel) {
       },
       [&] {
         Command(player, ID_VIEW_MINI_MODE);
-        if (!WaitUntil([&] { return MiniWindow() && IsWindowVisible(MiniWindow()); }))
-          return false;
+        if (!WaitUntil([&] { return MiniWindow() && IsWindowVisible(MiniWindow()); })) return false;
         PostMessageW(MiniWindow(), WM_COMMAND, ID_VIEW_MINI_MODE, 0);
-        return WaitUntil([&] {
-          return IsWindowVisible(player.main()) && !IsWindowVisible(MiniWindow());
-        });
+        return WaitUntil(
+            [&] { return IsWindowVisible(player.main()) && !IsWindowVisible(MiniWindow()); });
       },
       [&] {
         const bool shown = PanelShown(player);

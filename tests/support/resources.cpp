@@ -35,8 +35,8 @@ std::vector<BYTE> ReadHandleTable() {
   std::vector<BYTE> table(1 << 20);
   for (;;) {
     ULONG needed = 0;
-    const NTSTATUS status = NtQuerySystemInformation(
-        kSystemHandleInformation, table.data(), static_cast<ULONG>(table.size()), &needed);
+    const NTSTATUS status = NtQuerySystemInformation(kSystemHandleInformation, table.data(),
+                                                     static_cast<ULONG>(table.size()), &needed);
     if (status == kInfoLengthMismatch) {
       table.resize(table.size() * 2);
       continue;
@@ -60,7 +60,8 @@ int KeyType(const HandleTable& table, HKEY key) {
 
 Resources ResourcesOf(DWORD process_id) {
   Resources resources;
-  const base::UniqueHandle snapshot = base::AdoptHandle(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  const base::UniqueHandle snapshot =
+      base::AdoptHandle(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   THREADENTRY32 thread{.dwSize = sizeof thread};
   for (BOOL more = Thread32First(snapshot.get(), &thread); more;
        more = Thread32Next(snapshot.get(), &thread)) {
