@@ -18,6 +18,8 @@ namespace {
 constexpr CLSID kNullRenderer = {
     0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
+constexpr wchar_t kVideoRendererName[] = L"Video Renderer";
+
 // DirectShow's unit of time is 100 ns; the control's is a tenth of a second.
 constexpr LONGLONG kUnitsPerTenth = 1'000'000;
 // The quietest level that IBasicAudio takes, in hundredths of a decibel.
@@ -104,13 +106,6 @@ CLSID ClassOf(IBaseFilter* filter) {
 bool IsKeptRenderer(IBaseFilter* filter) {
   const CLSID clsid = ClassOf(filter);
   return clsid == CLSID_VideoRenderer || clsid == CLSID_DSoundRender;
-}
-
-std::wstring NameOf(IBaseFilter* filter) {
-  FILTER_INFO info{};
-  if (FAILED(filter->QueryFilterInfo(&info))) return {};
-  if (info.pGraph) info.pGraph->Release();
-  return info.achName;
 }
 
 // Whether any filter consumes a stream without passing it on.
@@ -253,12 +248,16 @@ std::shared_ptr<MediaGraph> MediaGraph::Create() {
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                               graph->builder_.put_void())))
     return nullptr;
+  graph->AddVideoRenderer();
+  return graph;
+}
+
+void MediaGraph::AddVideoRenderer() {
   // The default renderer stays black on some displays; this one always draws.
   com::Ptr<IBaseFilter> renderer;
   if (SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_IBaseFilter, renderer.put_void())))
-    graph->builder_->AddFilter(renderer.get(), L"Video Renderer");
-  return graph;
+    builder_->AddFilter(renderer.get(), kVideoRendererName);
 }
 
 void MediaGraph::Reset() {
@@ -268,9 +267,8 @@ void MediaGraph::Reset() {
   for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
     if (!IsKeptRenderer(filter.get())) builder_->RemoveFilter(filter.get());
   }
-  for (const Renderer& renderer : idle_renderers_)
-    builder_->AddFilter(renderer.filter.get(), renderer.name.c_str());
-  idle_renderers_.clear();
+  com::Ptr<IBaseFilter> renderer;
+  if (FAILED(builder_->FindFilterByName(kVideoRendererName, renderer.put()))) AddVideoRenderer();
   // The end or failure of the item before must not reach the next one.
   if (const auto events = builder_.As<IMediaEventEx>()) {
     long code = 0;
@@ -326,15 +324,14 @@ BuildResult MediaGraph::BuildFromHttp(const std::wstring& url) {
 }
 
 BuildResult MediaGraph::Finish(BuildResult outcome) {
-  // A renderer without a stream would keep the graph from ever ending, so it waits outside.
+  // A renderer without a stream would keep the graph from ever ending.
   for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
     if (!IsKeptRenderer(filter.get())) continue;
-    if (IsConnected(filter.get())) {
-      if (ClassOf(filter.get()) == CLSID_VideoRenderer) has_video_ = true;
-      continue;
+    if (!IsConnected(filter.get())) {
+      builder_->RemoveFilter(filter.get());
+    } else if (ClassOf(filter.get()) == CLSID_VideoRenderer) {
+      has_video_ = true;
     }
-    idle_renderers_.push_back({filter, NameOf(filter.get())});
-    builder_->RemoveFilter(filter.get());
   }
   control_ = builder_.As<IMediaControl>();
   seeking_ = builder_.As<IMediaSeeking>();

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/base/worker.h"
 #include "common/com/ptr.h"
@@ -57,15 +56,15 @@ bool HasSoundDevice();
 // An item's DirectShow graph. It is made on the control's thread, so that the video renderer's
 // window belongs to that thread, and built by `Build` on a worker; every other method belongs to
 // the control's thread and is called only after the build has succeeded. One graph serves item
-// after item: the system's renderers keep a thread and memory of every one made, so a graph keeps
-// its renderers and hands them to the next build.
+// after item: the system's renderers keep a thread and memory of every one made that has played,
+// so a graph keeps the renderers that its item used and hands them to the next build.
 class MediaGraph {
  public:
   // Null when DirectShow cannot make a graph.
   static std::shared_ptr<MediaGraph> Create();
 
-  // Empties the graph for the next build, once no worker builds it any more: everything but its
-  // renderers goes, and the events of the item before are dropped.
+  // Empties the graph for the next build, on the control's thread once no worker builds it any
+  // more: everything but its renderers goes, and the events of the item before are dropped.
   void Reset();
 
   // Both run on a worker: they may take long, and they are never waited for.
@@ -106,11 +105,7 @@ class MediaGraph {
  private:
   MediaGraph() = default;
   BuildResult Finish(BuildResult outcome);
-
-  struct Renderer {
-    com::Ptr<IBaseFilter> filter;
-    std::wstring name;
-  };
+  void AddVideoRenderer();
 
   com::Ptr<IGraphBuilder> builder_;
   com::Ptr<IMediaControl> control_;
@@ -120,8 +115,6 @@ class MediaGraph {
   com::Ptr<IBasicVideo> video_;
   com::Ptr<IVideoWindow> video_window_;
   std::shared_ptr<Download> download_;
-  // Renderers that the last item did not use, out of the graph so that it runs without them.
-  std::vector<Renderer> idle_renderers_;
   bool has_video_ = false;
 };
 

@@ -336,7 +336,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     state_ = State::kIdle;
   }
 
-  // A graph that no worker builds any more serves the next open.
+  // A graph that played and that no worker builds any more serves the next open.
   void KeepForNextOpen(std::shared_ptr<MediaGraph> graph) {
     graph->Reset();
     spare_graph_ = std::move(graph);
@@ -378,7 +378,8 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     if (!job) return;
     const BuildResult& result = job->result;
     if (result.error != PlayError::kNone) {
-      KeepForNextOpen(job->graph);
+      // A graph that failed to build is not trusted with the next item; having never run, it
+      // leaves nothing behind when it goes.
       state_ = State::kIdle;
       last_error_ = result.error;
       if (result.missing_codec != CodecKind::kNone) {
