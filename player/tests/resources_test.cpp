@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,17 @@ void Command(const Player& player, UINT id) {
   PostMessageW(player.main(), WM_COMMAND, id, 0);
 }
 
-// Settles for a moment, so that threads that end and memory that is given back are gone.
-Resources SettledResources(const Player& player) {
+// Settles for a moment, so that threads that end and memory that is given back are gone. The
+// system's pools end their idle threads some seconds after their last work, later on a busy
+// machine, so up to `most_threads` are waited for.
+Resources SettledResources(const Player& player,
+                           int most_threads = std::numeric_limits<int>::max()) {
+  const DWORD id = player.process().id();
   PumpFor(std::chrono::milliseconds(1500));
-  return ResourcesOf(player.process().id());
+  // Threads that do not end in time are counted, and then fail the test.
+  static_cast<void>(
+      WaitUntil([&] { return ResourcesOf(id).threads <= most_threads; }, std::chrono::seconds(20)));
+  return ResourcesOf(id);
 }
 
 // What the system itself keeps of every file that a graph opens, with no code of the player's: a
@@ -137,7 +145,7 @@ TEST_F(PlayerResourcesTest, OpeningSeekingAndClosingAgainAndAgainStaysLevel) {
   for (int i = 0; i < kWarmUp; ++i) ASSERT_TRUE(cycle()) << "warm-up " << i;
   const Resources before = SettledResources(player);
   for (int i = 0; i < kOpenCycles; ++i) ASSERT_TRUE(cycle()) << "cycle " << i;
-  const Resources after = SettledResources(player);
+  const Resources after = SettledResources(player, before.threads + kThreadSlack);
   ExpectLevel(before, after, kOpenCycles, BareGraphCost(file, 20));
 }
 
@@ -209,7 +217,7 @@ TEST_F(PlayerResourcesTest, SwitchingModesAgainAndAgainStaysLevel) {
   ASSERT_EQ(run(6), 6);
   const Resources before = SettledResources(player);
   ASSERT_EQ(run(kModeSwitches), kModeSwitches);
-  const Resources after = SettledResources(player);
+  const Resources after = SettledResources(player, before.threads + kThreadSlack);
   // No item opens here, so nothing of the system's own is allowed for.
   ExpectLevel(before, after, kModeSwitches, BareCost{});
 }
