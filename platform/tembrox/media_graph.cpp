@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/base/text.h"
 #include "platform/tembrox/http_source.h"
