@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "common/base/text.h"
 #include "platform/tembrox/http_source.h"
@@ -268,6 +267,7 @@ void MediaGraph::Reset() {
   for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
     if (!IsKeptRenderer(filter.get())) builder_->RemoveFilter(filter.get());
   }
+  unused_renderers_.clear();
   com::Ptr<IBaseFilter> renderer;
   if (FAILED(builder_->FindFilterByName(kVideoRendererName, renderer.put()))) AddVideoRenderer();
   // The end or failure of the item before must not reach the next one.
@@ -329,6 +329,7 @@ BuildResult MediaGraph::Finish(BuildResult outcome) {
   for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
     if (!IsKeptRenderer(filter.get())) continue;
     if (!IsConnected(filter.get())) {
+      unused_renderers_.push_back(filter);
       builder_->RemoveFilter(filter.get());
     } else if (ClassOf(filter.get()) == CLSID_VideoRenderer) {
       has_video_ = true;
@@ -376,9 +377,14 @@ void MediaGraph::ShowIn(HWND owner) {
 
 void MediaGraph::Hide() {
   if (!video_window_) return;
+  Park();
+  video_window_->put_Owner(0);
+}
+
+void MediaGraph::Park() {
+  if (!video_window_) return;
   video_window_->put_Visible(OAFALSE);
   video_window_->put_MessageDrain(0);
-  video_window_->put_Owner(0);
 }
 
 bool MediaGraph::Run() {

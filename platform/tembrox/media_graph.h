@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/base/worker.h"
 #include "common/com/ptr.h"
@@ -76,6 +77,8 @@ class MediaGraph {
   // The picture goes into `owner`, whose messages also receive the picture's mouse and keys.
   void ShowIn(HWND owner);
   void Hide();
+  // Hides the picture but leaves its window in the owner, where the next item shows.
+  void Park();
 
   bool Run();
   bool Pause();
@@ -115,6 +118,9 @@ class MediaGraph {
   com::Ptr<IBasicVideo> video_;
   com::Ptr<IVideoWindow> video_window_;
   std::shared_ptr<Download> download_;
+  // Renderers that the item did not use, out of the graph; they go on the control's thread, where
+  // the video renderer's window belongs.
+  std::vector<com::Ptr<IBaseFilter>> unused_renderers_;
   bool has_video_ = false;
 };
 

@@ -242,6 +242,8 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP InPlaceDeactivate() override {
     if (graph_) graph_->Hide();
+    // Its picture's window would go with the view.
+    spare_graph_.reset();
     view_.SetGraph(nullptr);
     view_.Destroy();
     return S_OK;
@@ -325,8 +327,9 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     worker_.StopWithin(std::chrono::milliseconds(0));
     job_.reset();
     if (graph_) {
+      graph_->Close();
       graph_->NotifyTo(nullptr, 0);
-      graph_->Hide();
+      graph_->Park();
       KeepForNextOpen(std::move(graph_));
     }
     view_.SetGraph(nullptr);
