@@ -18,6 +18,8 @@ namespace {
 constexpr CLSID kNullRenderer = {
     0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
+constexpr wchar_t kVideoRendererName[] = L"Video Renderer";
+
 // DirectShow's unit of time is 100 ns; the control's is a tenth of a second.
 constexpr LONGLONG kUnitsPerTenth = 1'000'000;
 // The quietest level that IBasicAudio takes, in hundredths of a decibel.
@@ -82,6 +84,28 @@ CodecKind FindUnrenderedStream(IGraphBuilder* builder) {
     }
   }
   return found;
+}
+
+std::vector<com::Ptr<IBaseFilter>> FiltersOf(IGraphBuilder* builder) {
+  std::vector<com::Ptr<IBaseFilter>> found;
+  com::Ptr<IEnumFilters> filters;
+  if (FAILED(builder->EnumFilters(filters.put()))) return found;
+  for (com::Ptr<IBaseFilter> filter; filters->Next(1, filter.put(), nullptr) == S_OK;)
+    found.push_back(filter);
+  return found;
+}
+
+CLSID ClassOf(IBaseFilter* filter) {
+  CLSID clsid = CLSID_NULL;
+  if (FAILED(filter->GetClassID(&clsid))) return CLSID_NULL;
+  return clsid;
+}
+
+// The renderers that a graph keeps from item to item: each of them, once made, holds on to a
+// thread or memory of the system for good.
+bool IsKeptRenderer(IBaseFilter* filter) {
+  const CLSID clsid = ClassOf(filter);
+  return clsid == CLSID_VideoRenderer || clsid == CLSID_DSoundRender;
 }
 
 // Whether any filter consumes a stream without passing it on.
@@ -224,12 +248,43 @@ std::shared_ptr<MediaGraph> MediaGraph::Create() {
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                               graph->builder_.put_void())))
     return nullptr;
+  graph->AddVideoRenderer();
+  return graph;
+}
+
+void MediaGraph::AddVideoRenderer() {
   // The default renderer stays black on some displays; this one always draws.
   com::Ptr<IBaseFilter> renderer;
   if (SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_IBaseFilter, renderer.put_void())))
-    graph->builder_->AddFilter(renderer.get(), L"Video Renderer");
-  return graph;
+    builder_->AddFilter(renderer.get(), kVideoRendererName);
+}
+
+void MediaGraph::Reset() {
+  Close();
+  download_.reset();
+  // Whatever fed the renderers goes; a filter that leaves the graph lets go of its peers.
+  for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
+    if (!IsKeptRenderer(filter.get())) builder_->RemoveFilter(filter.get());
+  }
+  unused_renderers_.clear();
+  com::Ptr<IBaseFilter> renderer;
+  if (FAILED(builder_->FindFilterByName(kVideoRendererName, renderer.put()))) AddVideoRenderer();
+  // The end or failure of the item before must not reach the next one.
+  if (const auto events = builder_.As<IMediaEventEx>()) {
+    long code = 0;
+    LONG_PTR first = 0;
+    LONG_PTR second = 0;
+    while (events->GetEvent(&code, &first, &second, 0) == S_OK)
+      events->FreeEventParams(code, first, second);
+  }
+  control_.reset();
+  seeking_.reset();
+  events_.reset();
+  audio_.reset();
+  video_.reset();
+  video_window_.reset();
+  has_video_ = false;
 }
 
 BuildResult MediaGraph::Build(const std::wstring& source) {
@@ -270,10 +325,15 @@ BuildResult MediaGraph::BuildFromHttp(const std::wstring& url) {
 }
 
 BuildResult MediaGraph::Finish(BuildResult outcome) {
-  com::Ptr<IBaseFilter> renderer;
-  if (SUCCEEDED(builder_->FindFilterByName(L"Video Renderer", renderer.put()))) {
-    has_video_ = IsConnected(renderer.get());
-    if (!has_video_) builder_->RemoveFilter(renderer.get());
+  // A renderer without a stream would keep the graph from ever ending.
+  for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
+    if (!IsKeptRenderer(filter.get())) continue;
+    if (!IsConnected(filter.get())) {
+      unused_renderers_.push_back(filter);
+      builder_->RemoveFilter(filter.get());
+    } else if (ClassOf(filter.get()) == CLSID_VideoRenderer) {
+      has_video_ = true;
+    }
   }
   control_ = builder_.As<IMediaControl>();
   seeking_ = builder_.As<IMediaSeeking>();
@@ -288,6 +348,14 @@ BuildResult MediaGraph::Finish(BuildResult outcome) {
   } else if (outcome.missing_codec != CodecKind::kNone && !HasConnectedRenderer(builder_.get())) {
     // Nothing at all can be played.
     outcome.error = PlayError::kMissingCodec;
+  } else {
+    // A graph that played an item before counts on from where that one stopped.
+    LONGLONG position = 0;
+    if (SUCCEEDED(seeking_->GetCurrentPosition(&position)) && position != 0) {
+      position = 0;
+      seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                             AM_SEEKING_NoPositioning);
+    }
   }
   return outcome;
 }
@@ -309,9 +377,14 @@ void MediaGraph::ShowIn(HWND owner) {
 
 void MediaGraph::Hide() {
   if (!video_window_) return;
+  Park();
+  video_window_->put_Owner(0);
+}
+
+void MediaGraph::Park() {
+  if (!video_window_) return;
   video_window_->put_Visible(OAFALSE);
   video_window_->put_MessageDrain(0);
-  video_window_->put_Owner(0);
 }
 
 bool MediaGraph::Run() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/base/worker.h"
 #include "common/com/ptr.h"
@@ -53,13 +54,19 @@ BuildResult ClassifyRenderFailure(HRESULT result, bool file_exists);
 
 bool HasSoundDevice();
 
-// One item's DirectShow graph. It is made on the control's thread, so that the video renderer's
+// An item's DirectShow graph. It is made on the control's thread, so that the video renderer's
 // window belongs to that thread, and built by `Build` on a worker; every other method belongs to
-// the control's thread and is called only after the build has succeeded.
+// the control's thread and is called only after the build has succeeded. One graph serves item
+// after item: the system's renderers keep a thread and memory of every one made that has played,
+// so a graph keeps the renderers that its item used and hands them to the next build.
 class MediaGraph {
  public:
   // Null when DirectShow cannot make a graph.
   static std::shared_ptr<MediaGraph> Create();
+
+  // Empties the graph for the next build, on the control's thread once no worker builds it any
+  // more: everything but its renderers goes, and the events of the item before are dropped.
+  void Reset();
 
   // Both run on a worker: they may take long, and they are never waited for.
   BuildResult Build(const std::wstring& source);
@@ -70,6 +77,8 @@ class MediaGraph {
   // The picture goes into `owner`, whose messages also receive the picture's mouse and keys.
   void ShowIn(HWND owner);
   void Hide();
+  // Hides the picture but leaves its window in the owner, where the next item shows.
+  void Park();
 
   bool Run();
   bool Pause();
@@ -98,6 +107,7 @@ class MediaGraph {
  private:
   MediaGraph() = default;
   BuildResult Finish(BuildResult outcome);
+  void AddVideoRenderer();
 
   com::Ptr<IGraphBuilder> builder_;
   com::Ptr<IMediaControl> control_;
@@ -107,6 +117,9 @@ class MediaGraph {
   com::Ptr<IBasicVideo> video_;
   com::Ptr<IVideoWindow> video_window_;
   std::shared_ptr<Download> download_;
+  // Renderers that the item did not use, out of the graph; they go on the control's thread, where
+  // the video renderer's window belongs.
+  std::vector<com::Ptr<IBaseFilter>> unused_renderers_;
   bool has_video_ = false;
 };
 

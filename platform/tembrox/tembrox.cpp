@@ -67,6 +67,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
 
   ~CTembrox() override {
     CloseItem();
+    spare_graph_.reset();
     view_.Destroy();
   }
 
@@ -97,7 +98,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
         return S_OK;
       }
       auto job = std::make_shared<OpenJob>();
-      job->graph = MediaGraph::Create();
+      job->graph = spare_graph_ ? std::move(spare_graph_) : MediaGraph::Create();
       if (!job->graph) {
         last_error_ = PlayError::kCreateFailed;
         return S_OK;
@@ -241,6 +242,8 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP InPlaceDeactivate() override {
     if (graph_) graph_->Hide();
+    // Its picture's window would go with the view.
+    spare_graph_.reset();
     view_.SetGraph(nullptr);
     view_.Destroy();
     return S_OK;
@@ -317,7 +320,8 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     });
   }
 
-  // Forgets the item: a worker still building is left to end by itself, and its result dropped.
+  // Forgets the item: a worker still building is left to end by itself with its graph, and its
+  // result dropped.
   void CloseItem() {
     ++generation_;
     worker_.StopWithin(std::chrono::milliseconds(0));
@@ -325,14 +329,20 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     if (graph_) {
       graph_->Close();
       graph_->NotifyTo(nullptr, 0);
-      graph_->Hide();
-      graph_.reset();
+      graph_->Park();
+      KeepForNextOpen(std::move(graph_));
     }
     view_.SetGraph(nullptr);
     view_.ShowAnimation(false);
     notifier_.StopTicks();
     reported_percent_ = -1;
     state_ = State::kIdle;
+  }
+
+  // A graph that played and that no worker builds any more serves the next open.
+  void KeepForNextOpen(std::shared_ptr<MediaGraph> graph) {
+    graph->Reset();
+    spare_graph_ = std::move(graph);
   }
 
   void AttachGraph() {
@@ -371,6 +381,8 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     if (!job) return;
     const BuildResult& result = job->result;
     if (result.error != PlayError::kNone) {
+      // A graph that failed to build is not trusted with the next item; having never run, it
+      // leaves nothing behind when it goes.
       state_ = State::kIdle;
       last_error_ = result.error;
       if (result.missing_codec != CodecKind::kNone) {
@@ -473,6 +485,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   base::Worker worker_;
   std::shared_ptr<OpenJob> job_;
   std::shared_ptr<MediaGraph> graph_;
+  std::shared_ptr<MediaGraph> spare_graph_;
   State state_ = State::kIdle;
   PlayError last_error_ = PlayError::kNone;
   WPARAM generation_ = 0;

@@ -107,6 +107,38 @@ TEST(TembroxTest, PausesSeeksAndPlaysOn) {
   EXPECT_EQ(player.Call(&IOvix::GetDuration), 0);
 }
 
+// One control serves item after item: each starts at its beginning, shows its own picture or
+// none, and reports its own end, whatever the one before it left behind.
+TEST(TembroxTest, EachItemStartsAfreshAfterTheOneBefore) {
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  player->SetPosition(30);
+  ASSERT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+
+  struct Item {
+    const wchar_t* name;
+    LONG duration;
+    LONG width;
+  };
+  for (const Item& item : {Item{L"tone.wav", 10, 0}, Item{L"clip.avi", 40, 160}}) {
+    SCOPED_TRACE(testing::Message() << item.name);
+    ASSERT_TRUE(player.OpenAndWait(FixturePath(item.name)));
+    ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+    EXPECT_NEAR(player.Call(&IOvix::GetDuration), item.duration, 1);
+    EXPECT_EQ(player.Call(&IOvix::GetVideoWidth), item.width);
+    ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+    EXPECT_LT(player.Call(&IOvix::GetPosition), 10);
+    EXPECT_EQ(player.Call(&IOvix::IsEnded), 0);
+    if (item.width) {
+      const auto first = Capture(player.host());
+      EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == first); }));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+    EXPECT_EQ(player.events().Count(kPlayError), 0);
+  }
+}
+
 TEST(TembroxTest, ReportsEachFailureWithItsReason) {
   ovix::test::TemporaryFolder folder;
   ovix::test::WriteWholeFile(folder / L"garbage.avi", ovix::test::RandomBytes(64 * 1024));
