@@ -31,4 +31,19 @@ HWND FindChild(HWND parent, const wchar_t* class_name, int id) {
   return nullptr;
 }
 
+bool HasKeyFocus(HWND window) {
+  GUITHREADINFO thread{.cbSize = sizeof(thread)};
+  return window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) &&
+         thread.hwndFocus == window && GetForegroundWindow() == GetAncestor(window, GA_ROOT);
+}
+
+int ShownMenus() {
+  int shown = 0;
+  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
+       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
+    if (IsWindowVisible(menu)) ++shown;
+  }
+  return shown;
+}
+
 }  // namespace ovix::test

@@ -13,4 +13,11 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* class_name);
 // The first descendant of that class and control id, or null.
 HWND FindChild(HWND parent, const wchar_t* class_name, int id);
 
+// Whether keys go to `window` now: its program is in front and the window has its focus.
+bool HasKeyFocus(HWND window);
+
+// How many popup menus show, of any program: a submenu counts beside its menu. A closed menu may
+// stay behind as a hidden window.
+int ShownMenus();
+
 }  // namespace ovix::test
