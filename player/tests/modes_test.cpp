@@ -91,7 +91,7 @@ void Focus(const Player& player) {
 
 // Waits until that many popup menus show, a submenu beside its menu.
 [[nodiscard]] bool MenusShow(int count) {
-  return WaitUntil([&] { return ovix::test::ShownMenus() == count; });
+  return WaitUntil([&] { return ovix::test::ShownWindows(L"#32768") == count; });
 }
 
 void WriteSettings(const std::initializer_list<std::pair<const char*, const char*>> values) {

@@ -37,11 +37,11 @@ bool HasKeyFocus(HWND window) {
          thread.hwndFocus == window && GetForegroundWindow() == GetAncestor(window, GA_ROOT);
 }
 
-int ShownMenus() {
+int ShownWindows(const wchar_t* class_name) {
   int shown = 0;
-  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
-       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
-    if (IsWindowVisible(menu)) ++shown;
+  for (HWND window = FindWindowExW(nullptr, nullptr, class_name, nullptr); window;
+       window = FindWindowExW(nullptr, window, class_name, nullptr)) {
+    if (IsWindowVisible(window)) ++shown;
   }
   return shown;
 }

@@ -610,7 +610,7 @@ bool ChooseFromMenu(POINT point, int item, const std::wstring& screenshot) {
   std::thread chooser([&] {
     for (int wait = 0; wait < 30 && !shown; ++wait) {
       Sleep(100);
-      shown = test::ShownMenus() > 0;
+      shown = test::ShownWindows(L"#32768") > 0;
     }
     if (shown) {
       Sleep(300);
