@@ -94,15 +94,17 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
     // The rows are counted from the top: the second is the movie only once the channel shows its
     // movies.
     const HTREEITEM channel = TreeView_GetRoot(tree);
+    const auto shows_its_first_child = [&](HTREEITEM item) {
+      const HTREEITEM child = TreeView_GetChild(tree, item);
+      return child && TreeView_GetNextVisible(tree, item) == child;
+    };
     Click(TreeRowPoint(tree, 0, 8));
-    HTREEITEM movie = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
-      movie = TreeView_GetChild(tree, channel);
-      return movie && TreeView_GetFirstVisible(tree) == channel &&
-             TreeView_GetNextVisible(tree, channel) == movie;
+      return TreeView_GetFirstVisible(tree) == channel && shows_its_first_child(channel);
     }));
+    const HTREEITEM movie = TreeView_GetChild(tree, channel);
     Click(TreeRowPoint(tree, 1, 20));
-    ASSERT_TRUE(WaitUntil([&] { return TreeView_GetChild(tree, movie) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return shows_its_first_child(movie); }));
     // Away from the movie, whose tip would stand over its episodes. A tip comes out beside the
     // pointer, so one that shows from now on stands clear of the tree.
     MoveMouse({5, 5});
