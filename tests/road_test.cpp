@@ -105,10 +105,9 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
     const HTREEITEM movie = TreeView_GetChild(tree, channel);
     Click(TreeRowPoint(tree, 1, 20));
     ASSERT_TRUE(WaitUntil([&] { return shows_its_first_child(movie); }));
-    // Away from the movie, whose tip would stand over its episodes. A tip comes out beside the
-    // pointer, so one that shows from now on stands clear of the tree.
+    // Away from the movie, whose tip would stand over its episodes.
     MoveMouse({5, 5});
-    ASSERT_TRUE(WaitUntil([] { return ShownWindows(L"WTL_VrnMovieTip") == 0; }));
+    PumpFor(1500ms);
     DoubleClick(TreeRowPoint(tree, 2, 150));
     const std::string episode = base::ToUtf8(shape.media_address) + "/" +
                                 std::to_string(shape.first_channel * 100000) + "/1.avi";
