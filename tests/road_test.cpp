@@ -76,6 +76,7 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
     HWND main = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (main = MainWindow()) != nullptr; }));
     SetForegroundWindow(main);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main; }));
 
     // The empty catalogue fills through the download service, ten seconds after the start.
     const HWND tree = FindChild(main, L"SysTreeView32", kVideoTree);
@@ -90,12 +91,20 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
 
     // A click opens the first channel, another its first movie, and a double-click on the
     // movie's first episode plays it: the download control fetches it from its address.
+    // The rows are counted from the top: the second is the movie only once the channel shows its
+    // movies.
     const HTREEITEM channel = TreeView_GetRoot(tree);
+    const auto shows_its_first_child = [&](HTREEITEM item) {
+      const HTREEITEM child = TreeView_GetChild(tree, item);
+      return child && TreeView_GetNextVisible(tree, item) == child;
+    };
     Click(TreeRowPoint(tree, 0, 8));
-    ASSERT_TRUE(WaitUntil([&] { return TreeView_GetChild(tree, channel) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] {
+      return TreeView_GetFirstVisible(tree) == channel && shows_its_first_child(channel);
+    }));
     const HTREEITEM movie = TreeView_GetChild(tree, channel);
     Click(TreeRowPoint(tree, 1, 20));
-    ASSERT_TRUE(WaitUntil([&] { return TreeView_GetChild(tree, movie) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return shows_its_first_child(movie); }));
     // Away from the movie, whose tip would stand over its episodes.
     MoveMouse({5, 5});
     PumpFor(1500ms);
@@ -132,10 +141,9 @@ TEST(RoadTest, AnEpisodeAndASearchedSongPlayAndTheNextStartReportsThem) {
     GetWindowRect(edit, &edit_rect);
     Click({edit_rect.left + 20, (edit_rect.top + edit_rect.bottom) / 2});
     TypeText(L"moon");
-    // Its suggestions are shown before the search goes: the drop-down would stand over the results
-    // if they came later.
+    // Its suggestions are shown before the search goes.
     ASSERT_TRUE(WaitUntil([&] { return Served(services, "/ovix_complete?ac=moon"); }));
-    PumpFor(1000ms);
+    ASSERT_TRUE(WaitUntil([] { return ShownWindows(L"ListBox") > 0; }));
     PressKeys({VK_RETURN});
     ASSERT_TRUE(WaitUntil([&] { return Served(services, "begin="); }));
     // The results stand where the search animation stood.

@@ -196,7 +196,10 @@ STDMETHODIMP NetDownloader::TasksChanges(long count, VARIANT records, long* aliv
       const long task_kind = kind == kinds_.end() ? 0 : kind->second;
       if (task_kind == kCodecTask) {
         OnCodecRecord(record);
-      } else if (record.state == kTaskCompleted) {
+      } else if (record.state == kTaskCompleted && kind != kinds_.end()) {
+        // The service tells of a finished task again when it stops it: a package is taken once,
+        // or the catalogue would be reloaded under the user's hands.
+        kinds_.erase(kind);
         OnPackageRecord(task_kind);
       }
       LogInfo(kModule, L"GenericTask Status: %d, FileName: %ls", static_cast<int>(record.state),

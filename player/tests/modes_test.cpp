@@ -79,6 +79,11 @@ void Focus(const Player& player) {
   PumpFor(std::chrono::milliseconds(300));
 }
 
+// Waits until that many popup menus show, a submenu beside its menu.
+[[nodiscard]] bool MenusShow(int count) {
+  return WaitUntil([&] { return ovix::test::ShownWindows(L"#32768") == count; });
+}
+
 void WriteSettings(const std::initializer_list<std::pair<const char*, const char*>> values) {
   ovix::base::SettingsFile settings;
   for (const auto& [key, value] : values) {
@@ -117,10 +122,10 @@ TEST_F(PlayerModesTest, FullScreenComesAndGoesAndTheWindowGetsItsPlaceBack) {
   SaveScreenshot(L"player_full_screen");
   // The picture's own menu.
   ovix::test::Click(POINT{screen.right / 2, screen.bottom / 3}, ovix::test::Button::kRight);
-  PumpFor(std::chrono::milliseconds(500));
+  ASSERT_TRUE(MenusShow(1));
   SaveScreenshot(L"player_video_menu");
   PressKeys({VK_ESCAPE});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(0));
   // A still mouse hides the controls, and the picture takes the whole screen.
   EXPECT_TRUE(WaitUntil([&] {
     RECT video{};
@@ -316,20 +321,25 @@ TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMo
     mini = MiniWindow();
     return mini && IsWindowVisible(mini) && !IsWindowVisible(player.main());
   }));
+  // A click that comes while the window manager still activates it may be lost.
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mini; }));
   RECT place = RectOf(mini);
   EXPECT_EQ(place.left, main.left);
   EXPECT_EQ(place.top, main.top);
   EXPECT_TRUE(GetWindowLongPtrW(mini, GWL_EXSTYLE) & WS_EX_TOPMOST);
   SaveScreenshot(L"player_mini");
   // Its menu, with the play modes: sequential is the playlist's own.
+  // A key that came before its menu would leave the menu open, to swallow the next click.
   ovix::test::Click(POINT{place.left + 26, place.top + 3}, ovix::test::Button::kRight);
-  PumpFor(std::chrono::milliseconds(500));
+  ASSERT_TRUE(MenusShow(1));
   PressKeys({'P'});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(2));
   SaveScreenshot(L"player_mini_menu");
   PressKeys({VK_ESCAPE});
+  ASSERT_TRUE(MenusShow(1));
   PressKeys({VK_ESCAPE});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(0));
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mini; }));
 
   // The volume popup opens under its button; Up lowers the volume by 5, Esc closes it.
   const int close = ButtonWidth(L"MiniClose");
@@ -381,7 +391,7 @@ TEST_F(PlayerModesTest, ClosingTheMiniWindowEndsThePlayerWithoutItsMainWindow) {
   HWND mini = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
     mini = MiniWindow();
-    return mini && IsWindowVisible(mini);
+    return mini && IsWindowVisible(mini) && GetForegroundWindow() == mini;
   }));
   const RECT place = RectOf(mini);
   const int close = ButtonWidth(L"MiniClose");
@@ -508,13 +518,12 @@ TEST_F(PlayerModesTest, RecentEntriesOpenWhatTheirLabelsSay) {
   Focus(player);
   const RECT main = RectOf(player.main());
   ovix::test::Click(POINT{main.left + 300, main.top + 10}, ovix::test::Button::kRight);
-  PumpFor(std::chrono::milliseconds(500));
+  ASSERT_TRUE(MenusShow(1));
   PressKeys({'F'});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(2));
   PressKeys({'F'});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(3));
   PressKeys({VK_UP});
-  PumpFor(std::chrono::milliseconds(300));
   SaveScreenshot(L"player_recent_files_menu");
   PressKeys({VK_RETURN});
   EXPECT_TRUE(Shows(player, kBlue, kPrompt));
@@ -543,12 +552,14 @@ TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
   Focus(player);
   const RECT main = RectOf(player.main());
   ovix::test::Click(POINT{main.left + 300, main.top + 10}, ovix::test::Button::kRight);
-  PumpFor(std::chrono::milliseconds(500));
+  ASSERT_TRUE(MenusShow(1));
   PressKeys({'V'});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(2));
   PressKeys({'S'});
   HWND dialog = WaitForDialog(L"设置");
   ASSERT_TRUE(dialog);
+  // Until it is in front, its activation may still give the focus back to its first control.
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dialog; }));
   HWND page = nullptr;
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (GetDlgItem(child, 1029)) page = child;
@@ -556,8 +567,10 @@ TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
   ASSERT_TRUE(page);
   SaveScreenshot(L"player_options");
   // 99 seconds is more than the most, shown as 60 once the field is left.
-  const RECT edit = RectOf(GetDlgItem(page, 1029));
+  const HWND step = GetDlgItem(page, 1029);
+  const RECT edit = RectOf(step);
   ovix::test::Click(POINT{edit.right - 4, (edit.top + edit.bottom) / 2});
+  ASSERT_TRUE(WaitUntil([&] { return ovix::test::HasKeyFocus(step); }));
   for (int i = 0; i < 4; ++i) PressKeys({VK_BACK});
   ovix::test::TypeText(L"99");
   PressKeys({VK_TAB});
@@ -610,9 +623,9 @@ TEST_F(PlayerModesTest, AboutNamesTheProductAndItsVersions) {
   Focus(player);
   const RECT main = RectOf(player.main());
   ovix::test::Click(POINT{main.left + 300, main.top + 10}, ovix::test::Button::kRight);
-  PumpFor(std::chrono::milliseconds(500));
+  ASSERT_TRUE(MenusShow(1));
   PressKeys({'H'});
-  PumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(MenusShow(2));
   SaveScreenshot(L"player_help_menu");
   PressKeys({'A'});
   HWND dialog = WaitForDialog(L"关于 Morvane Lumo");

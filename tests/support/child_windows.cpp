@@ -31,4 +31,19 @@ HWND FindChild(HWND parent, const wchar_t* class_name, int id) {
   return nullptr;
 }
 
+bool HasKeyFocus(HWND window) {
+  GUITHREADINFO thread{.cbSize = sizeof(thread)};
+  return window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) &&
+         thread.hwndFocus == window && GetForegroundWindow() == GetAncestor(window, GA_ROOT);
+}
+
+int ShownWindows(const wchar_t* class_name) {
+  int shown = 0;
+  for (HWND window = FindWindowExW(nullptr, nullptr, class_name, nullptr); window;
+       window = FindWindowExW(nullptr, window, class_name, nullptr)) {
+    if (IsWindowVisible(window)) ++shown;
+  }
+  return shown;
+}
+
 }  // namespace ovix::test

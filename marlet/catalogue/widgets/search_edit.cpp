@@ -125,6 +125,7 @@ void CVrnSearchEditCtrl::Clear() {
 
 void CVrnSearchEditCtrl::Submit() {
   if (GetWindowTextLengthW(edit()) == 0 || hint_shown_) return;
+  submitted_ = true;
   HideSuggestions();
   keyword_ = Cut(text());
   Send(WM_SEARCH_SUBMIT, 0, reinterpret_cast<LPARAM>(keyword_.c_str()));
@@ -132,6 +133,7 @@ void CVrnSearchEditCtrl::Submit() {
 
 void CVrnSearchEditCtrl::SubmitFromEnter() {
   if (GetWindowTextLengthW(edit()) == 0) return;
+  submitted_ = true;
   keyword_ = Cut(text());
   HideSuggestions();
   Send(WM_SEARCH_SUBMIT, 0, reinterpret_cast<LPARAM>(keyword_.c_str()));
@@ -181,6 +183,7 @@ void CVrnSearchEditCtrl::OnEditChanged() {
     return;
   }
   if (!has_text) return;
+  submitted_ = false;
   keyword_ = Cut(text());
   OutputDebugStringW(L"Suggest !!!!!OnEditChanged.....");
   Send(WM_SEARCH_SUGGEST, reinterpret_cast<WPARAM>(this),
@@ -217,6 +220,7 @@ void CVrnSearchEditCtrl::OnSuggestions(const SearchSuggestions* answer) {
   typed_ = Cut(text());
   // Under the text asked for: the edit may hold more by now.
   cache_.try_emplace(answer->text, answer->words);
+  if (submitted_) return;
   for (const std::wstring& word : answer->words) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(word.c_str()));
   }

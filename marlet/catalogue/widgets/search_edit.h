@@ -113,6 +113,9 @@ class CVrnSearchEditCtrl : public ui::Window {
   bool button_hovered_ = false;
   bool button_pressed_ = false;
   bool ignore_next_change_ = false;
+  // Set once the text went as a search, until the user changes it: an answer that comes later
+  // would stand over the results.
+  bool submitted_ = false;
   bool hint_shown_ = true;
   std::wstring keyword_;
   std::wstring typed_;

@@ -161,6 +161,11 @@ TEST_F(NetDownloaderTest, AFailedCodecRecordDoesNotHideTheRecordsAfterIt) {
   wchar_t id[32] = {};
   GetPrivateProfileStringW(L"datalite", L"id", L"", id, 32, recorded.c_str());
   EXPECT_EQ(std::wstring(id), L"20260101");
+
+  // Told again, when the service stops it, a finished package is not taken a second time.
+  DeleteFileW(recorded.c_str());
+  EXPECT_EQ(Changes(1, Records({{package, 11}})), 1);
+  EXPECT_EQ(GetFileAttributesW(recorded.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(NetDownloaderTest, RefusesWhatItCannotReadOrTrust) {

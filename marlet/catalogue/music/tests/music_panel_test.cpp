@@ -19,6 +19,7 @@
 #include "marlet/catalogue/music/music_list.h"
 #include "marlet/catalogue/music/top_music.h"
 #include "tests/support/catalogue.h"
+#include "tests/support/child_windows.h"
 #include "tests/support/files.h"
 #include "tests/support/input.h"
 #include "tests/support/music_service.h"
@@ -596,15 +597,6 @@ TEST_F(MusicPanelTest, TheArrowKeysMoveTheChosenRowWithinThePage) {
   EXPECT_TRUE(played_.empty());
 }
 
-// Whether a popup menu shows; a closed one may stay as a hidden window.
-bool MenuShown() {
-  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
-       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
-    if (IsWindowVisible(menu)) return true;
-  }
-  return false;
-}
-
 // Opens the menu of a right click at `point` and, once it shows, chooses its `item`th entry by
 // the keys. Answers whether a menu showed.
 bool ChooseFromMenu(POINT point, int item, const std::wstring& screenshot) {
@@ -613,7 +605,7 @@ bool ChooseFromMenu(POINT point, int item, const std::wstring& screenshot) {
   std::thread chooser([&] {
     for (int wait = 0; wait < 30 && !shown; ++wait) {
       Sleep(100);
-      shown = MenuShown();
+      shown = test::ShownWindows(L"#32768") > 0;
     }
     if (shown) {
       Sleep(300);

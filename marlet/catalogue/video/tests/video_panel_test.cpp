@@ -524,6 +524,14 @@ TEST_F(VideoPanelTest, AnAnswerIsCachedUnderTheTextAskedFor) {
   EXPECT_EQ(*edit.CachedSuggestions(L"a"), std::vector<std::wstring>{L"a1"});
   EXPECT_EQ(edit.CachedSuggestions(L"ab"), nullptr);
 
+  // Once the search went, an answer still on its way is kept but not shown over the results.
+  test::PressKeys({VK_RETURN});
+  ASSERT_TRUE(test::WaitUntil([&] { return panel().caption().caption_on(); }));
+  const SearchSuggestions after{L"ab", {L"ab1"}};
+  SendMessageW(edit.window(), WM_SEARCH_SUGGEST, 0, reinterpret_cast<LPARAM>(&after));
+  EXPECT_FALSE(IsWindowVisible(edit.drop_down()));
+  ASSERT_NE(edit.CachedSuggestions(L"ab"), nullptr);
+
   // Without the focus an answer is dropped, and an empty edit shows its hint.
   edit.SetTextQuietly(L"");
   SetFocus(frame_.window());
