@@ -400,6 +400,10 @@ void SkinWindow::OnElementClick(int id) {
 void SkinWindow::OnMouseMove() {
   POINT cursor{};
   GetCursorPos(&cursor);
+  OnMouseAt(cursor);
+}
+
+void SkinWindow::OnMouseAt(POINT cursor) {
   if (cursor.x == last_cursor_.x && cursor.y == last_cursor_.y) return;
   last_cursor_ = cursor;
   POINT client = cursor;
@@ -547,11 +551,16 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEMOVE:
       OnMouseMove();
       return 0;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
+      // Where the button went down, not where the cursor is by now: on a busy machine it may have
+      // gone on already, and the moves that follow must still carry the window.
+      POINT down = PointOf(lparam);
+      ClientToScreen(window(), &down);
       ResetLastCursor();
-      OnMouseMove();
+      OnMouseAt(down);
       OnLButtonDown(PointOf(lparam));
       break;
+    }
     case WM_LBUTTONUP:
       OnLButtonUp(PointOf(lparam));
       break;

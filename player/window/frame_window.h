@@ -119,6 +119,8 @@ class SkinWindow : public ui::Window {
 
  private:
   void OnMouseMove();
+  // The cursor at `cursor` (screen coordinates): hover, the zone under it, or a move or resize.
+  void OnMouseAt(POINT cursor);
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
   void UpdateStatus();
