@@ -17,17 +17,6 @@
 namespace ovix::haulder::test {
 namespace {
 
-std::optional<int64_t> Timeout(Client& client) {
-  com::Variant value;
-  if (FAILED(client.manager->GetDownloadConfig(vrnDownloadCfg_ServerTimeOut, value.put())))
-    return std::nullopt;
-  return com::IntegerOf(value.get());
-}
-
-bool HasState(const Sink& sink, int32_t state) {
-  return std::ranges::any_of(sink.records, [&](const TaskRecord& r) { return r.state == state; });
-}
-
 TEST(DiskFaultsTest, AFullDiskFailsTheDownloadAndKeepsTheConfiguration) {
   const com::Apartment apartment;
   ovix::test::HttpServer server;
@@ -35,19 +24,13 @@ TEST(DiskFaultsTest, AFullDiskFailsTheDownloadAndKeepsTheConfiguration) {
   server.Route("/update.pkg", {.body = content, .ranges = true});
   const std::wstring folder = base::ProgramFolder() + L"downloads\\";
   ASSERT_TRUE(base::CreateFolders(folder));
-  {
-    Client client;
-    ASSERT_EQ(client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
-                                                com::Variant::Integer(VT_I4, 5).get()),
-              S_OK);
-  }
-  ASSERT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
+  ASSERT_TRUE(StoreServerTimeOut(5));
 
   const std::wstring filler = base::ProgramFolder() + L"filler.bin";
   ASSERT_EQ(ovix::test::FillDisk(filler), static_cast<DWORD>(ERROR_DISK_FULL));
   {
     Client client;
-    EXPECT_EQ(Timeout(client), 5);
+    EXPECT_EQ(ServerTimeOut(client), 5);
     const auto task = client.CreateTask(server.Url(L"/update.pkg"), folder);
     ASSERT_TRUE(task);
     ASSERT_EQ(task->Start(), S_OK);
@@ -55,13 +38,13 @@ TEST(DiskFaultsTest, AFullDiskFailsTheDownloadAndKeepsTheConfiguration) {
     // A value that needs more room than there is.
     client.manager->SetDownloadConfig(vrnDownloadCfg_Language,
                                       com::Variant::Text(std::wstring(3000, L'x')).get());
-    EXPECT_EQ(Timeout(client), 5);
+    EXPECT_EQ(ServerTimeOut(client), 5);
   }
   ASSERT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
 
   ASSERT_TRUE(DeleteFileW(filler.c_str()));
   Client client;
-  EXPECT_EQ(Timeout(client), 5);
+  EXPECT_EQ(ServerTimeOut(client), 5);
   const auto task = client.CreateTask(server.Url(L"/update.pkg"), folder);
   ASSERT_EQ(task->Start(), S_OK);
   ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
@@ -71,18 +54,12 @@ TEST(DiskFaultsTest, AFullDiskFailsTheDownloadAndKeepsTheConfiguration) {
 TEST(DiskFaultsTest, AReadOnlyConfigurationAnswersWithItsValuesAndStays) {
   const com::Apartment apartment;
   const std::wstring path = base::ProgramFolder() + L"PellcourtConfig.bin";
-  {
-    Client client;
-    ASSERT_EQ(client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
-                                                com::Variant::Integer(VT_I4, 5).get()),
-              S_OK);
-  }
-  ASSERT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
+  ASSERT_TRUE(StoreServerTimeOut(5));
   const std::string before = ovix::test::ReadWholeFile(path);
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
   {
     Client client;
-    EXPECT_EQ(Timeout(client), 5);
+    EXPECT_EQ(ServerTimeOut(client), 5);
     client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
                                       com::Variant::Integer(VT_I4, 9).get());
   }
@@ -90,7 +67,7 @@ TEST(DiskFaultsTest, AReadOnlyConfigurationAnswersWithItsValuesAndStays) {
   EXPECT_TRUE(ovix::test::ReadWholeFile(path) == before);
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
   Client client;
-  EXPECT_EQ(Timeout(client), 5);
+  EXPECT_EQ(ServerTimeOut(client), 5);
 }
 
 }  // namespace

@@ -19,10 +19,6 @@
 namespace ovix::haulder::test {
 namespace {
 
-bool HasState(const Sink& sink, int32_t state) {
-  return std::ranges::any_of(sink.records, [&](const TaskRecord& r) { return r.state == state; });
-}
-
 constexpr int32_t kCompleted = 11;
 constexpr int32_t kFailed = 12;
 
@@ -34,13 +30,7 @@ TEST(ReadOnlyFolderTest, TheServiceServesAndKeepsEveryFile) {
   // A run that could write leaves the configuration and a downloads folder.
   const std::wstring folder = base::ProgramFolder() + L"downloads\\";
   ASSERT_TRUE(base::CreateFolders(folder));
-  {
-    Client client;
-    ASSERT_EQ(client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
-                                                com::Variant::Integer(VT_I4, 5).get()),
-              S_OK);
-  }
-  ASSERT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
+  ASSERT_TRUE(StoreServerTimeOut(5));
   const auto before = ovix::test::FolderContents(base::ProgramFolder());
   ASSERT_TRUE(before.contains(L"PellcourtConfig.bin"));
 
@@ -51,9 +41,7 @@ TEST(ReadOnlyFolderTest, TheServiceServesAndKeepsEveryFile) {
   {
     Client client;
     // What the configuration holds is read.
-    com::Variant timeout;
-    ASSERT_EQ(client.manager->GetDownloadConfig(vrnDownloadCfg_ServerTimeOut, timeout.put()), S_OK);
-    EXPECT_EQ(com::IntegerOf(timeout.get()), 5);
+    EXPECT_EQ(ServerTimeOut(client), 5);
     // The value is taken, though it cannot be kept.
     EXPECT_EQ(client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
                                                 com::Variant::Integer(VT_I4, 9).get()),

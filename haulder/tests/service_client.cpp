@@ -1,11 +1,13 @@
 #include "haulder/tests/service_client.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/base/bytes.h"
 #include "common/base/handle.h"
 #include "common/com/create.h"
 #include "common/interfaces/haulder_verify.h"
+#include "tests/support/wait.h"
 
 namespace ovix::haulder::test {
 
@@ -91,6 +93,27 @@ com::Ptr<IVrnTask> Client::CreateTask(const std::wstring& url, const std::wstrin
 bool ServiceRunning() {
   const base::UniqueHandle event(OpenEventW(SYNCHRONIZE, FALSE, L"_PELLCOURT_EXIT_EVENT_"));
   return static_cast<bool>(event);
+}
+
+bool HasState(const Sink& sink, int32_t state) {
+  return std::ranges::any_of(sink.records, [&](const TaskRecord& r) { return r.state == state; });
+}
+
+std::optional<int64_t> ServerTimeOut(Client& client) {
+  com::Variant value;
+  if (FAILED(client.manager->GetDownloadConfig(vrnDownloadCfg_ServerTimeOut, value.put())))
+    return std::nullopt;
+  return com::IntegerOf(value.get());
+}
+
+bool StoreServerTimeOut(int32_t seconds) {
+  {
+    Client client;
+    if (client.manager->SetDownloadConfig(vrnDownloadCfg_ServerTimeOut,
+                                          com::Variant::Integer(VT_I4, seconds).get()) != S_OK)
+      return false;
+  }
+  return ovix::test::WaitUntil([] { return !ServiceRunning(); });
 }
 
 }  // namespace ovix::haulder::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,5 +82,12 @@ class Client {
 com::Variant MakeVerifyValue();
 // Whether the service process is still running, by its exit event.
 bool ServiceRunning();
+// Whether any record the sink got was in `state`.
+bool HasState(const Sink& sink, int32_t state);
+// The server time-out that the service's configuration holds, as `client` reads it.
+std::optional<int64_t> ServerTimeOut(Client& client);
+// Stores a server time-out through a client of its own, and waits for the service to end after
+// it; false when either fails.
+bool StoreServerTimeOut(int32_t seconds);
 
 }  // namespace ovix::haulder::test

@@ -33,10 +33,6 @@ std::optional<int32_t> StateOf(IVrnTask* task) {
   return static_cast<int32_t>(com::IntegerOf(state.get()).value_or(-2));
 }
 
-bool HasState(const Sink& sink, int32_t state) {
-  return std::ranges::any_of(sink.records, [&](const TaskRecord& r) { return r.state == state; });
-}
-
 std::optional<std::wstring> PeerId() {
   return base::RegistryKey::Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Network\\Haulder")
       .ReadString(L"PeerID");
