@@ -20,6 +20,7 @@
 #include "common/ui/window.h"
 #include "tests/support/child_windows.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/http_server.h"
 #include "tests/support/pixels.h"
 #include "tests/support/update_server.h"
@@ -29,14 +30,6 @@ namespace ovix {
 namespace {
 
 using namespace std::chrono_literals;
-
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestUpdateHost", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(40, 40, 735, 420), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
 
 std::vector<std::wstring> Roots(HWND tree) {
   std::vector<std::wstring> texts;
@@ -71,7 +64,7 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
   ASSERT_TRUE(base::BindExport(library.get(), "channellist_set_position", position));
   ASSERT_TRUE(base::BindExport(library.get(), "marlet_release", release));
 
-  Frame frame;
+  ovix::test::HostFrame frame{L"TestUpdateHost", ui::RectAt(40, 40, 735, 420)};
   const HWND window = create(frame.window());
   ASSERT_TRUE(window);
   position(0, 0, 735, 420);

@@ -8,6 +8,7 @@
 #include "common/interfaces/marlet_exports.h"
 #include "common/ui/geometry.h"
 #include "common/ui/window.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
 
@@ -26,14 +27,6 @@ void Record(int code, INT_PTR argument, void* user) {
   static_cast<std::vector<Call>*>(user)->push_back(call);
 }
 
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestMarletHost", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(60, 60, 330, 460), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
-
 class ChannelListDllTest : public testing::Test {
  protected:
   template <class Function>
@@ -44,7 +37,7 @@ class ChannelListDllTest : public testing::Test {
   }
 
   const base::UniqueModule library_{LoadLibraryW((base::ProgramFolder() + L"Marlet.dll").c_str())};
-  Frame frame_;
+  ovix::test::HostFrame frame_{L"TestMarletHost", ui::RectAt(60, 60, 330, 460)};
 };
 
 TEST_F(ChannelListDllTest, TheHostDrivesThePlaylistOnceTheWindowExists) {

@@ -94,6 +94,24 @@ void WriteSettings(const std::initializer_list<std::pair<const char*, const char
   ASSERT_TRUE(settings.Save(ovix::base::ProgramFolder() + L"Ovix.cfg"));
 }
 
+// Settings of a player in dock mode at 500,200 (500×400), with its panel shown at `panel_place`.
+void WriteDockedSettings(const char* panel_place) {
+  WriteSettings({{"Player-DockMode", "1"},
+                 {"Player-Position", "500,200,500,400"},
+                 {"ChannelList-Position", panel_place},
+                 {"ChannelList-Visible", "1"}});
+}
+
+// The docked panel once it shows, else null.
+HWND ShownDockedPanel() {
+  HWND panel = nullptr;
+  const bool shown = WaitUntil([&] {
+    panel = FindTopLevel(kPanelTitle);
+    return panel && IsWindowVisible(panel);
+  });
+  return shown ? panel : nullptr;
+}
+
 ovix::base::SettingsFile SavedSettings(const Player& player) {
   PostMessageW(player.main(), WM_CLOSE, 0, 0);
   EXPECT_EQ(player.process().WaitForExit(), 0u);
@@ -401,17 +419,11 @@ TEST_F(PlayerModesTest, ClosingTheMiniWindowEndsThePlayerWithoutItsMainWindow) {
 }
 
 TEST_F(PlayerModesTest, MaximisingStashesADockedPanelAndRestoringBringsItBack) {
-  WriteSettings({{"Player-DockMode", "1"},
-                 {"Player-Position", "500,200,500,400"},
-                 {"ChannelList-Position", "270,200,230,400"},
-                 {"ChannelList-Visible", "1"}});
+  WriteDockedSettings("270,200,230,400");
   const Player player(L"");
   ASSERT_TRUE(player.found());
-  HWND panel = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    panel = FindTopLevel(kPanelTitle);
-    return panel && IsWindowVisible(panel);
-  }));
+  const HWND panel = ShownDockedPanel();
+  ASSERT_TRUE(panel);
   const RECT before = RectOf(player.main());
   ovix::test::DoubleClick(Caption(player.main(), 200));
   ASSERT_TRUE(WaitUntil([&] { return IsZoomed(player.main()) != FALSE; }));
@@ -424,17 +436,11 @@ TEST_F(PlayerModesTest, MaximisingStashesADockedPanelAndRestoringBringsItBack) {
 }
 
 TEST_F(PlayerModesTest, ADockedPanelSnapsToTheMainWindowAndThenFollowsIt) {
-  WriteSettings({{"Player-DockMode", "1"},
-                 {"Player-Position", "500,200,500,400"},
-                 {"ChannelList-Position", "40,40,230,400"},
-                 {"ChannelList-Visible", "1"}});
+  WriteDockedSettings("40,40,230,400");
   const Player player(L"");
   ASSERT_TRUE(player.found());
-  HWND panel = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    panel = FindTopLevel(kPanelTitle);
-    return panel && IsWindowVisible(panel);
-  }));
+  const HWND panel = ShownDockedPanel();
+  ASSERT_TRUE(panel);
   // Dropped 20 pixels short of the main window's left edge and 15 below its top, it snaps.
   const RECT start = RectOf(panel);
   const POINT grab = Caption(panel, 100);

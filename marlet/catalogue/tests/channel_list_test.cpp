@@ -7,6 +7,7 @@
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
@@ -57,14 +58,6 @@ TEST(ChannelListRulesTest, ItemsReachTheHostAsBoundedNarrowTexts) {
   EXPECT_EQ(cut.play, "false");
 }
 
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestChannelFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(200, 200, 320, 420), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
-
 class ChannelListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +75,7 @@ class ChannelListTest : public testing::Test {
   bool BalloonShown() { return IsWindowVisible(channels_.balloon().window()); }
 
   const test::TemporaryFolder folder_;
-  Frame frame_;
+  ovix::test::HostFrame frame_{L"TestChannelFrame", ui::RectAt(200, 200, 320, 420)};
   CChannelListCtrl channels_;
 };
 

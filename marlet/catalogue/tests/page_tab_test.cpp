@@ -7,6 +7,7 @@
 
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/page_tab_ctrl.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/input.h"
 #include "tests/support/wait.h"
 
@@ -14,12 +15,9 @@ namespace ovix::marlet {
 namespace {
 
 // Counts the tab changes it is told of and hands the notifications back, as the channel list does.
-class Frame : public ui::Window {
+class Frame : public ovix::test::HostFrame {
  public:
-  Frame() {
-    Create({.name = L"TestTabFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(150, 150, 300, 200), .style = WS_POPUP | WS_VISIBLE});
-  }
+  Frame() : HostFrame(L"TestTabFrame", ui::RectAt(150, 150, 300, 200)) {}
   int changes = 0;
 
  private:

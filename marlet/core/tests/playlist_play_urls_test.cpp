@@ -7,6 +7,7 @@
 #include "common/base/services.h"
 #include "common/ui/geometry.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/http_server.h"
 #include "tests/support/wait.h"
 
@@ -14,14 +15,6 @@ namespace ovix::marlet {
 namespace {
 
 using namespace std::literals;
-
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestPlayUrlFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(0, 0, 300, 300), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
 
 class PlaylistPlayUrlsTest : public testing::Test {
  protected:
@@ -33,7 +26,7 @@ class PlaylistPlayUrlsTest : public testing::Test {
 
   test::HttpServer server_;
   const test::TemporaryFolder folder_;
-  Frame frame_;
+  ovix::test::HostFrame frame_{L"TestPlayUrlFrame", ui::RectAt(0, 0, 300, 300)};
   CVrnPlaylistCtrl panel_;
 };
 

@@ -21,6 +21,7 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/child_windows.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/input.h"
 #include "tests/support/music_service.h"
 #include "tests/support/pixels.h"
@@ -35,12 +36,9 @@ std::string Gbk(const std::wstring& text) {
   return base::ToNarrow(text, CP_ACP);
 }
 
-class Frame : public ui::Window {
+class Frame : public ovix::test::HostFrame {
  public:
-  Frame() {
-    Create({.name = L"TestMusicFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(100, 100, 360, 560), .style = WS_POPUP | WS_VISIBLE});
-  }
+  Frame() : HostFrame(L"TestMusicFrame", ui::RectAt(100, 100, 360, 560)) {}
 };
 
 struct Played {

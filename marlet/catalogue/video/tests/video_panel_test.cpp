@@ -16,6 +16,7 @@
 #include "marlet/catalogue/video/movie_list_ctrl.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/http_server.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
@@ -47,14 +48,6 @@ HTREEITEM Nth(HWND tree, HTREEITEM parent, int index) {
   while (item && index-- > 0) item = TreeView_GetNextSibling(tree, item);
   return item;
 }
-
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestVideoFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(100, 100, 320, 520), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
 
 struct Played {
   std::string name, url, prop, play;
@@ -98,7 +91,7 @@ class VideoPanelTest : public testing::Test {
       .vod_folder = folders_.vod, .code_page = base::kCodePageGbk, .apply_package = [this] {
         ApplyWaitingPackage(folders_, nullptr, base::kCodePageGbk);
       }}};
-  Frame frame_;
+  ovix::test::HostFrame frame_{L"TestVideoFrame", ui::RectAt(100, 100, 320, 520)};
   CChannelListCtrl channels_;
   std::vector<Played> played_;
   std::vector<std::wstring> reported_;

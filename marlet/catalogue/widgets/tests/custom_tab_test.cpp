@@ -5,6 +5,7 @@
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/widgets/custom_tab_ctrl.h"
 #include "marlet/catalogue/widgets/search_edit.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/input.h"
 #include "tests/support/wait.h"
 
@@ -14,12 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Counts the strip's selection changes and the edit's clear messages.
-class Frame : public ui::Window {
+class Frame : public ovix::test::HostFrame {
  public:
-  Frame() {
-    Create({.name = L"TestCustomTabFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(150, 150, 320, 200), .style = WS_POPUP | WS_VISIBLE});
-  }
+  Frame() : HostFrame(L"TestCustomTabFrame", ui::RectAt(150, 150, 320, 200)) {}
   int changes = 0;
   int cleared = 0;
 

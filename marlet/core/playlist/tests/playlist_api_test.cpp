@@ -5,6 +5,7 @@
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 
 namespace ovix::marlet {
 namespace {
@@ -26,14 +27,6 @@ void Record(int code, INT_PTR argument, void* user) {
   static_cast<std::vector<Call>*>(user)->push_back(call);
 }
 
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestApiFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(0, 0, 300, 300), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
-
 class PlaylistApiTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +36,7 @@ class PlaylistApiTest : public testing::Test {
   }
 
   const test::TemporaryFolder folder_;
-  Frame frame_;
+  ovix::test::HostFrame frame_{L"TestApiFrame", ui::RectAt(0, 0, 300, 300)};
   CVrnPlaylistCtrl panel_;
   PlaylistApi api_{panel_, base::kCodePageGbk};
   std::vector<Call> calls_;

@@ -7,6 +7,7 @@
 #include "common/base/format.h"
 #include "common/ui/geometry.h"
 #include "tests/support/files.h"
+#include "tests/support/host_frame.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
@@ -15,14 +16,6 @@ namespace ovix::marlet {
 namespace {
 
 using namespace std::chrono_literals;
-
-class Frame : public ui::Window {
- public:
-  Frame() {
-    Create({.name = L"TestPanelFrame", .background = COLOR_WINDOW},
-           {.bounds = ui::RectAt(100, 100, 320, 400), .style = WS_POPUP | WS_VISIBLE});
-  }
-};
 
 class PanelTest : public testing::Test {
  protected:
@@ -52,7 +45,7 @@ class PanelTest : public testing::Test {
 
   const test::TemporaryFolder folder_;
   const std::wstring path_ = folder_ / L"playlist.cfg";
-  Frame frame_;
+  ovix::test::HostFrame frame_{L"TestPanelFrame", ui::RectAt(100, 100, 320, 400)};
   std::unique_ptr<CVrnPlaylistCtrl> panel_;
   std::vector<std::wstring> played_;
   std::vector<std::pair<int, intptr_t>> codes_;
