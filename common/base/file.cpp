@@ -1,5 +1,7 @@
 #include "common/base/file.h"
 
+#include <cstdint>
+
 #include "common/base/format.h"
 #include "common/base/path.h"
 
@@ -80,21 +82,30 @@ bool IsSiblingName(std::wstring_view name, std::wstring_view file_name) {
   return id.size() <= 8 && id.find_first_not_of(L"0123456789abcdef") == id.npos;
 }
 
-// A save that was cut short by the end of its process left its sibling behind. A sibling that
-// another save still writes is open without sharing its deletion, so it stays.
-void RemoveLeftSiblings(const std::wstring& path) {
+}  // namespace
+
+// A sibling that another save still writes is open without sharing its deletion, so it stays.
+void RemoveLeftSiblings(const std::wstring& path, unsigned quiet_seconds) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((path + L".*.new").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time{};
+  GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& time) {
+    return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  };
+  // File times count in 100 ns.
+  const uint64_t quiet = uint64_t{quiet_seconds} * 10'000'000;
   const std::wstring folder(FolderOf(path));
   const std::wstring_view file_name = FileNameOf(path);
   do {
-    if (IsSiblingName(found.cFileName, file_name)) DeleteFileW((folder + found.cFileName).c_str());
+    const uint64_t written = ticks(found.ftLastWriteTime);
+    const bool recent = written + quiet > ticks(now_time);
+    if (IsSiblingName(found.cFileName, file_name) && (quiet_seconds == 0 || !recent))
+      DeleteFileW((folder + found.cFileName).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
-
-}  // namespace
 
 bool MoveIntoPlace(const std::wstring& from, const std::wstring& to) {
   constexpr int kTries = 40;

@@ -20,6 +20,10 @@ int IniFile::GetInt(const wchar_t* section, const wchar_t* key, int fallback) co
   return static_cast<int>(GetPrivateProfileIntW(section, key, fallback, path_.c_str()));
 }
 
+namespace {
+constexpr unsigned kQuietSeconds = 10;
+}  // namespace
+
 bool IniFile::SetString(const wchar_t* section, const wchar_t* key,
                         const std::wstring& value) const {
   // The system rewrites the whole file in place, so the change is made in a copy that takes the
@@ -34,6 +38,9 @@ bool IniFile::SetString(const wchar_t* section, const wchar_t* key,
     return false;
   if (WritePrivateProfileStringW(section, key, value.c_str(), copy.c_str()) &&
       MoveIntoPlace(copy, path_)) {
+    // Another process's change may be in its copy at this moment, closed between the system's
+    // writes; a copy that has been quiet for a while was left by a change that was cut short.
+    RemoveLeftSiblings(path_, kQuietSeconds);
     return true;
   }
   const DWORD error = GetLastError();

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "common/base/file.h"
+#include "common/base/ini_file.h"
 #include "common/base/services.h"
 #include "common/base/settings_store.h"
 #include "tests/support/files.h"
@@ -114,6 +115,26 @@ TEST_F(SettingsTest, ASaveClearsWhatAKilledSaveLeftBesideTheFile) {
   EXPECT_TRUE(FileExists(writing));
   EXPECT_TRUE(FileExists(other));
   EXPECT_EQ(test::ReadWholeFile(path_), "new");
+}
+
+TEST_F(SettingsTest, AProfileChangeClearsOnlyTheCopiesThatHaveBeenQuietAWhile) {
+  const std::wstring left = path_ + L".1a2b.new", recent = path_ + L".ff.new";
+  test::WriteWholeFile(left, "cut short");
+  test::WriteWholeFile(recent, "another process's change");
+  // The cut-short copy was last written a minute ago.
+  {
+    const File file = File::Open(left, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING);
+    FILETIME time{};
+    GetSystemTimeAsFileTime(&time);
+    ULARGE_INTEGER value{.LowPart = time.dwLowDateTime, .HighPart = time.dwHighDateTime};
+    value.QuadPart -= 60ULL * 10'000'000;
+    time = {value.LowPart, value.HighPart};
+    ASSERT_TRUE(SetFileTime(file.handle(), nullptr, nullptr, &time));
+  }
+  ASSERT_TRUE(IniFile(path_).SetString(L"section", L"key", L"value"));
+  EXPECT_FALSE(FileExists(left));
+  EXPECT_TRUE(FileExists(recent));
+  EXPECT_EQ(IniFile(path_).GetString(L"section", L"key"), L"value");
 }
 
 TEST(ServicesTest, AnAddressIsEmptyUntilItIsSet) {
