@@ -6,12 +6,13 @@ BUILD_PACKAGES=(
 )
 RUN_PACKAGES=(
   wine wine64 locales fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-libav
 )
 X64_PACKAGES=(g++-mingw-w64-x86-64-posix)
 X86_PACKAGES=(
   g++-mingw-w64-i686-posix wine32:i386 gstreamer1.0-plugins-base:i386
-  gstreamer1.0-plugins-good:i386
+  gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-plugins-bad:i386
+  gstreamer1.0-libav:i386
 )
 TEST_PACKAGES=(xvfb openbox pulseaudio pulseaudio-utils ffmpeg mktorrent)
 FUZZ_PACKAGES=(cmake ninja-build clang libclang-rt-14-dev zlib1g-dev)
