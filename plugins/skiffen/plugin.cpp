@@ -69,6 +69,13 @@ HRESULT start_relay(Table& table, bool (Table::*set_relay)(uint32_t, const relay
 
 CIMDataTransfer::~CIMDataTransfer() = default;
 
+STDMETHODIMP CIMDataTransfer::QueryInterface(REFIID iid, void** out) {
+  if (!out || iid != IID_IUnknown) return Implements::QueryInterface(iid, out);
+  *out = static_cast<IIMDataTransfer*>(this);
+  AddRef();
+  return S_OK;
+}
+
 STDMETHODIMP CIMDataTransfer::InitPlugin(IPluginHost* host) {
   try {
     ComInstanceFactory::create(host);
