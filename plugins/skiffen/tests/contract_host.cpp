@@ -73,7 +73,7 @@ constexpr GUID kIidStringSetter = {
 constexpr GUID kHostAcceptSinkId = {
     0x5F1C0A77, 0x3D2E, 0x4B19, {0x8C, 0x6A, 0x0E, 0x47, 0xD2, 0x91, 0xB3, 0x58}};
 
-#define SPARE(n) virtual HRESULT STDMETHODCALLTYPE Spare##n() = 0;
+#define SPARE(n) virtual HRESULT STDMETHODCALLTYPE Spare##n() = 0
 
 struct IStringSetter : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetString(TagString text) = 0;
@@ -89,9 +89,10 @@ struct IDownloadLibEvents : IUnknown {
 struct IPluginHost : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Advise(IDownloadLibEvents* sink) = 0;
   virtual HRESULT STDMETHODCALLTYPE Unadvise(IDownloadLibEvents* sink) = 0;
-  SPARE(5)
-  SPARE(6)
-  SPARE(7) virtual HRESULT STDMETHODCALLTYPE RegisterService(REFIID service, IUnknown* object) = 0;
+  SPARE(5);
+  SPARE(6);
+  SPARE(7);
+  virtual HRESULT STDMETHODCALLTYPE RegisterService(REFIID service, IUnknown* object) = 0;
   virtual HRESULT STDMETHODCALLTYPE UnregisterService(REFIID service) = 0;
   virtual HRESULT STDMETHODCALLTYPE QueryService(REFIID service, void** object) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetService(REFIID service, void** object) = 0;
@@ -123,21 +124,27 @@ struct IAsynIoOperationEvents : IUnknown {
 struct IAsynIoOperation : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetTag(ULONG tag) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetTag(ULONG* tag) = 0;
-  SPARE(5)
+  SPARE(5);
   virtual HRESULT STDMETHODCALLTYPE GetResult(ULONG* error, ULONG* bytes) = 0;
-  SPARE(7) SPARE(8) virtual HRESULT STDMETHODCALLTYPE SetBufferSize(ULONG size) = 0;
+  SPARE(7);
+  SPARE(8);
+  virtual HRESULT STDMETHODCALLTYPE SetBufferSize(ULONG size) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetBuffer(BYTE** buffer, ULONG* size) = 0;
-  SPARE(11)
+  SPARE(11);
   virtual HRESULT STDMETHODCALLTYPE SetWindow(ULONG offset, ULONG length) = 0;
-  SPARE(13)
+  SPARE(13);
   virtual HRESULT STDMETHODCALLTYPE SetPosition(ULONGLONG position) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetPosition(ULONGLONG* position) = 0;
-  SPARE(16) SPARE(17) virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
+  SPARE(16);
+  SPARE(17);
+  virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
 };
 
 struct IAsynFileDevice : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Read(IAsynIoOperation* operation) = 0;
-  SPARE(4) SPARE(5) virtual HRESULT STDMETHODCALLTYPE Write(IAsynIoOperation* operation) = 0;
+  SPARE(4);
+  SPARE(5);
+  virtual HRESULT STDMETHODCALLTYPE Write(IAsynIoOperation* operation) = 0;
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;
   virtual HRESULT STDMETHODCALLTYPE Open(TagString path, ULONG access, ULONG share,
                                          ULONG disposition, ULONG attributes) = 0;
@@ -147,15 +154,17 @@ struct IAsynFileDevice : IUnknown {
 struct IAsynTcpConnection : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Read(IAsynIoOperation* operation) = 0;
   virtual HRESULT STDMETHODCALLTYPE Write(IAsynIoOperation* operation) = 0;
-  SPARE(5) SPARE(6) virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+  SPARE(5);
+  SPARE(6);
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;
   virtual HRESULT STDMETHODCALLTYPE Connect(IAsynIoOperation* operation, TagString host,
                                             USHORT port, ULONG flags) = 0;
 };
 using IP2pConnection = IAsynTcpConnection;
 
 struct IAsynIoFrame : IUnknown {
-  SPARE(3)
-  SPARE(4)
+  SPARE(3);
+  SPARE(4);
   virtual HRESULT STDMETHODCALLTYPE SetTimer(IAsynTimerEvents* sink, ULONG id, ULONG milliseconds,
                                              BYTE flag) = 0;
   virtual HRESULT STDMETHODCALLTYPE KillTimer(IAsynTimerEvents* sink, ULONG id) = 0;
@@ -169,39 +178,69 @@ struct IAsynIoFrame : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE IsFrameThread() = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateOperation(IAsynIoOperationEvents* sink,
                                                     IAsynIoOperation** operation) = 0;
-  SPARE(14)
-  SPARE(15)
-  SPARE(16)
-  SPARE(17) SPARE(18) virtual HRESULT STDMETHODCALLTYPE
-      CreateTcp(IAsynTcpConnection** connection) = 0;
-  SPARE(20)
-  SPARE(21)
-  SPARE(22) virtual HRESULT STDMETHODCALLTYPE CreateFileDevice(IAsynFileDevice** device) = 0;
+  SPARE(14);
+  SPARE(15);
+  SPARE(16);
+  SPARE(17);
+  SPARE(18);
+  virtual HRESULT STDMETHODCALLTYPE CreateTcp(IAsynTcpConnection** connection) = 0;
+  SPARE(20);
+  SPARE(21);
+  SPARE(22);
+  virtual HRESULT STDMETHODCALLTYPE CreateFileDevice(IAsynFileDevice** device) = 0;
 };
 
 struct IP2pTransferLayer : IUnknown {
-  SPARE(3) SPARE(4) SPARE(5) virtual HRESULT STDMETHODCALLTYPE LayerValue(ULONG* value) = 0;
-  SPARE(7)
+  SPARE(3);
+  SPARE(4);
+  SPARE(5);
+  virtual HRESULT STDMETHODCALLTYPE LayerValue(ULONG* value) = 0;
+  SPARE(7);
   virtual HRESULT STDMETHODCALLTYPE ListenPort(USHORT* port) = 0;
-  SPARE(9) SPARE(10) virtual HRESULT STDMETHODCALLTYPE LocalPeerId(IStringSetter* peer_id) = 0;
-  SPARE(12)
-  SPARE(13)
-  SPARE(14)
-  SPARE(15) SPARE(16) SPARE(17) SPARE(18) SPARE(19) SPARE(20) virtual HRESULT STDMETHODCALLTYPE
-      RegisterAcceptSink(IUnknown* sink) = 0;
+  SPARE(9);
+  SPARE(10);
+  virtual HRESULT STDMETHODCALLTYPE LocalPeerId(IStringSetter* peer_id) = 0;
+  SPARE(12);
+  SPARE(13);
+  SPARE(14);
+  SPARE(15);
+  SPARE(16);
+  SPARE(17);
+  SPARE(18);
+  SPARE(19);
+  SPARE(20);
+  virtual HRESULT STDMETHODCALLTYPE RegisterAcceptSink(IUnknown* sink) = 0;
   virtual HRESULT STDMETHODCALLTYPE UnregisterAcceptSink(IUnknown* sink) = 0;
 };
 
 struct IP2pTransferLayer2 : IUnknown {
-  SPARE(3)
-  SPARE(4)
-  SPARE(5)
-  SPARE(6) SPARE(7) SPARE(8) SPARE(9) SPARE(10) SPARE(11) SPARE(12) SPARE(13) SPARE(14) SPARE(15)
-      SPARE(16) SPARE(17) SPARE(18) SPARE(19) SPARE(20) SPARE(21) SPARE(22) SPARE(23) SPARE(24)
-          SPARE(25) virtual HRESULT STDMETHODCALLTYPE
-      MakeStream(TagString peer_id, ULONG peer_ability, TagString super_node_host,
-                 USHORT super_node_port, TagString relay_host, USHORT relay_port,
-                 ULONG expected_data, IP2pConnection** stream) = 0;
+  SPARE(3);
+  SPARE(4);
+  SPARE(5);
+  SPARE(6);
+  SPARE(7);
+  SPARE(8);
+  SPARE(9);
+  SPARE(10);
+  SPARE(11);
+  SPARE(12);
+  SPARE(13);
+  SPARE(14);
+  SPARE(15);
+  SPARE(16);
+  SPARE(17);
+  SPARE(18);
+  SPARE(19);
+  SPARE(20);
+  SPARE(21);
+  SPARE(22);
+  SPARE(23);
+  SPARE(24);
+  SPARE(25);
+  virtual HRESULT STDMETHODCALLTYPE MakeStream(TagString peer_id, ULONG peer_ability,
+                                               TagString super_node_host, USHORT super_node_port,
+                                               TagString relay_host, USHORT relay_port,
+                                               ULONG expected_data, IP2pConnection** stream) = 0;
 };
 
 // The inbound-stream sink as this host sees it, after asking for it by its own id.
