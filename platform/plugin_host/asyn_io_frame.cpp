@@ -63,8 +63,7 @@ STDMETHODIMP AsynIoFrame::PostMessage(IAsynMessageEvents* sink, ULONG id, ULONG_
     const bool posted = thread_->Post([self, sink, id, param1, param2] {
       if (!self->Registered(sink)) return;
       const com::Ptr<IAsynMessageEvents> held(sink);
-      LONG_PTR result = 0;
-      held->OnMessage(id, param1, param2, &result);
+      held->OnMessage(id, param1, param2);
     });
     return posted ? S_OK : E_ABORT;
   });
@@ -81,25 +80,25 @@ STDMETHODIMP AsynIoFrame::SendMessage(IAsynMessageEvents* sink, ULONG id, ULONG_
         return;
       }
       const com::Ptr<IAsynMessageEvents> held(sink);
-      LONG_PTR answer = 0;
-      result = held->OnMessage(id, param1, param2, &answer);
+      result = held->OnMessage(id, param1, param2);
     });
     return result;
   });
 }
 
-STDMETHODIMP AsynIoFrame::CreateIoOperation(IUnknown* sink, IUnknown** operation) {
+STDMETHODIMP AsynIoFrame::CreateIoOperation(IAsynIoOperationEvents* sink,
+                                            IAsynIoOperation** operation) {
   if (!operation) return E_POINTER;
   *operation = nullptr;
-  const auto events = com::Ptr<IUnknown>(sink).As<IAsynIoOperationEvents>();
-  if (!events) return E_INVALIDARG;
+  if (!sink) return E_INVALIDARG;
+  const com::Ptr<IAsynIoOperationEvents> events(sink);
   return com::Guard([&] {
     *operation = static_cast<IAsynIoOperation*>(com::Make<IoOperation>(thread_, events).Detach());
     return S_OK;
   });
 }
 
-STDMETHODIMP AsynIoFrame::CreateTcpConnection(IUnknown** connection) {
+STDMETHODIMP AsynIoFrame::CreateTcpConnection(IAsynTcpConnection** connection) {
   if (!connection) return E_POINTER;
   return com::Guard([&] {
     *connection = static_cast<IAsynTcpConnection*>(com::Make<TcpConnection>().Detach());
@@ -107,7 +106,7 @@ STDMETHODIMP AsynIoFrame::CreateTcpConnection(IUnknown** connection) {
   });
 }
 
-STDMETHODIMP AsynIoFrame::CreateFileDevice(IUnknown** device) {
+STDMETHODIMP AsynIoFrame::CreateFileDevice(IAsynFileDevice** device) {
   if (!device) return E_POINTER;
   return com::Guard([&] {
     *device = static_cast<IAsynFileDevice*>(com::Make<FileDevice>(file_write_rate_).Detach());

@@ -32,17 +32,18 @@ class AsynIoFrame : public com::Object<IAsynIoFrame> {
   STDMETHODIMP SendMessage(IAsynMessageEvents* sink, ULONG id, ULONG_PTR param1,
                            ULONG_PTR param2) override;
   STDMETHODIMP IsFrameThread() override { return thread_->IsFrameThread() ? S_OK : S_FALSE; }
-  STDMETHODIMP CreateIoOperation(IUnknown*, IUnknown** operation) override;
+  STDMETHODIMP CreateIoOperation(IAsynIoOperationEvents* sink,
+                                 IAsynIoOperation** operation) override;
   STDMETHODIMP Reserved14() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved15() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved16() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved17() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved18() override { return E_NOTIMPL; }
-  STDMETHODIMP CreateTcpConnection(IUnknown** connection) override;
+  STDMETHODIMP CreateTcpConnection(IAsynTcpConnection** connection) override;
   STDMETHODIMP Reserved20() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved21() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved22() override { return E_NOTIMPL; }
-  STDMETHODIMP CreateFileDevice(IUnknown** device) override;
+  STDMETHODIMP CreateFileDevice(IAsynFileDevice** device) override;
 
  private:
   bool Registered(IAsynMessageEvents* sink);

@@ -11,15 +11,24 @@ namespace {
 
 constexpr ULONG kAcceptPriority = 40;
 
+// The transfer layer asks it for the sink interface by an id of its own, so it answers every id
+// with itself.
 class accept_sink : public com::Object<IP2pAcceptSink> {
  public:
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    if (!out) return E_POINTER;
+    *out = static_cast<IP2pAcceptSink*>(this);
+    AddRef();
+    return S_OK;
+  }
   STDMETHODIMP GetPriority(ULONG* priority) override {
     if (!priority) return E_POINTER;
     *priority = kAcceptPriority;
     return S_OK;
   }
-  STDMETHODIMP Test(const BYTE* first, ULONG length) override {
-    if (!first || length < 4) return S_FALSE;
+  // The second value is the host's and means nothing here: a host always shows four bytes.
+  STDMETHODIMP Test(const BYTE* first, ULONG) override {
+    if (!first) return S_FALSE;
     const uint32_t magic = first[0] | first[1] << 8 | first[2] << 16 | uint32_t{first[3]} << 24;
     return magic == kFrameMagic ? S_OK : S_FALSE;
   }

@@ -69,6 +69,13 @@ HRESULT start_relay(Table& table, bool (Table::*set_relay)(uint32_t, const relay
 
 CIMDataTransfer::~CIMDataTransfer() = default;
 
+STDMETHODIMP CIMDataTransfer::QueryInterface(REFIID iid, void** out) {
+  if (!out || iid != IID_IUnknown) return Implements::QueryInterface(iid, out);
+  *out = static_cast<IIMDataTransfer*>(this);
+  AddRef();
+  return S_OK;
+}
+
 STDMETHODIMP CIMDataTransfer::InitPlugin(IPluginHost* host) {
   try {
     ComInstanceFactory::create(host);
@@ -218,13 +225,14 @@ STDMETHODIMP CIMDataTransfer::Connect(tagSTRING receiver_ip, USHORT receiver_por
                                       tagSTRING receiver_peerid, ULONG receiver_peer_ability,
                                       tagSTRING superNodeHost, USHORT superNodePort,
                                       tagSTRING relayServerHost, USHORT relayServerPort,
-                                      ULONG task_id, tagSTRING) {
+                                      ULONG task_id, tagSTRING user_name) {
   return guarded([&] {
     const auto ip = text_of(receiver_ip);
     const auto peer = text_of(receiver_peerid);
     const auto super_node = text_of(superNodeHost);
     const auto relay = text_of(relayServerHost);
-    if (!ip || !peer || !super_node || !relay) return E_INVALIDARG;
+    // The user name is not used, but is a string like the others.
+    if (!ip || !peer || !super_node || !relay || !text_of(user_name)) return E_INVALIDARG;
     upload_connect_record record;
     record.receiver_ip = *ip;
     record.receiver_port = receiver_port;

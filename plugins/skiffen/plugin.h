@@ -18,6 +18,10 @@ class CIMDataTransfer : public com_utility::Implements<com_utility::CUnknownMult
  public:
   ~CIMDataTransfer() override;
 
+  // The transfer interface also serves as the object's IUnknown, so a host that asks the class
+  // factory or the object for IID_IUnknown gets the pointer it compares with the registered one.
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+
   // IDownloadLibPlugin
   STDMETHODIMP GetPluginInfo(void**) override { return S_OK; }
   STDMETHODIMP InitPlugin(IPluginHost* host) override;

@@ -72,8 +72,8 @@ class handshake_waiting : public recv_handler_stat {
   void read_cmd_complete(skiffen_recv_controller& c, int result, p2p_cmd* command,
                          skiffen_p2p_cmd_handler* connection) override {
     if (!exchange_prologue(c, result, connection)) return;
-    // A stream that ends before the answer is a lost connection too.
-    if (!command) return c.on_error(kCmdConnectFailed, connection);
+    // A sender that closes instead of answering has ended the exchange: that is no lost link.
+    if (!command) return c.on_error(kErrNoCommand, nullptr);
     if (command->type_id() != CMD_HAND_SHAKE_RESP) return c.on_error(kErrWrongCommand, nullptr);
     if (static_cast<cmd_hand_shake_resp*>(command)->m_result != 0)
       return c.on_error(kErrHandshakeRefused, nullptr);

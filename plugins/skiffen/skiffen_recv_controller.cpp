@@ -5,6 +5,7 @@
 #include "common/base/text.h"
 #include "common/com_utility/check.h"
 #include "plugins/skiffen/Asyn_io_frame/asyn_io_frame.h"
+#include "plugins/skiffen/file_utility.h"
 #include "plugins/skiffen/p2p_transfer_layer.h"
 #include "plugins/skiffen/recv_handler_stat.h"
 #include "plugins/skiffen/skiffen_setting.h"
@@ -423,8 +424,25 @@ void skiffen_recv_controller::reset_all() {
   asyn_io_frame::kill_all_timers(this);
 }
 
+namespace {
+
+// The block hashes only show that the bytes are the sender's: they must also be the file asked for.
+bool is_file_of(const std::string& path, const cid_bytes& tcid) {
+  try {
+    return calc_file_tcid(path) == tcid;
+  } catch (const dc_exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 int skiffen_recv_controller::complete_task() {
   close_save_file();
+  if (!is_file_of(temporary_path(), record_.tcid)) {
+    fail();
+    return 1;
+  }
   const std::wstring from = base::ToWide(temporary_path());
   const std::wstring to = base::ToWide(record_.save_path);
   // Never over a file that is there: the temporary file then keeps its name, and the task fails.

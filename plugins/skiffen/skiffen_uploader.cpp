@@ -49,19 +49,18 @@ HRESULT skiffen_uploader::register_task(const std::string& path, uint32_t notify
   return S_OK;
 }
 
+void skiffen_uploader::close_served(const upload_task_record& task,
+                                    std::unique_ptr<skiffen_p2p_cmd_handler>& handler) {
+  if (!handler) return;
+  if (const auto file = files_.find(task.key); file != files_.end() && file->second.controller)
+    file->second.controller->forget(handler.get());
+  close_handler(handler);
+}
+
 void skiffen_uploader::drop_task_connections(upload_task_record& task) {
-  for (auto& earlier : task.earlier) {
-    if (const auto file = files_.find(task.key); file != files_.end() && file->second.controller)
-      file->second.controller->forget(earlier.get());
-    close_handler(earlier);
-  }
+  for (auto& earlier : task.earlier) close_served(task, earlier.handler);
   task.earlier.clear();
-  for (auto* handler : {&task.accepted, &task.outbound, &task.relay}) {
-    if (!*handler) continue;
-    if (const auto file = files_.find(task.key); file != files_.end() && file->second.controller)
-      file->second.controller->forget(handler->get());
-    close_handler(*handler);
-  }
+  for (auto* handler : {&task.accepted, &task.outbound, &task.relay}) close_served(task, *handler);
 }
 
 HRESULT skiffen_uploader::unregister_task(uint32_t task_id) {
@@ -80,10 +79,15 @@ HRESULT skiffen_uploader::unregister_task(uint32_t task_id) {
 
 void skiffen_uploader::set_connect_record(const upload_connect_record& record) {
   const std::lock_guard hold(lock_);
+  // Connect names the relay server too; the peers and keys that a StartUploadRelay gave stay, as
+  // a relay connection under way still sends them.
   upload_connect_record& stored = connect_records_[record.task_id];
-  const relay_params relay = stored.relay;
+  const relay_params earlier = stored.relay;
   stored = record;
-  stored.relay = relay;
+  stored.relay.remote_peer_id = earlier.remote_peer_id;
+  stored.relay.remote_session_key = earlier.remote_session_key;
+  stored.relay.local_peer_id = earlier.local_peer_id;
+  stored.relay.local_session_key = earlier.local_session_key;
 }
 
 bool skiffen_uploader::set_upload_relay(uint32_t task_id, const relay_params& relay) {
@@ -141,7 +145,7 @@ bool skiffen_uploader::attach_accepted(const file_key& key, const std::string& u
     if (task.key != key || task.user_name != user_name) continue;
     // A second receiver of the same name takes the task's place; the earlier one is still served
     // and goes with the task.
-    if (task.accepted) task.earlier.push_back(std::move(task.accepted));
+    if (task.accepted) task.earlier.push_back({true, std::move(task.accepted)});
     task.accepted = std::move(handler);
     return true;
   }
@@ -153,7 +157,7 @@ std::optional<skiffen_uploader::task_view> skiffen_uploader::task_by_connection(
   const std::lock_guard hold(lock_);
   for (const auto& [id, task] : tasks_) {
     const bool earlier = std::ranges::any_of(
-        task.earlier, [&](const auto& owned) { return owned.get() == handler; });
+        task.earlier, [&](const auto& owned) { return owned.handler.get() == handler; });
     if (task.accepted.get() == handler || task.outbound.get() == handler ||
         task.relay.get() == handler || earlier)
       return task_view{id, task.notify_hwnd, task.path, task.key};
@@ -161,13 +165,16 @@ std::optional<skiffen_uploader::task_view> skiffen_uploader::task_by_connection(
   return std::nullopt;
 }
 
+// A second Connect or StartUploadRelay does not cut the receiver that the first one serves: the
+// earlier connection goes on, and goes when it ends or with its task.
 void skiffen_uploader::set_outbound(uint32_t task_id,
                                     std::unique_ptr<skiffen_p2p_cmd_handler> handler) {
   const std::lock_guard hold(lock_);
   const auto found = tasks_.find(task_id);
   if (found == tasks_.end()) return;
-  close_handler(found->second.outbound);
-  found->second.outbound = std::move(handler);
+  upload_task_record& task = found->second;
+  if (task.outbound) task.earlier.push_back({true, std::move(task.outbound)});
+  task.outbound = std::move(handler);
 }
 
 void skiffen_uploader::set_relay(uint32_t task_id,
@@ -175,8 +182,9 @@ void skiffen_uploader::set_relay(uint32_t task_id,
   const std::lock_guard hold(lock_);
   const auto found = tasks_.find(task_id);
   if (found == tasks_.end()) return;
-  close_handler(found->second.relay);
-  found->second.relay = std::move(handler);
+  upload_task_record& task = found->second;
+  if (task.relay) task.earlier.push_back({false, std::move(task.relay)});
+  task.relay = std::move(handler);
 }
 
 void skiffen_uploader::drop_connection(const skiffen_p2p_cmd_handler* handler) {
@@ -184,16 +192,12 @@ void skiffen_uploader::drop_connection(const skiffen_p2p_cmd_handler* handler) {
   for (auto& [id, task] : tasks_) {
     for (auto* owned : {&task.accepted, &task.outbound, &task.relay}) {
       if (owned->get() != handler) continue;
-      if (const auto file = files_.find(task.key); file != files_.end())
-        file->second.controller->forget(owned->get());
-      close_handler(*owned);
+      close_served(task, *owned);
       return;
     }
     for (auto owned = task.earlier.begin(); owned != task.earlier.end(); ++owned) {
-      if (owned->get() != handler) continue;
-      if (const auto file = files_.find(task.key); file != files_.end())
-        file->second.controller->forget(owned->get());
-      close_handler(*owned);
+      if (owned->handler.get() != handler) continue;
+      close_served(task, owned->handler);
       task.earlier.erase(owned);
       return;
     }
@@ -204,12 +208,12 @@ void skiffen_uploader::close_task_direct(uint32_t task_id) {
   const std::lock_guard hold(lock_);
   const auto found = tasks_.find(task_id);
   if (found == tasks_.end()) return;
-  for (auto* owned : {&found->second.accepted, &found->second.outbound}) {
-    if (!*owned) continue;
-    if (const auto file = files_.find(found->second.key); file != files_.end())
-      file->second.controller->forget(owned->get());
-    close_handler(*owned);
-  }
+  upload_task_record& task = found->second;
+  for (auto* owned : {&task.accepted, &task.outbound}) close_served(task, *owned);
+  std::erase_if(task.earlier, [&](replaced_connection& earlier) {
+    if (earlier.direct) close_served(task, earlier.handler);
+    return earlier.direct;
+  });
 }
 
 void skiffen_uploader::add_accept(accept_controller* controller) {

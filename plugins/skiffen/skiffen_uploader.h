@@ -75,12 +75,17 @@ class skiffen_uploader {
   void stop_all_uploads();
 
  private:
+  // A connection that a later one took the place of: it is still served until it ends or its
+  // task goes, and a relay start closes it with the other direct ones.
+  struct replaced_connection {
+    bool direct = true;
+    std::unique_ptr<skiffen_p2p_cmd_handler> handler;
+  };
   struct upload_task_record {
     std::unique_ptr<skiffen_p2p_cmd_handler> accepted;
     std::unique_ptr<skiffen_p2p_cmd_handler> outbound;
     std::unique_ptr<skiffen_p2p_cmd_handler> relay;
-    // Accepted connections that a later one of the same user name took the place of.
-    std::vector<std::unique_ptr<skiffen_p2p_cmd_handler>> earlier;
+    std::vector<replaced_connection> earlier;
     std::string user_name;
     uint32_t notify_hwnd = 0;
     std::string path;
@@ -93,6 +98,9 @@ class skiffen_uploader {
   };
 
   static void close_handler(std::unique_ptr<skiffen_p2p_cmd_handler>& handler);
+  // Closes one of a task's connections, after its file's controller has forgotten it.
+  void close_served(const upload_task_record& task,
+                    std::unique_ptr<skiffen_p2p_cmd_handler>& handler);
   void drop_task_connections(upload_task_record& task);
 
   mutable std::recursive_mutex lock_;

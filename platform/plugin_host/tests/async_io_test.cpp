@@ -74,9 +74,8 @@ class AsyncIoTest : public testing::Test {
   }
 
   com::Ptr<IAsynIoOperation> NewOperation(ULONG tag, ULONG size) {
-    com::Ptr<IUnknown> made;
-    EXPECT_EQ(service_->CreateIoOperation(recorder_.get(), made.put()), S_OK);
-    auto operation = made.As<IAsynIoOperation>();
+    com::Ptr<IAsynIoOperation> operation;
+    EXPECT_EQ(service_->CreateIoOperation(recorder_.get(), operation.put()), S_OK);
     operation->SetTag(tag);
     operation->SetBufferSize(size);
     return operation;
@@ -96,9 +95,8 @@ class AsyncIoTest : public testing::Test {
 };
 
 TEST_F(AsyncIoTest, AFileIsWrittenAndReadAtEachOperationsPositionAndFreedByClose) {
-  com::Ptr<IUnknown> made;
-  ASSERT_EQ(service_->CreateFileDevice(made.put()), S_OK);
-  const auto device = made.As<IAsynFileDevice>();
+  com::Ptr<IAsynFileDevice> device;
+  ASSERT_EQ(service_->CreateFileDevice(device.put()), S_OK);
   const std::string path = base::ToNarrow(folder_ / L"data.bin");
   ASSERT_EQ(device->Open(com_utility::ToTag(path), GENERIC_READ | GENERIC_WRITE, 3, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL),
@@ -162,14 +160,14 @@ TEST_F(AsyncIoTest, AFileIsWrittenAndReadAtEachOperationsPositionAndFreedByClose
   EXPECT_EQ(
       device->Open(com_utility::ToTag(path), GENERIC_READ, 3, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
       HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(service_->CreateIoOperation(nullptr, made.put()), E_INVALIDARG);
+  com::Ptr<IAsynIoOperation> orphan;
+  EXPECT_EQ(service_->CreateIoOperation(nullptr, orphan.put()), E_INVALIDARG);
 }
 
 TEST_F(AsyncIoTest, ACancelledOperationNeverCompletes) {
   test::WriteWholeFile(folder_ / L"data.bin", "abcdef");
-  com::Ptr<IUnknown> made;
-  ASSERT_EQ(service_->CreateFileDevice(made.put()), S_OK);
-  const auto device = made.As<IAsynFileDevice>();
+  com::Ptr<IAsynFileDevice> device;
+  ASSERT_EQ(service_->CreateFileDevice(device.put()), S_OK);
   ASSERT_EQ(device->Open(com_utility::ToTag(base::ToNarrow(folder_ / L"data.bin")), GENERIC_READ, 3,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
             S_OK);
@@ -193,9 +191,8 @@ TEST_F(AsyncIoTest, ATcpConnectionConnectsCarriesBytesAndSeesThePeerClose) {
     const std::string got = peer.ReceiveExactly(5);
     peer.Send("re:" + got);
   });
-  com::Ptr<IUnknown> made;
-  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
-  const auto connection = made.As<IAsynTcpConnection>();
+  com::Ptr<IAsynTcpConnection> connection;
+  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   const auto operation = NewOperation(3, 64);
 
   OnFrame([&] {
@@ -229,9 +226,8 @@ TEST_F(AsyncIoTest, ATcpConnectionConnectsCarriesBytesAndSeesThePeerClose) {
 
 TEST_F(AsyncIoTest, ReadsTakeWhatArrivedInOrderThroughSmallWindowsAndTwoOperations) {
   test::TcpServer server([](test::TcpConnection& peer) { peer.Send("abcdefghijk"); });
-  com::Ptr<IUnknown> made;
-  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
-  const auto connection = made.As<IAsynTcpConnection>();
+  com::Ptr<IAsynTcpConnection> connection;
+  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   const auto first = NewOperation(1, 4);
   const auto second = NewOperation(2, 4);
   OnFrame([&] {
@@ -265,9 +261,8 @@ TEST_F(AsyncIoTest, ReadsTakeWhatArrivedInOrderThroughSmallWindowsAndTwoOperatio
 }
 
 TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
-  com::Ptr<IUnknown> made;
-  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
-  const auto refused = made.As<IAsynTcpConnection>();
+  com::Ptr<IAsynTcpConnection> refused;
+  ASSERT_EQ(service_->CreateTcpConnection(refused.put()), S_OK);
   const auto operation = NewOperation(4, 8);
   OnFrame([&] {
     ASSERT_EQ(
@@ -278,8 +273,8 @@ TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
 
   // A read that waits is ended by Close.
   test::TcpServer server([](test::TcpConnection& peer) { peer.Receive(); });
-  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
-  const auto waiting = made.As<IAsynTcpConnection>();
+  com::Ptr<IAsynTcpConnection> waiting;
+  ASSERT_EQ(service_->CreateTcpConnection(waiting.put()), S_OK);
   OnFrame([&] {
     ASSERT_EQ(waiting->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
               S_OK);
@@ -300,10 +295,8 @@ TEST_F(AsyncIoTest, AWriteToAPeerThatNeverReadsEndsWhenTheConnectionGoes) {
   test::TcpServer server([](const test::TcpConnection& peer) {
     while (!peer.interrupted()) Sleep(10);
   });
-  com::Ptr<IUnknown> made;
-  ASSERT_EQ(service_->CreateTcpConnection(made.put()), S_OK);
-  auto connection = made.As<IAsynTcpConnection>();
-  made.reset();
+  com::Ptr<IAsynTcpConnection> connection;
+  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   // Far more than the socket buffers of both ends hold.
   constexpr ULONG kLarge = 32 << 20;
   const auto operation = NewOperation(5, kLarge);

@@ -166,11 +166,11 @@ class MessageSink : public com::Object<IAsynMessageEvents> {
  public:
   explicit MessageSink(FrameThread& frame) : frame_(frame) {}
 
-  STDMETHODIMP OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2, LONG_PTR* result) override {
+  STDMETHODIMP OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2) override {
     if (frame_.IsFrameThread()) heard.push_back({id, param1, param2});
-    *result = 0;
     return S_OK;
   }
+  STDMETHODIMP OnSecondMessage(ULONG, ULONG_PTR, ULONG_PTR) override { return E_UNEXPECTED; }
   std::vector<std::tuple<ULONG, ULONG_PTR, ULONG_PTR>> heard;
 
  private:

@@ -15,7 +15,9 @@ class asyn_message_receiver {
   asyn_message_receiver& operator=(const asyn_message_receiver&) = delete;
   virtual ~asyn_message_receiver();
 
+  // The frame's first and second message callbacks.
   virtual LONG_PTR on_message(ULONG, ULONG_PTR, ULONG_PTR) { return 0; }
+  virtual void on_second_message(ULONG, ULONG_PTR, ULONG_PTR) {}
 
   AsynMessageEvents* message_sink() const { return message_sink_.get(); }
 

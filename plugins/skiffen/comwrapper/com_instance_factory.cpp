@@ -31,14 +31,19 @@ void AsynMessageEvents::set_owner(asyn_message_receiver* message_events_ptr) {
   owner_ = message_events_ptr;
 }
 
-STDMETHODIMP AsynMessageEvents::OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2,
-                                          LONG_PTR* result) {
-  LONG_PTR answer = 0;
+STDMETHODIMP AsynMessageEvents::OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2) {
   try {
-    if (owner_) answer = owner_->on_message(id, param1, param2);
+    if (owner_) owner_->on_message(id, param1, param2);
   } catch (const std::exception&) {
   }
-  if (result) *result = answer;
+  return S_OK;
+}
+
+STDMETHODIMP AsynMessageEvents::OnSecondMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2) {
+  try {
+    if (owner_) owner_->on_second_message(id, param1, param2);
+  } catch (const std::exception&) {
+  }
   return S_OK;
 }
 
@@ -120,29 +125,26 @@ com::Ptr<IDownloadLibEvents> ComInstanceFactory::service_event_sink() const {
 }
 
 com::Ptr<IAsynTcpConnection> ComInstanceFactory::new_tcp_connection() const {
-  com::Ptr<IUnknown> made;
-  const HRESULT lr1 = frame()->CreateTcpConnection(made.put());
+  com::Ptr<IAsynTcpConnection> connection;
+  const HRESULT lr1 = frame()->CreateTcpConnection(connection.put());
   COM_UTILITY_CHECK(((HRESULT)(lr1) >= 0));
-  auto connection = made.As<IAsynTcpConnection>();
   COM_UTILITY_CHECK(connection);
   return connection;
 }
 
 com::Ptr<IAsynIoOperation> ComInstanceFactory::new_io_operation(AsynIoOperationEvents* sink) const {
-  com::Ptr<IUnknown> made;
+  com::Ptr<IAsynIoOperation> operation;
   const HRESULT lr1 =
-      frame()->CreateIoOperation(static_cast<IAsynIoOperationEvents*>(sink), made.put());
+      frame()->CreateIoOperation(static_cast<IAsynIoOperationEvents*>(sink), operation.put());
   COM_UTILITY_CHECK(((HRESULT)(lr1) >= 0));
-  auto operation = made.As<IAsynIoOperation>();
   COM_UTILITY_CHECK(operation);
   return operation;
 }
 
 com::Ptr<IAsynFileDevice> ComInstanceFactory::new_file_device() const {
-  com::Ptr<IUnknown> made;
-  const HRESULT lr1 = frame()->CreateFileDevice(made.put());
+  com::Ptr<IAsynFileDevice> device;
+  const HRESULT lr1 = frame()->CreateFileDevice(device.put());
   COM_UTILITY_CHECK(((HRESULT)(lr1) >= 0));
-  auto device = made.As<IAsynFileDevice>();
   COM_UTILITY_CHECK(device);
   return device;
 }

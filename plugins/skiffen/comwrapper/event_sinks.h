@@ -26,7 +26,8 @@ class AsynMessageEvents : public com::Object<IAsynMessageEvents> {
  public:
   void set_owner(asyn_message_receiver* owner);
   void disconnect() { owner_ = nullptr; }
-  STDMETHODIMP OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2, LONG_PTR* result) override;
+  STDMETHODIMP OnMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2) override;
+  STDMETHODIMP OnSecondMessage(ULONG id, ULONG_PTR param1, ULONG_PTR param2) override;
 
  private:
   asyn_message_receiver* owner_ = nullptr;

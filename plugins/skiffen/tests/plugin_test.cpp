@@ -6,6 +6,7 @@
 #include "common/com/object.h"
 #include "common/com_utility/tag_string.h"
 #include "platform/plugin_host/plugin_host.h"
+#include "plugins/skiffen/accept_controller.h"
 #include "plugins/skiffen/comwrapper/com_instance_factory.h"
 #include "plugins/skiffen/file_utility.h"
 #include "plugins/skiffen/skiffen_setting.h"
@@ -66,6 +67,30 @@ TEST_F(PluginTest, TheHostFindsTheTransferInterfaceByItsId) {
   });
   com::Ptr<IDownloadLibPlugin> entry;
   EXPECT_EQ(plugin_->QueryInterface(IID_IDownloadLibPlugin, entry.put_void()), S_OK);
+}
+
+TEST_F(PluginTest, TheObjectAndTheInboundSinkAnswerTheIdsAHostAsksBy) {
+  // The transfer interface is the object's identity, also as the class factory makes it.
+  com::Ptr<IUnknown> identity;
+  EXPECT_EQ(plugin_->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
+  EXPECT_EQ(identity.get(), static_cast<IIMDataTransfer*>(plugin_.get()));
+  com::Ptr<IUnknown> made;
+  ASSERT_EQ(com_utility::Construct<CIMDataTransfer>(IID_IUnknown, made.put_void()), S_OK);
+  EXPECT_EQ(made.get(), made.As<IIMDataTransfer>().get());
+
+  // The inbound sink is itself under any id, and judges a stream by its first four bytes alone.
+  constexpr GUID kAnyId = {0x1234, 0x5678, 0x9ABC, {1, 2, 3, 4, 5, 6, 7, 8}};
+  com::Ptr<IP2pAcceptSink> sink;
+  ASSERT_EQ(skiffen_accept_sink()->QueryInterface(kAnyId, sink.put_void()), S_OK);
+  EXPECT_EQ(static_cast<IUnknown*>(sink.get()), skiffen_accept_sink());
+  ULONG priority = 0;
+  EXPECT_EQ(sink->GetPriority(&priority), S_OK);
+  EXPECT_EQ(priority, 40u);
+  const struct {
+    BYTE first[4];
+    HRESULT claimed;
+  } kStreams[] = {{{0xC5, 0x48, 0xB6, 0x32}, S_OK}, {{0x32, 0xB6, 0x48, 0xC5}, S_FALSE}};
+  for (const auto& stream : kStreams) EXPECT_EQ(sink->Test(stream.first, 0), stream.claimed);
 }
 
 TEST_F(PluginTest, ReceiveRequestsThatCannotBeTakenAreRefused) {

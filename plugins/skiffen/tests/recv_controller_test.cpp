@@ -99,8 +99,19 @@ class RecvControllerTest : public testing::Test {
     ASSERT_TRUE(host_.frame().Run([&] { body(); }));
   }
 
+  // The content id of these bytes, as a receiver is told it.
+  std::string ContentTcid(const std::string& content) const {
+    const std::wstring path = folder_ / L"tcid-source.bin";
+    test::WriteWholeFile(path, content);
+    const cid_bytes tcid = calc_file_tcid(base::ToNarrow(path));
+    DeleteFileW(path.c_str());
+    return std::string(tcid.begin(), tcid.end());
+  }
+
+  // With no tcid, that of the content.
   uint32_t Receive(const std::string& content, uint16_t port, const std::wstring& save_path,
-                   const std::string& tcid = std::string(20, 'k')) {
+                   std::string tcid = {}) {
+    if (tcid.empty()) tcid = ContentTcid(content);
     recv_init_record record;
     std::copy(tcid.begin(), tcid.end(), record.tcid.begin());
     record.sender_ip = "127.0.0.1";
@@ -147,7 +158,7 @@ TEST_F(RecvControllerTest, TheReceiverSpeaksExactBytesToASenderThatDribbles) {
   };
   test::TcpServer peer([&](test::TcpConnection& connection) { sender.Serve(connection); });
   const std::wstring save_path = folder_ / L"dribbled.bin";
-  const std::string tcid = test::RandomBytes(20, 16);
+  const std::string tcid = ContentTcid(sender.content);
   Receive(sender.content, peer.port(), save_path, tcid);
   ASSERT_TRUE(test::WaitUntil(Ended, std::chrono::minutes(2)));
   EXPECT_EQ(Events().back(), kRecvComplete);
@@ -181,7 +192,7 @@ TEST_F(RecvControllerTest, WhenOneOfTwoConnectionsResetsTheOtherFinishesTheFile)
   direct.reset_before = [&](int served) { return reset = both_open && served >= 2; };
   test::TcpServer peer([&](test::TcpConnection& connection) { direct.Serve(connection); });
   const std::wstring save_path = folder_ / L"failover.bin";
-  const std::string tcid = test::RandomBytes(20, 18);
+  const std::string tcid = ContentTcid(direct.content);
   Receive(direct.content, peer.port(), save_path, tcid);
 
   // The sender's own connection to the receiver, which carries on alone.
