@@ -45,18 +45,72 @@ TEST(ComUtilityTest, CountsStartAtOneAndTheLastReleaseEnds) {
   EXPECT_EQ(com::ModuleLock::count(), locks);
 }
 
+// Hears what the process writes to the debugger output meanwhile, as a debugger would: each
+// write is an exception that reaches the vectored handlers first.
+class DebugOutput {
+ public:
+  DebugOutput() : handler_(AddVectoredExceptionHandler(1, &Hear)) { heard_ = &text_; }
+  DebugOutput(const DebugOutput&) = delete;
+  DebugOutput& operator=(const DebugOutput&) = delete;
+  ~DebugOutput() {
+    RemoveVectoredExceptionHandler(handler_);
+    heard_ = nullptr;
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  static LONG CALLBACK Hear(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2 && heard_) {
+      // The length counts the terminator.
+      heard_->append(reinterpret_cast<const char*>(record.ExceptionInformation[1]),
+                     record.ExceptionInformation[0] - 1);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+
+  inline static std::string* heard_ = nullptr;
+  std::string text_;
+  void* handler_;
+};
+
 TEST(ComUtilityTest, AWrongCountAtTheEndIsReportedAndTheProcessGoesOn) {
-  bool ended = false;
+  std::string single;
   {
+    const DebugOutput output;
     std::string text;
     auto* setter = new CStringSetter(text);
     setter->AddRef();
     // Deleted with two references: the destructor reports and returns.
     delete setter;
+    single = output.text();
   }
+  EXPECT_EQ(single,
+            "(\"某 CUnknownSingleThread 派生类析构时引用计数不正确\",m_dwRef == 1) not true, "
+            "file: unknown.cpp line: 22\n");
+
+  bool ended = false;
+  std::string multi;
+  {
+    const DebugOutput output;
+    auto* object = new Counted(ended);
+    object->AddRef();
+    delete object;
+    multi = output.text();
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(multi,
+            "(\"某 CUnknownMultiThread 派生类析构时引用计数不正确\",m_dwRef == 1) not true, "
+            "file: unknown.cpp line: 38\n");
+
+  // A count that ends right says nothing.
+  const DebugOutput output;
+  ended = false;
   auto* object = new Counted(ended);
   object->Release();
   EXPECT_TRUE(ended);
+  EXPECT_EQ(output.text(), "");
 }
 
 TEST(ComUtilityTest, AFailedCheckNamesItsExpressionFileAndLine) {
