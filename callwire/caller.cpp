@@ -37,6 +37,8 @@ struct CallerState {
   SOCKET socket = INVALID_SOCKET;
   WSAEVENT network_event = WSA_INVALID_EVENT;
   bool writable = false;
+  // The peer has finished sending, and the sinks have heard so.
+  bool peer_finished = false;
   std::string outgoing;
 };
 
@@ -184,15 +186,18 @@ class CallerLoop {
     }
   }
 
+  // A read of zero bytes, the peer's end of sending, reaches the sinks as an empty stream, once:
+  // a client may rely on it to see the close.
   void ReceiveWaiting() {
     char buffer[kLargestChunk + 1];
-    while (state_.socket != INVALID_SOCKET && !stop_.stop_requested()) {
-      // Nothing at the end or for now, and a failed read is dropped.
+    while (state_.socket != INVALID_SOCKET && !state_.peer_finished && !stop_.stop_requested()) {
+      // Nothing for now, and a failed read is dropped.
       const int received = recv(state_.socket, buffer, kLargestChunk, 0);
-      if (received <= 0) return;
+      if (received < 0) return;
+      state_.peer_finished = received == 0;
       com::Ptr<IStream> chunk;
       if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, chunk.put())) ||
-          FAILED(chunk->Write(buffer, received, nullptr))) {
+          (received > 0 && FAILED(chunk->Write(buffer, received, nullptr)))) {
         continue;
       }
       state_.events->Received(chunk.get(), state_.cookie);

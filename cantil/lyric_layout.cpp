@@ -44,7 +44,8 @@ uint32_t HighlightColor(uint32_t text, uint32_t highlight, uint32_t into) {
 }
 
 int64_t DragOffset(const LyricStore& lyric, int64_t base, int press_y, int cursor_y, int pitch) {
-  const int64_t last = lyric.empty() ? 0 : int64_t(lyric.count() - 1) * pitch;
+  // The last row's pitch stands for its 20 seconds, so its every pixel names a time.
+  const int64_t last = lyric.empty() ? 0 : int64_t(lyric.count()) * std::max(pitch, 1) - 1;
   return std::clamp<int64_t>(base + press_y - cursor_y, 0, last);
 }
 

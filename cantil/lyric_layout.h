@@ -6,8 +6,8 @@
 #include "cantil/lyric_store.h"
 
 // Where the rows of a lyric stand at a play time or under a drag. Rows, scrolling and the
-// highlighted band all use one pitch, the row height plus the row space, so the band always covers
-// its row.
+// highlighted band all use one pitch, the font's height plus the row space, so the band always
+// covers its row.
 namespace ovix::cantil {
 
 // The time an entry's row takes to turn from the text colour to the highlight colour.
@@ -34,7 +34,8 @@ uint32_t BlendColor(uint32_t from, uint32_t to, uint32_t t, uint32_t span);
 // The colour of the row in force, `into` ms after its time.
 uint32_t HighlightColor(uint32_t text, uint32_t highlight, uint32_t into);
 
-// A drag's scroll offset: dragging upward adds, and the middle line stays within the lyric.
+// A drag's scroll offset: dragging upward adds, and the middle line stays within the lyric, the
+// last row's pitch included.
 int64_t DragOffset(const LyricStore& lyric, int64_t base, int press_y, int cursor_y, int pitch);
 
 struct DragPosition {

@@ -15,7 +15,9 @@ int Middle(const RECT& client) {
 }
 
 // Draws only the rows that fall inside the client area, so a long lyric costs no more per frame
-// than a short one.
+// than a short one. The band of `highlighted`, the entry in force, runs one step down from its
+// row's top, and the row is drawn there whole in `highlight`: cut to the band's first
+// `font_height` rows of pixels, its descenders would keep the text colour.
 void DrawRows(HDC dc, const RECT& client, const LyricScene& scene, int64_t scroll,
               uint32_t highlighted, COLORREF highlight) {
   const int pitch = scene.pitch();
@@ -27,29 +29,28 @@ void DrawRows(HDC dc, const RECT& client, const LyricScene& scene, int64_t scrol
     const auto y = static_cast<int>(top + row * pitch);
     const auto line = static_cast<uint32_t>(row + 1);
     ui::DrawPlainText(dc, scene.lyric.TextAt(line),
-                      {client.left, y, client.right, y + scene.row_height},
+                      {client.left, y, client.right, y + scene.cell_height},
                       line == highlighted ? highlight : scene.settings.text, kRowFormat);
   }
 }
 
 void DrawSeparator(HDC dc, const RECT& client, const LyricScene& scene) {
   const int y =
-      Middle(client) + static_cast<int>(scene.settings.row_space / 2) - scene.row_height / 2;
+      Middle(client) + static_cast<int>(scene.settings.row_space / 2) - scene.font_height / 2;
   ui::FillSolid(dc, {client.left, y, client.right, y + 1}, scene.settings.separator);
 }
 
 }  // namespace
 
 int LyricScene::pitch() const {
-  return std::max(1, row_height + static_cast<int>(std::min<UINT>(settings.row_space, 10000)));
+  return std::max(1, font_height + static_cast<int>(std::min<UINT>(settings.row_space, 10000)));
 }
 
 void DrawPlaybackFrame(HDC dc, const RECT& client, const LyricScene& scene,
                        const PlaybackPosition& position) {
   ui::FillSolid(dc, client, scene.settings.background);
-  const COLORREF highlight =
-      HighlightColor(scene.settings.text, scene.settings.highlight, position.into);
-  DrawRows(dc, client, scene, position.scroll, position.line, highlight);
+  DrawRows(dc, client, scene, position.scroll, position.line,
+           HighlightColor(scene.settings.text, scene.settings.highlight, position.into));
   if (scene.settings.show_separator) DrawSeparator(dc, client, scene);
 }
 
@@ -63,7 +64,7 @@ void DrawDragFrame(HDC dc, const RECT& client, const LyricScene& scene, int64_t 
   const int width = ui::MeasureText(dc, label).cx;
   const int middle = Middle(client);
   ui::DrawPlainText(dc, label,
-                    {client.right - width, middle, client.right, middle + scene.row_height},
+                    {client.right - width, middle, client.right, middle + scene.font_height},
                     scene.settings.text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 

@@ -20,8 +20,13 @@ struct LyricSettings {
 struct LyricScene {
   const LyricStore& lyric;
   const LyricSettings& settings;
-  // The font's cell height: rows are this tall and one pitch apart.
-  int row_height;
+  // The font's absolute `lfHeight`. Scrolling, the highlighted band, the separator and the drag
+  // all step by this and the row space, and so do the rows themselves, so the band stays on its
+  // row however far down the lyric it is.
+  int font_height;
+  // The font's text-metric height, which each row's rectangle is tall. It exceeds `font_height` by
+  // the font's internal leading.
+  int cell_height;
 
   int pitch() const;
 };

@@ -1,5 +1,7 @@
 #include "cantil/lyric_window.h"
 
+#include <cstdlib>
+
 #include "cantil/res/resource.h"
 #include "common/base/file.h"
 #include "common/base/module.h"
@@ -27,25 +29,41 @@ enum Command : WORD {
 };
 
 constexpr uint32_t kCommandSeekMs = 15000;
+// The window's own font is this tall; a font of the default height is taken as it.
+constexpr int kFallbackFontHeight = 14;
 constexpr RECT kFloatBounds = {0, 0, 1440, 900};
 
 uint32_t Now() {
   return GetTickCount();
 }
 
+// The stock font stands in for a window without one of its own.
+HGDIOBJ FontOrDefault(HFONT font) {
+  return font ? font : GetStockObject(DEFAULT_GUI_FONT);
+}
+
+// The font's absolute `lfHeight`, the lyric's step with the row space.
+int FontHeight(HFONT font) {
+  LOGFONTW description{};
+  GetObjectW(FontOrDefault(font), sizeof description, &description);
+  return description.lfHeight != 0 ? std::abs(static_cast<int>(description.lfHeight))
+                                   : kFallbackFontHeight;
+}
+
 int CellHeight(HFONT font) {
   const ui::ClientDc screen(nullptr);
-  const ui::ScopedSelect selection(screen, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  const ui::ScopedSelect selection(screen, FontOrDefault(font));
   TEXTMETRICW metrics{};
   GetTextMetricsW(screen, &metrics);
-  return metrics.tmHeight > 0 ? metrics.tmHeight : 14;
+  return metrics.tmHeight > 0 ? metrics.tmHeight : FontHeight(font);
 }
 
 }  // namespace
 
 LyricWindow::LyricWindow(ui::UniqueFont font)
     : font_(std::move(font)),
-      row_height_(CellHeight(font_.get())),
+      font_height_(FontHeight(font_.get())),
+      cell_height_(CellHeight(font_.get())),
       picture_(ui::LoadBitmapResource(IDB_NO_LYRIC)),
       drag_cursor_(LoadCursorW(base::ThisModule(), MAKEINTRESOURCEW(IDC_DRAG_LYRIC))) {
   Create({L"OvixLyricWindow"},

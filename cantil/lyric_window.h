@@ -40,7 +40,7 @@ class LyricWindow : public ui::Window {
  private:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
-  LyricScene scene() const { return {lyric_, settings_, row_height_}; }
+  LyricScene scene() const { return {lyric_, settings_, font_height_, cell_height_}; }
   // Shows the lyric at the clock's position.
   void ShowPosition();
   void OnTick();
@@ -53,7 +53,8 @@ class LyricWindow : public ui::Window {
   int64_t DragOffsetAt(int y) const;
 
   ui::UniqueFont font_;
-  int row_height_ = 14;
+  int font_height_;
+  int cell_height_;
   ui::UniqueBitmap picture_;
   HCURSOR drag_cursor_ = nullptr;
 

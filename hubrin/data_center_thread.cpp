@@ -138,7 +138,8 @@ bool CDataCenterThread::LoadStatic() {
         base::ToNarrow(file_to_load_));
     return false;
   }
-  for (const StaticDataLine& line : ParseStaticDataFile(base::AsText(*content))) {
+  for (const auto& [text, line] : ParseStaticDataFile(base::AsText(*content))) {
+    Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, strLine is %s", std::string(text));
     if (const auto* string = std::get_if<std::string>(&line.value)) {
       Log(kLogInfo, "[INFO]CDataCenterThread::LoadStatic, BSTR KEY name is %d, val is %s",
           static_cast<int>(line.key), *string);

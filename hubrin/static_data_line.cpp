@@ -81,10 +81,13 @@ std::vector<std::string_view> SplitStaticDataLines(std::string_view content) {
   return lines;
 }
 
-std::vector<StaticDataLine> ParseStaticDataFile(std::string_view content) {
-  std::vector<StaticDataLine> parsed;
-  for (const std::string_view text : SplitStaticDataLines(content)) {
-    if (auto line = ParseStaticDataLine(text)) parsed.push_back(std::move(*line));
+std::vector<ReadStaticDataLine> ParseStaticDataFile(std::string_view content) {
+  std::vector<ReadStaticDataLine> parsed;
+  for (std::string_view text : SplitStaticDataLines(content)) {
+    auto line = ParseStaticDataLine(text);
+    if (!line) continue;
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    parsed.push_back({text, std::move(*line)});
   }
   return parsed;
 }

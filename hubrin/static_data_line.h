@@ -34,7 +34,14 @@ std::optional<StaticDataLine> ParseStaticDataLine(std::string_view line);
 // text-mode reader.
 std::vector<std::string_view> SplitStaticDataLines(std::string_view content);
 
-// Every line that parses, in file order.
-std::vector<StaticDataLine> ParseStaticDataFile(std::string_view content);
+// A line that the reader takes, with its text as a text-mode reader reads it: without the CR that
+// the line end leaves.
+struct ReadStaticDataLine {
+  std::string_view text;
+  StaticDataLine line;
+};
+
+// Every line that parses, in file order. The texts lie in `content`.
+std::vector<ReadStaticDataLine> ParseStaticDataFile(std::string_view content);
 
 }  // namespace ovix::hubrin

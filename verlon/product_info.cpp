@@ -28,21 +28,16 @@ STDMETHODIMP VrnProductInfo::BindNode(IUnknown* node, BSTR history_path) {
   return result;
 }
 
-void VrnProductInfo::CacheVersion(std::wstring version) {
-  if (version != version_) packs_.reset();
-  version_ = std::move(version);
-}
-
 HRESULT VrnProductInfo::SaveVersion(std::wstring_view version) {
   binding_.node().SetAttribute(L"ver", version);
-  CacheVersion(std::wstring(version));
+  version_ = version;
   return binding_.SaveChange();
 }
 
 STDMETHODIMP VrnProductInfo::GetVersion(BSTR* version) {
   if (!binding_.bound()) return E_FAIL;
   return com::Guard([&] {
-    CacheVersion(AttributeText(binding_.node(), L"ver"));
+    version_ = AttributeText(binding_.node(), L"ver");
     return com::ReturnBstr(version_, version);
   });
 }

@@ -33,13 +33,13 @@ class VrnProductInfo : public com::Object<IVrnProductInfo, IVrnHistoryNode> {
   STDMETHODIMP BindNode(IUnknown* node, BSTR history_path) override;
 
  private:
-  // The pack enumerator follows the version, so it is dropped when the version changes.
-  void CacheVersion(std::wstring version);
   HRESULT SaveVersion(std::wstring_view version);
 
   HistoryBinding binding_;
   std::wstring version_;
-  // Shared by every caller, position included.
+  // Shared by every caller, position included. The pack enumerator is the list of the version at
+  // the first call, and stays that list when the version changes: clients hold it and share its
+  // place.
   com::Ptr<VrnProductEnum> sub_products_;
   com::Ptr<VrnPackList> packs_;
   std::map<std::wstring, std::wstring, std::less<>> temporary_;

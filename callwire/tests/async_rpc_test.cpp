@@ -132,6 +132,26 @@ TEST(AsyncRpcTest, ALargeAnswerFollowedAtOnceByACloseArrivesWholeAtEverySink) {
   EXPECT_TRUE(client.sink->errors().empty());
 }
 
+TEST(AsyncRpcTest, APeerThatClosesWithoutSendingIsHeardAsOneEmptyStreamAtEverySink) {
+  test::TcpServer server([](test::TcpConnection&) {});
+  Client client;
+  const auto other = com::Make<Sink>();
+  com::Connection other_connection;
+  ASSERT_EQ(other_connection.Advise(client.rpc.get(), IID__IVrnAsyncRPCEvents, other.get()), S_OK);
+  ASSERT_EQ(Connect(client.rpc.get(), 1, L"127.0.0.1", server.port()), S_OK);
+  for (const auto& sink : {client.sink, other}) {
+    ASSERT_TRUE(test::WaitUntil([&] { return sink->empty_streams(1) > 0; }));
+  }
+  // The close itself is not heard a second time, and nothing of it is an error.
+  test::PumpFor(std::chrono::milliseconds(300));
+  for (const auto& sink : {client.sink, other}) {
+    EXPECT_EQ(sink->empty_streams(1), 1);
+    EXPECT_EQ(sink->received(1), "");
+    EXPECT_EQ(sink->empty_streams(2), 0);
+    EXPECT_TRUE(sink->errors().empty());
+  }
+}
+
 TEST(AsyncRpcTest, TwoObjectsResolveHostNamesAtOnce) {
   test::TcpServer server([&](test::TcpConnection& connection) {
     connection.Send("re: " + connection.Receive());

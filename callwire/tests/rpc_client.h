@@ -30,6 +30,7 @@ class Sink : public com::Object<_IVrnAsyncRPCEvents> {
     {
       const std::lock_guard lock(mutex_);
       received_[caller] += bytes;
+      if (bytes.empty()) ++empty_streams_[caller];
       then = std::move(on_received_);
     }
     if (then) then();
@@ -48,6 +49,13 @@ class Sink : public com::Object<_IVrnAsyncRPCEvents> {
     return found == received_.end() ? std::string() : found->second;
   }
 
+  // How many of the caller's events carried no bytes.
+  int empty_streams(ULONG caller) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = empty_streams_.find(caller);
+    return found == empty_streams_.end() ? 0 : found->second;
+  }
+
   std::vector<int> errors() const {
     const std::lock_guard lock(mutex_);
     return errors_;
@@ -62,6 +70,7 @@ class Sink : public com::Object<_IVrnAsyncRPCEvents> {
  private:
   mutable std::mutex mutex_;
   std::map<ULONG, std::string> received_;
+  std::map<ULONG, int> empty_streams_;
   std::vector<int> errors_;
   std::function<void()> on_received_;
 };

@@ -107,13 +107,15 @@ TEST(LyricLayoutTest, ADragStaysOnTheLyricAndNamesATime) {
 
   EXPECT_EQ(DragOffset(lyric, 0, 100, 130, kPitch), 0);
   EXPECT_EQ(DragOffset(lyric, 10, 100, 70, kPitch), 40);
-  EXPECT_EQ(DragOffset(lyric, 10, 100, -900, kPitch), 40);
+  // The last row's step is the last row's: its 20 seconds are all within reach.
+  EXPECT_EQ(DragOffset(lyric, 10, 100, -900, kPitch), 59);
 
   EXPECT_EQ(DragAt(lyric, 0, kPitch).target_ms, 10000u);
   EXPECT_EQ(DragAt(lyric, 5, kPitch).target_ms, 11000u);
   EXPECT_EQ(DragAt(lyric, 30, kPitch).line, 2u);
   EXPECT_EQ(DragAt(lyric, 30, kPitch).target_ms, 14000u + 30650u);
   EXPECT_EQ(DragAt(lyric, 40, kPitch).target_ms, 75300u);
+  EXPECT_EQ(DragAt(lyric, 59, kPitch).target_ms, 75300u + 19000u);
 
   EXPECT_EQ(TimeLabel(75300), L"01:15");
   EXPECT_EQ(TimeLabel(9000), L"00:09");

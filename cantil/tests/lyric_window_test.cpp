@@ -23,7 +23,10 @@ constexpr COLORREF kBackground = RGB(0, 0, 0);
 constexpr COLORREF kText = RGB(0x64, 0x64, 0xC8);
 constexpr COLORREF kHighlight = RGB(0xFF, 0x20, 0x20);
 constexpr COLORREF kSeparator = RGB(0x20, 0xFF, 0x20);
-constexpr int kRowSpace = 6;
+// The window's font is 14 pixels high by its `lfHeight`, so with this row space every step is 19.
+constexpr int kFontHeight = 14;
+constexpr int kRowSpace = 5;
+constexpr int kStep = kFontHeight + kRowSpace;
 constexpr RECT kClient = {0, 0, 400, 300};
 constexpr int kMiddle = 150;
 
@@ -50,17 +53,9 @@ class Parent : public ui::Window {
   }
 };
 
-// The cell height of the window's font: rows are this tall, and one pitch is this and the space.
-int RowHeight() {
-  LOGFONTW description{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
-  description.lfHeight = -14;
-  const ui::UniqueFont font = ui::MakeFont(description);
-  const ui::ClientDc screen(nullptr);
-  const ui::ScopedSelect selection(screen, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
-  return metrics.tmHeight;
+// The rows of pixels from `top`, across the window.
+RECT Rows(int top, int height) {
+  return {0, top, ui::Width(kClient), top + height};
 }
 
 class LyricWindowTest : public testing::Test {
@@ -94,17 +89,11 @@ class LyricWindowTest : public testing::Test {
     return lyric_->SetLyricProperty(com::Bstr(L"CurrentTime").get(), time);
   }
 
-  // The top of entry `line`'s row in the picture.
-  int RowTop(uint32_t line, int64_t scroll) const {
-    return static_cast<int>(kMiddle - scroll + (line - 1) * pitch_);
-  }
-
-  // Waits until the window shows `colour` inside the row at `top` and nowhere else.
-  bool ShowsOnlyInRow(COLORREF colour, int top) const {
+  // Waits until `colour` shows in the `kFontHeight` rows of pixels from `top`, and nowhere else.
+  bool ShowsOnlyInBand(COLORREF colour, int top) const {
     return test::WaitUntil([&] {
       const test::Pixels pixels = test::Capture(window_);
-      const RECT row = {0, top, ui::Width(kClient), top + row_height_};
-      const int inside = pixels.Count(colour, row);
+      const int inside = pixels.Count(colour, Rows(top, kFontHeight));
       return inside > 20 && pixels.Count(colour) == inside;
     });
   }
@@ -113,89 +102,107 @@ class LyricWindowTest : public testing::Test {
   bool ShowsInRow(COLORREF colour, int top) const {
     return test::WaitUntil([&] {
       const test::Pixels pixels = test::Capture(window_);
-      return pixels.Count(colour, {0, top, ui::Width(kClient), top + row_height_}) > 20 &&
-             pixels.Count(kHighlight) == 0;
+      return pixels.Count(colour, Rows(top, kFontHeight)) > 20 && pixels.Count(kHighlight) == 0;
     });
   }
 
-  const int row_height_ = RowHeight();
-  const int pitch_ = row_height_ + kRowSpace;
   Parent parent_;
   const com::Ptr<IVrnLyricWnd> lyric_ = com::CreateInstance<IVrnLyricWnd>(CLSID_VrnLyricWnd);
   HWND window_ = nullptr;
 };
 
-TEST_F(LyricWindowTest, HighlightsTheRowInForceAtTheTimeSet) {
+TEST_F(LyricWindowTest, HighlightsTheBandOfTheRowInForceAtTheTimeSet) {
   ASSERT_EQ(Set(L"lyric", com::Variant::Text(kLyric)), S_OK);
   ASSERT_EQ(lyric_->Pause(), S_OK);
 
-  // 2000 ms into a 4000 ms entry the block has moved up half a pitch.
+  // Entries at 10000 and 14000 ms: at 12000 the block has scrolled (0 + 2000) * 19 / 4000 = 9
+  // pixels, so the first band runs from 141 to 160, and its top 14 rows are in the highlight
+  // colour. The rows follow one step apart in the text colour: the sixth at 141 + 5 * 19 = 236,
+  // with nothing below its step.
   ASSERT_EQ(SetTime(12000), S_OK);
-  EXPECT_TRUE(ShowsOnlyInRow(kHighlight, RowTop(1, pitch_ / 2)));
+  EXPECT_TRUE(ShowsOnlyInBand(kHighlight, 141));
+  const test::Pixels first = test::Capture(window_);
+  EXPECT_GT(first.Count(kText, Rows(160, kFontHeight)), 20);
+  EXPECT_GT(first.Count(kText, Rows(236, kFontHeight)), 20);
+  EXPECT_EQ(first.Count(kText, Rows(236 + kStep, ui::Height(kClient))), 0);
   test::SaveScreenshot(L"lyric_playing");
 
-  // 300 ms into the fourth entry its row is 60 % of the way to the highlight colour. The
-  // entries further down stay drawn on the same pitch, so the band covers its own row.
+  // 300 ms into the fourth entry (30000 to 40000 ms) the scroll is (3 * 10000 + 300) * 19 / 10000
+  // = 57, and its band, three steps down, starts at the middle line in a colour 60 % of the way
+  // to the highlight. The rows are drawn on the same step: the row's own text is covered by its
+  // band and shows nowhere below it, and the next row starts right after the band.
   ASSERT_EQ(SetTime(30300), S_OK);
-  const int64_t scroll = PlaybackAt(
-                             [] {
-                               LyricStore store;
-                               store.Parse(kLyric);
-                               return store;
-                             }(),
-                             30300, pitch_)
-                             .scroll;
-  EXPECT_TRUE(ShowsOnlyInRow(HighlightColor(kText, kHighlight, 300), RowTop(4, scroll)));
-  EXPECT_EQ(test::Capture(window_).Count(kHighlight), 0);
+  const COLORREF fading = HighlightColor(kText, kHighlight, 300);
+  EXPECT_TRUE(ShowsOnlyInBand(fading, kMiddle));
+  const test::Pixels fourth = test::Capture(window_);
+  EXPECT_EQ(fourth.Count(kHighlight), 0);
+  EXPECT_EQ(fourth.Count(kText, Rows(kMiddle, kStep)), 0);
+  EXPECT_GT(fourth.Count(kText, Rows(kMiddle + kStep, kFontHeight)), 20);
+  test::SaveScreenshot(L"lyric_fourth_row");
 
   // A paused clock stays where it was set.
   test::PumpFor(std::chrono::milliseconds(300));
-  EXPECT_TRUE(ShowsOnlyInRow(HighlightColor(kText, kHighlight, 300), RowTop(4, scroll)));
+  EXPECT_TRUE(ShowsOnlyInBand(fading, kMiddle));
 }
 
 TEST_F(LyricWindowTest, ARealDragSendsTheTimeAtTheMiddleLine) {
-  ASSERT_EQ(Set(L"LYRIC", com::Variant::Text(kLyric)), S_OK);
+  ASSERT_EQ(Set(L"LYRIC", com::Variant::Text(L"[00:10]first row\n[00:14]second row")), S_OK);
   ASSERT_EQ(Set(L"ShowSeparator", com::Variant::Integer(VT_BOOL, 1)), S_OK);
   ASSERT_EQ(lyric_->Pause(), S_OK);
   // At its own time a row has only begun to fade in.
   ASSERT_EQ(SetTime(10000), S_OK);
-  ASSERT_TRUE(ShowsInRow(kText, RowTop(1, 0)));
+  ASSERT_TRUE(ShowsInRow(kText, kMiddle));
   // ShowSeparator takes VARIANT_TRUE only, so 1 leaves it off.
   EXPECT_EQ(test::Capture(window_).Count(kSeparator), 0);
 
-  // Up by two pitches puts the third entry at the middle line. While dragging, the separator
-  // marks the middle line whatever the setting says.
+  // From 12000 ms (a scroll of 9) up by 5 pixels, the middle line is 14 pixels into the first
+  // step: 10000 + 4000 * 14 / 19, rounded. While dragging, the separator crosses the window at
+  // 150 + 5 / 2 - 14 / 2 = 145 whatever the setting says.
+  ASSERT_EQ(SetTime(12000), S_OK);
   const POINT from = ui::ToScreen(window_, {200, 100});
   test::MoveMouse(from);
   test::PressButton();
-  for (const int step : {1, 2}) {
+  for (const int step : {1, 2, 5}) {
     test::PumpFor(std::chrono::milliseconds(30));
-    test::MoveMouse({from.x, from.y - step * pitch_});
+    test::MoveMouse({from.x, from.y - step});
   }
-  EXPECT_TRUE(test::WaitUntil([&] { return test::Capture(window_).Count(kSeparator) >= 400; }));
+  EXPECT_TRUE(test::WaitUntil([&] {
+    const test::Pixels pixels = test::Capture(window_);
+    return pixels.Count(kSeparator, Rows(145, 1)) == 400 && pixels.Count(kSeparator) == 400;
+  }));
   test::SaveScreenshot(L"lyric_dragging");
   test::ReleaseButton();
   ASSERT_TRUE(test::WaitUntil([&] { return !parent_.seeks.empty(); }));
-  EXPECT_EQ(parent_.seeks, std::vector<WPARAM>{20000});
+  EXPECT_EQ(parent_.seeks, std::vector<WPARAM>{12947});
   EXPECT_EQ(parent_.mouse_downs, 1);
   // The window moved its own clock there too.
   test::PumpFor(std::chrono::milliseconds(200));
   const test::Pixels dropped = test::Capture(window_);
-  ASSERT_EQ(SetTime(20000), S_OK);
+  ASSERT_EQ(SetTime(12947), S_OK);
   test::PumpFor(std::chrono::milliseconds(200));
   EXPECT_EQ(test::Capture(window_), dropped);
 
-  // Far beyond the last row, the drag stops at the last entry.
-  test::Drag(from, {from.x, from.y - 60 * pitch_});
-  ASSERT_TRUE(test::WaitUntil([&] { return parent_.seeks.size() == 2; }));
-  EXPECT_EQ(parent_.seeks[1], 50000u);
+  // Each drag starts from 12000 ms. Up by 10 the second row reaches the middle; up by 28 the
+  // middle line is 18 pixels into the last row's step, which stands for its 20 seconds:
+  // 14000 + 20000 * 18 / 19, rounded. Further up it stays at the last row's last pixel.
+  struct DragCase {
+    int up;
+    WPARAM target;
+  };
+  for (const DragCase& drag : {DragCase{10, 14000}, {28, 32947}, {600, 32947}}) {
+    ASSERT_EQ(SetTime(12000), S_OK);
+    const size_t seeks = parent_.seeks.size();
+    test::Drag(from, {from.x, from.y - drag.up});
+    ASSERT_TRUE(test::WaitUntil([&] { return parent_.seeks.size() == seeks + 1; })) << drag.up;
+    EXPECT_EQ(parent_.seeks.back(), drag.target) << drag.up;
+  }
 
   // A press and release without moving, or a drag while drawing is off, chooses nothing.
   test::Click(from);
   ASSERT_EQ(lyric_->EnableDrawLyric(TRUE), S_OK);
-  test::Drag(from, {from.x, from.y + pitch_});
+  test::Drag(from, {from.x, from.y + kStep});
   test::PumpFor(std::chrono::milliseconds(300));
-  EXPECT_EQ(parent_.seeks.size(), 2u);
+  EXPECT_EQ(parent_.seeks.size(), 4u);
 }
 
 TEST_F(LyricWindowTest, ThePropertiesCheckTheirTypes) {
@@ -239,7 +246,7 @@ TEST_F(LyricWindowTest, LoadsAUtf16FileAndClearsForAMissingOne) {
   ASSERT_EQ(Set(L"Lyric_Path", com::Variant::Text(path)), S_OK);
   ASSERT_EQ(lyric_->Pause(), S_OK);
   ASSERT_EQ(SetTime(1500), S_OK);
-  EXPECT_TRUE(ShowsOnlyInRow(kHighlight, RowTop(1, 0)));
+  EXPECT_TRUE(ShowsOnlyInBand(kHighlight, kMiddle));
 
   // The picture comes back at once, without a tick of the clock.
   ASSERT_EQ(Set(L"lyric_path", com::Variant::Text(folder / L"missing.lrc")), S_OK);
@@ -253,7 +260,7 @@ TEST_F(LyricWindowTest, TheClockRunsAndStopsAfterTheLastEntry) {
 
   // 20 seconds after the last entry the clock stops and rewinds to before the first.
   ASSERT_EQ(lyric_->Play(), S_OK);
-  EXPECT_TRUE(ShowsInRow(kText, RowTop(1, 0)));
+  EXPECT_TRUE(ShowsInRow(kText, kMiddle));
   EXPECT_EQ(test::Capture(window_).Count(kHighlight), 0);
 
   // A time set while stopped is where the next start begins.

@@ -28,6 +28,13 @@ int setting::get_int(std::string_view section, std::string_view key, int fallbac
   return value;
 }
 
+bool setting::get_bool(std::string_view section, std::string_view key, bool fallback) {
+  int value = 0;
+  const auto& service = ConfigService();
+  if (!service || FAILED(service->GetBool(ToTag(section), ToTag(key), &value))) return fallback;
+  return value == 1;
+}
+
 std::string setting::get_string(std::string_view section, std::string_view key,
                                 std::string_view fallback) {
   std::string value;

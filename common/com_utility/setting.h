@@ -17,6 +17,8 @@ class setting {
   static void Detach() { Attach(nullptr); }
 
   static int get_int(std::string_view section, std::string_view key, int fallback);
+  // True exactly when the service reads the value 1.
+  static bool get_bool(std::string_view section, std::string_view key, bool fallback);
   // A value that the service sets empty stays empty.
   static std::string get_string(std::string_view section, std::string_view key,
                                 std::string_view fallback);

@@ -31,6 +31,12 @@ TEST(StaticDataLineTest, ReadsFourFieldsAndIgnoresTheRest) {
   for (const Case& c : cases) EXPECT_EQ(ParseStaticDataLine(c.line), c.expected) << c.line;
 }
 
+std::vector<StaticDataLine> LinesOf(const std::vector<ReadStaticDataLine>& read) {
+  std::vector<StaticDataLine> lines;
+  for (const ReadStaticDataLine& line : read) lines.push_back(line.line);
+  return lines;
+}
+
 TEST(StaticDataLineTest, AStringCannotForgeALineOrEndTheFile) {
   const std::string hostile = "x>\r\n<8009> <ULONG> <VT_UI4> <99>\x1A<";
   const std::string file = FormatStaticDataLine({8001, 0xFFFFFFFFu}) +
@@ -42,10 +48,14 @@ TEST(StaticDataLineTest, AStringCannotForgeALineOrEndTheFile) {
             "<8703> <ULONG> <VT_BSTR> <end>\r\r\n");
   const std::vector<StaticDataLine> expected = {
       {8001, 0xFFFFFFFFu}, {8702, "x>  <8009> <ULONG> <VT_UI4> <99> <"s}, {8703, "end"s}};
-  EXPECT_EQ(ParseStaticDataFile(file), expected);
+  const std::vector<ReadStaticDataLine> read = ParseStaticDataFile(file);
+  EXPECT_EQ(LinesOf(read), expected);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[2].text, "<8703> <ULONG> <VT_BSTR> <end>");
   const std::vector<StaticDataLine> first = {{1, 1u}};
-  EXPECT_EQ(ParseStaticDataFile("<1> <ULONG> <VT_UI4> <1>\r\n\x1A<2> <ULONG> <VT_UI4> <2>\r\n"),
-            first);
+  EXPECT_EQ(
+      LinesOf(ParseStaticDataFile("<1> <ULONG> <VT_UI4> <1>\r\n\x1A<2> <ULONG> <VT_UI4> <2>\r\n")),
+      first);
 }
 
 std::string Encode(CCmdStatData& command) {

@@ -203,7 +203,7 @@ TEST_F(HubrinTest, AHubThatCannotBeReachedLosesOneReportAndHoldsNothingUp) {
 TEST_F(HubrinTest, UsesTheHostsLogSinkAndPeerId) {
   test::RecordingServer hub;
   SetHub(L"127.0.0.1", hub.port());
-  ASSERT_EQ(RunHost(L"8001=i:1"), 0u);
+  ASSERT_EQ(RunHost(L"8001=i:1 8700=s:a%20b"), 0u);
   ASSERT_EQ(RunHost(log_option_ + L"--peer-id FEDCBA9876543210 8001=i:2"), 0u);
   EXPECT_EQ(hub.WaitForReceived(1).at(0).substr(3, 16), "FEDCBA9876543210");
   const std::string log = ReadLog();
@@ -212,6 +212,18 @@ TEST_F(HubrinTest, UsesTheHostsLogSinkAndPeerId) {
                            "40|Hubrin|vrn_plugin.cpp|[INFO]CVrnPlugin::OnDisconnection\n",
                            "|[INFO]CDataCenter::Uninit, DataCenter Uninit complete!\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // Each line of the file loaded is logged as it was read, before what it was read as.
+  size_t at = 0;
+  for (const char* line :
+       {"40|Hubrin|data_center_thread.cpp|[INFO]CDataCenterThread::LoadStatic, strLine is "
+        "<8001> <ULONG> <VT_UI4> <1>\n",
+        "|[INFO]CDataCenterThread::LoadStatic, UINT KEY name is 8001, val is 1\n",
+        "40|Hubrin|data_center_thread.cpp|[INFO]CDataCenterThread::LoadStatic, strLine is "
+        "<8700> <ULONG> <VT_BSTR> <a b>\n",
+        "|[INFO]CDataCenterThread::LoadStatic, BSTR KEY name is 8700, val is a b\n"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
   }
 
   DeleteFileW(log_path_.c_str());

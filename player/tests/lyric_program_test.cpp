@@ -22,6 +22,8 @@ using ovix::test::FixturePath;
 
 constexpr wchar_t kLyricClass[] = L"OvixLyricWindow";
 using ovix::test::kLyricQuery;
+// One row of the lyric: the lyric window's 14-pixel font and the player's row space of 5.
+constexpr int kLyricStep = 14 + 5;
 // The menu's mini-mode command, which the mini window takes as the way back.
 constexpr WPARAM kMiniModeCommand = 40109;
 
@@ -127,13 +129,14 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
   const ovix::test::Pixels back = Capture(lyric);
   EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == back); }));
 
-  // The song is silent for its first minute: sound soon after a drag to the end of the lyric
-  // shows that the player was told where to go.
+  // The song is silent for its first minute: sound soon after a drag of eight rows, to the
+  // lyric's ninth line at 80 s, shows that the player was told where to go. (The last line's
+  // row stands for 20 s after its time, past the end of this song.)
   EXPECT_LT(ovix::test::RecordedSound().rms, 100);
   RECT screen{};
   GetWindowRect(lyric, &screen);
   const int x = (screen.left + screen.right) / 2;
-  ovix::test::Drag(POINT{x, screen.bottom - 10}, POINT{x, screen.top + 10});
+  ovix::test::Drag(POINT{x, screen.bottom - 10}, POINT{x, screen.bottom - 10 - 8 * kLyricStep});
   EXPECT_TRUE(WaitUntil([] { return ovix::test::RecordedSound().rms > 500; }, kPrompt));
 
   PostMessageW(player.main(), WM_CLOSE, 0, 0);

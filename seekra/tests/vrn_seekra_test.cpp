@@ -254,8 +254,12 @@ TEST_F(VrnSeekraTest, ResPostSendsTheResourceAsAUtf16Form) {
   const size_t first = xml.find(L"<title>片名</title>");
   EXPECT_NE(first, std::wstring::npos) << xml;
   EXPECT_NE(xml.find(L"<title>7</title>", first), std::wstring::npos) << xml;
-  com::Bstr info(L"unchanged");
-  EXPECT_EQ(edit->GetResInfo(com::Bstr(L"never").get(), info.put()), S_OK);
+  // A name never set leaves the caller's BSTR as it was: the same string, its text intact.
+  const com::Bstr unchanged(L"unchanged");
+  BSTR info = unchanged.get();
+  EXPECT_EQ(edit->GetResInfo(com::Bstr(L"never").get(), &info), S_OK);
+  EXPECT_EQ(info, unchanged.get());
+  EXPECT_EQ(com::BstrView(info), L"unchanged");
 
   ASSERT_EQ(seekra_->ResPost(), S_OK);
   ASSERT_TRUE(test::WaitUntil([&] { return !server_->requests().empty(); }));

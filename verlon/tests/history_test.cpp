@@ -189,8 +189,9 @@ TEST_F(HistoryTest, SubProductsAreCorrectedOnlyWhenAsked) {
             (std::vector<std::wstring>{L"Codec", L"-", L"Lyrics", L"-", L"Codec"}));
 }
 
-TEST_F(HistoryTest, ThePackEnumeratorFollowsTheCurrentPackList) {
-  const auto main = MainProduct(NewHistory().get());
+TEST_F(HistoryTest, ThePackEnumeratorIsTheCurrentListAtTheFirstCallAndStaysIt) {
+  const auto history = NewHistory();
+  const auto main = MainProduct(history.get());
   ASSERT_EQ(main->SetVersion(Bstr(L"1.0").get()), S_OK);
   Ptr<IVrnPackEnum> packs;
   EXPECT_EQ(main->GetPackEnum(packs.put()), S_FALSE);
@@ -207,22 +208,30 @@ TEST_F(HistoryTest, ThePackEnumeratorFollowsTheCurrentPackList) {
     }
     return list;
   };
-  add_list(L"1.0", {L"a"});
+  const auto older = add_list(L"1.0", {L"a"});
   const auto newer = add_list(L"2.0", {L"b", L"c"});
 
-  ASSERT_EQ(main->GetPackEnum(packs.put()), S_OK);
-  EXPECT_EQ(PackIds(packs.get()), std::vector<std::wstring>{L"a"});
+  // Nothing was cached by the miss, so the current list is found once it exists.
   ASSERT_EQ(main->SetCurrentPackList(newer.get()), S_OK);
   EXPECT_EQ(VersionOf(main.get()), L"2.0");
   ASSERT_EQ(main->GetPackEnum(packs.put()), S_OK);
   EXPECT_EQ(PackIds(packs.get()), (std::vector<std::wstring>{L"b", L"c"}));
 
-  // Callers share the enumerator and its place.
+  // Callers share the enumerator and its place, across a change of version too.
   Ptr<IUnknown> first;
   ASSERT_EQ(packs->MoveNext(first.put()), S_OK);
+  ASSERT_EQ(main->SetCurrentPackList(older.get()), S_OK);
+  ASSERT_EQ(main->SetVersion(Bstr(L"1.0").get()), S_OK);
+  EXPECT_EQ(VersionOf(main.get()), L"1.0");
   Ptr<IVrnPackEnum> again;
   ASSERT_EQ(main->GetPackEnum(again.put()), S_OK);
+  EXPECT_EQ(again.get(), packs.get());
   EXPECT_EQ(PackIds(again.get()), std::vector<std::wstring>{L"c"});
+
+  // A product read afresh finds the list of the version saved.
+  const auto reread = MainProduct(NewHistory().get());
+  ASSERT_EQ(reread->GetPackEnum(packs.put()), S_OK);
+  EXPECT_EQ(PackIds(packs.get()), std::vector<std::wstring>{L"a"});
 }
 
 TEST_F(HistoryTest, FinalReleaseSavesOnlyWhatIsUnsaved) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "common/com/object.h"
 #include "common/com_utility/check.h"
 #include "common/com_utility/module_name.h"
+#include "common/com_utility/setting.h"
 #include "common/com_utility/string_setter.h"
 #include "common/com_utility/unknown.h"
 #include "common/com_utility/vrn_data.h"
@@ -41,18 +45,72 @@ TEST(ComUtilityTest, CountsStartAtOneAndTheLastReleaseEnds) {
   EXPECT_EQ(com::ModuleLock::count(), locks);
 }
 
+// Hears what the process writes to the debugger output meanwhile, as a debugger would: each
+// write is an exception that reaches the vectored handlers first.
+class DebugOutput {
+ public:
+  DebugOutput() : handler_(AddVectoredExceptionHandler(1, &Hear)) { heard_ = &text_; }
+  DebugOutput(const DebugOutput&) = delete;
+  DebugOutput& operator=(const DebugOutput&) = delete;
+  ~DebugOutput() {
+    RemoveVectoredExceptionHandler(handler_);
+    heard_ = nullptr;
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  static LONG CALLBACK Hear(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2 && heard_) {
+      // The length counts the terminator.
+      heard_->append(reinterpret_cast<const char*>(record.ExceptionInformation[1]),
+                     record.ExceptionInformation[0] - 1);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+
+  inline static std::string* heard_ = nullptr;
+  std::string text_;
+  void* handler_;
+};
+
 TEST(ComUtilityTest, AWrongCountAtTheEndIsReportedAndTheProcessGoesOn) {
-  bool ended = false;
+  std::string single;
   {
+    const DebugOutput output;
     std::string text;
     auto* setter = new CStringSetter(text);
     setter->AddRef();
     // Deleted with two references: the destructor reports and returns.
     delete setter;
+    single = output.text();
   }
+  EXPECT_EQ(single,
+            "(\"某 CUnknownSingleThread 派生类析构时引用计数不正确\",m_dwRef == 1) not true, "
+            "file: unknown.cpp line: 22\n");
+
+  bool ended = false;
+  std::string multi;
+  {
+    const DebugOutput output;
+    auto* object = new Counted(ended);
+    object->AddRef();
+    delete object;
+    multi = output.text();
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(multi,
+            "(\"某 CUnknownMultiThread 派生类析构时引用计数不正确\",m_dwRef == 1) not true, "
+            "file: unknown.cpp line: 38\n");
+
+  // A count that ends right says nothing.
+  const DebugOutput output;
+  ended = false;
   auto* object = new Counted(ended);
   object->Release();
   EXPECT_TRUE(ended);
+  EXPECT_EQ(output.text(), "");
 }
 
 TEST(ComUtilityTest, AFailedCheckNamesItsExpressionFileAndLine) {
@@ -79,6 +137,50 @@ TEST(ComUtilityTest, AnObjectsModuleIsWhereItsCodeIs) {
   const GUID id = GuidFromString("{70DB9E39-08C1-4b90-910D-D1EB3A2FE5C1}");
   EXPECT_EQ(id.Data1, 0x70DB9E39u);
   EXPECT_EQ(id.Data4[7], 0xC1);
+}
+
+// Answers the flags by name, and every number as 1, so a flag read as a number shows.
+class Flags : public com::Object<IConfigService> {
+ public:
+  STDMETHODIMP SetInt(tagSTRING, tagSTRING, int) override { return E_NOTIMPL; }
+  STDMETHODIMP GetInt(tagSTRING, tagSTRING, int* value) override {
+    *value = 1;
+    return S_OK;
+  }
+  STDMETHODIMP SetBool(tagSTRING, tagSTRING, int) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBool(tagSTRING, tagSTRING key, int* value) override {
+    const auto found = kFlags.find(std::string(ViewOf(key)));
+    if (found == kFlags.end()) return E_FAIL;
+    *value = found->second;
+    return S_OK;
+  }
+  STDMETHODIMP SetString(tagSTRING, tagSTRING, tagSTRING) override { return E_NOTIMPL; }
+  STDMETHODIMP GetString(tagSTRING, tagSTRING, IStringSetter*) override { return E_NOTIMPL; }
+
+ private:
+  inline static const std::map<std::string, int> kFlags = {
+      {"one", 1}, {"zero", 0}, {"two", 2}, {"minus", -1}};
+};
+
+TEST(ComUtilityTest, AFlagIsTrueExactlyWhenItReadsOne) {
+  const auto flags = com::Make<Flags>();
+  setting::Attach(flags.get());
+  struct Case {
+    const char* key;
+    bool fallback;
+    bool expected;
+  };
+  for (const Case& c : {Case{"one", false, true},
+                        {"zero", true, false},
+                        {"two", true, false},
+                        {"minus", true, false},
+                        {"absent", true, true},
+                        {"absent", false, false}}) {
+    EXPECT_EQ(setting::get_bool("section", c.key, c.fallback), c.expected) << c.key;
+  }
+  setting::Detach();
+  EXPECT_TRUE(setting::get_bool("section", "one", true));
+  EXPECT_FALSE(setting::get_bool("section", "one", false));
 }
 
 TEST(ComUtilityTest, ForeignReportDataIsCopiedIntoAnEngineNode) {

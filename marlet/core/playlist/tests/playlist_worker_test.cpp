@@ -92,15 +92,41 @@ TEST(PlaylistWorkerTest, StopsPromptlyWithJobsWaitingAndAWindowGone) {
   const test::TemporaryFolder folder;
   const std::wstring song = folder / L"a.mp3";
   test::WriteWholeFile(song, test::ReadWholeFile(test::FixturePath(L"tagged.mp3")));
-  auto panel = std::make_unique<Panel>();
+  constexpr int32_t kJobs = 500;
+
+  // Each job asks the panel, which answers only while this thread takes messages, so when the
+  // stop is asked for the worker is at most one job further on. It ends after that job, and the
+  // jobs still waiting are dropped: nothing more comes, however long the panel listens.
+  Panel panel;
   PlaylistWorker worker;
-  worker.SetOwner(panel->window());
+  worker.SetOwner(panel.window());
   worker.Start();
-  for (int32_t id = 1; id <= 500; ++id) worker.Queue(id, song, RequestFor(L"", L"a.mp3"));
-  ASSERT_TRUE(test::WaitUntil([&] { return !panel->infos.empty(); }));
-  panel.reset();
-  // Ends with no window to talk to; requests that were never posted are freed with the queue.
+  for (int32_t id = 1; id <= kJobs; ++id) worker.Queue(id, song, RequestFor(L"", L"a.mp3"));
+  ASSERT_TRUE(test::WaitUntil([&] { return panel.looked_up.size() >= 2; }));
+  const size_t asked = panel.looked_up.size();
   worker.Stop();
+  EXPECT_LE(panel.looked_up.size(), asked + 1);
+  test::PumpFor(std::chrono::milliseconds(300));
+  EXPECT_LE(panel.looked_up.size(), asked + 1);
+  EXPECT_LE(panel.infos.size(), asked + 1);
+
+  // With its window gone while jobs wait, a worker has no one to answer it and stops as well; a
+  // window given to it afterwards hears nothing.
+  auto gone = std::make_unique<Panel>();
+  PlaylistWorker orphan;
+  orphan.SetOwner(gone->window());
+  orphan.Start();
+  for (int32_t id = 1; id <= kJobs; ++id) orphan.Queue(id, song, RequestFor(L"", L"a.mp3"));
+  ASSERT_TRUE(test::WaitUntil([&] { return !gone->infos.empty(); }));
+  gone.reset();
+  // Requests that were never posted are freed with the queue.
+  orphan.Stop();
+  Panel witness;
+  orphan.SetOwner(witness.window());
+  test::PumpFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(witness.looked_up.empty());
+  EXPECT_TRUE(witness.infos.empty());
+  EXPECT_TRUE(witness.reports.empty());
 }
 
 }  // namespace
