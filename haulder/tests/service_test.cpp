@@ -14,6 +14,7 @@
 #include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/com/apartment.h"
+#include "common/com/bstr.h"
 #include "common/com/create.h"
 #include "haulder/tests/service_client.h"
 #include "tests/support/files.h"
@@ -357,6 +358,18 @@ TEST_F(ServiceTest, RefusesAClientWithoutTheCheck) {
   EXPECT_EQ(service->Connect(2048, com::Variant::ByteArray(zeros).get(), manager.put()), E_FAIL);
   EXPECT_FALSE(manager);
   EXPECT_EQ(service->Connect(2048, com::Variant::Text(L"x").get(), manager.put()), E_FAIL);
+}
+
+TEST_F(ServiceTest, TheRegisteredTypeLibraryNamesTheClass) {
+  com::Ptr<ITypeLib> library;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_PELLCOURTLib, 1, 0, 0, library.put()), S_OK);
+  com::Ptr<ITypeInfo> info;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_VrnDownloadService, info.put()), S_OK);
+  com::Bstr name;
+  com::Bstr text;
+  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, name.put(), text.put(), nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), L"VrnDownloadService");
+  EXPECT_EQ(text.view(), L"VrnDownloadService Class");
 }
 
 TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
