@@ -450,6 +450,9 @@ TEST_F(PeerTasksTest, AnEd2kTaskUsesItsClientsConfigurationAndSeedsUntilTheEngin
     EXPECT_EQ(Utf16At(records[0].bytes, 112, 1024), L"\u6b4c live.mp3");
   }
 
+  // The engine has no ids for the file yet: the read fails rather than answer an empty text.
+  EXPECT_FALSE(TextOf(task.get(), vrnTaskProp_EMuleGCID));
+
   Script(L"emule", L"received", L"1500");
   Script(L"emule", L"completed", L"1200");
   Script(L"emule", L"all_peers", L"9");
