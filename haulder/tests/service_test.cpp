@@ -119,6 +119,33 @@ TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
   EXPECT_EQ(PeerId(), peer_id);
 }
 
+TEST_F(ServiceTest, AQuickRestartShowsTheSpeedOfTheNewRun) {
+  constexpr uint64_t kRate = 200'000;
+  const std::string content = ovix::test::RandomBytes(4'000'000);
+  server_.Route("/film.mkv", {.body = content, .ranges = true, .bytes_per_second = kRate});
+  Client client;
+  const auto task = client.CreateTask(server_.Url(L"/film.mkv"), folder_.path());
+  ASSERT_EQ(task->Start(), S_OK);
+  const auto& records = client.sink->records;
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !records.empty() && records.back().speed > 0; }));
+  // Our engine has no GCID for a URL task: the read fails rather than answer an empty text.
+  com::Variant gcid;
+  EXPECT_EQ(task->GetValue(vrnTaskProp_GenericGCID, gcid.put()), E_FAIL);
+
+  ASSERT_EQ(task->Stop(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return records.back().state == -1; }));
+  const size_t restart = records.size();
+  ASSERT_EQ(task->Start(), S_OK);
+  // The engine counts the new run's bytes from 0. From its second second on the speed is that
+  // run's, not 0 as a window holding the last run's larger counts would give.
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return records.size() >= restart + 4; }));
+  for (size_t i = restart + 2; i < restart + 4; ++i) {
+    EXPECT_EQ(records[i].state, 0);
+    EXPECT_GT(records[i].speed, kRate / 4) << i - restart;
+    EXPECT_LT(records[i].speed, kRate * 4) << i - restart;
+  }
+}
+
 TEST_F(ServiceTest, FollowsTheTasksOfAClientThatHearsNothing) {
   server_.Route("/quiet.bin", {.body = content_});
   Client client;
