@@ -325,6 +325,7 @@ void CVrnDownloadManager::DestroyWithTasks() {
   task_list_.clear();
   stop_queue_.clear();
   DisconnectObject(identity());
+  DisconnectEvents();
   dead_ = true;
 }
 

@@ -163,6 +163,7 @@ void RemoveLeavingClient(size_t index) {
   // The tasks stop now; the manager goes with its last reference.
   manager->Shutdown();
   DisconnectObject(manager->identity());
+  manager->DisconnectEvents();
 }
 
 void RemoveDeadService(CVrnDownloadService* service) {

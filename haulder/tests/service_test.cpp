@@ -417,23 +417,39 @@ TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
   WaitForServiceEnd();
 }
 
+// Starts a download in a client process of its own, with its sink advised, and kills it.
+void RunAndKillAClient(const std::wstring& url, const std::wstring& in_folder) {
+  const std::wstring started = base::JoinPath(in_folder, L"client_started");
+  DeleteFileW(started.c_str());
+  // A backslash before the closing quote would escape it.
+  std::wstring folder = in_folder;
+  if (folder.ends_with(L'\\')) folder += L'\\';
+  ovix::test::Process other(ovix::test::FixturePath(L"haulder_killed_client.exe"),
+                            base::Format(L"\"%s\" \"%s\" \"%s\"", url, folder, started));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return base::FileExists(started); }));
+  other.Kill();
+}
+
+TEST_F(ServiceTest, EndsByItselfAfterAKilledClient) {
+  WaitForServiceEnd();
+  server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
+  RunAndKillAClient(server_.Url(L"/slow"), folder_.path());
+  // The dead client's objects all go, the connection point that it held among them, and so the
+  // process ends as after an orderly release.
+  WaitForServiceEnd();
+  // And again after another client came and went.
+  RunAndKillAClient(server_.Url(L"/slow"), folder_.path());
+  { Client passing; }
+  WaitForServiceEnd();
+}
+
 TEST_F(ServiceTest, AKilledClientDoesNotDisturbAnother) {
   server_.Route("/mine", {.body = content_, .bytes_per_second = 250'000});
   Client client;
   const auto task = client.CreateTask(server_.Url(L"/mine"), folder_.path());
   ASSERT_EQ(task->Start(), S_OK);
   server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
-  {
-    const std::wstring started = folder_ / L"client_started";
-    // A backslash before the closing quote would escape it.
-    std::wstring folder = folder_.path();
-    if (folder.ends_with(L'\\')) folder += L'\\';
-    ovix::test::Process other(
-        ovix::test::FixturePath(L"haulder_killed_client.exe"),
-        base::Format(L"\"%s\" \"%s\" \"%s\"", server_.Url(L"/slow"), folder, started));
-    ASSERT_TRUE(ovix::test::WaitUntil([&] { return base::FileExists(started); }));
-    other.Kill();
-  }
+  RunAndKillAClient(server_.Url(L"/slow"), folder_.path());
   ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
   EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"mine") == content_);
 }
