@@ -10,6 +10,7 @@
 #include "common/base/bytes.h"
 #include "common/base/encoding.h"
 #include "common/base/file.h"
+#include "common/base/handle.h"
 #include "common/base/ini_file.h"
 #include "common/base/module.h"
 #include "common/base/registry.h"
@@ -124,6 +125,8 @@ class PeerTasksTest : public testing::Test {
                           (program_->path() + L"Haulder.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(ovix::test::FixturePath(L"scripted\\Dunmere.dll").c_str(),
                           (program_->path() + L"Dunmere.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((installed + L"Tessarn.dll").c_str(),
+                          (program_->path() + L"Tessarn.dll").c_str(), FALSE));
     wchar_t clsid[40] = {};
     StringFromGUID2(CLSID_VrnDownloadService, clsid, 40);
     const auto server = base::RegistryKey::Create(
@@ -247,6 +250,54 @@ TEST_F(PeerTasksTest, ATorrentOfMktorrentReadsAsAnIndependentReaderReadsIt) {
 // The records of the task and of its files, in the order of one array: the files come first.
 std::vector<Record> Newest(const Sink& sink) {
   return sink.arrays.empty() ? std::vector<Record>() : Split(sink.arrays.back().second);
+}
+
+TEST_F(PeerTasksTest, AFaultInsideTheEngineReachesTheCrashReporterAndTheServiceGoesOn) {
+  const std::wstring note = program_->path() + L"CrashNote.txt";
+  DeleteFileW(note.c_str());
+  Client client;
+  const auto task = CreateTask(client, Torrent());
+  ASSERT_TRUE(task);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 1, 1, 1}).get()), S_OK);
+  Script(L"bt", L"state", L"0");
+  Script(L"bt", L"received", L"100");
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+
+  // Inside a method: it fails, and the crash reporter that the service set up at its start has
+  // written its note beside the program.
+  Script(L"bt", L"fault", L"get_bt_peer_info_list");
+  com::Variant peers;
+  EXPECT_EQ(task->GetValue(vrnTaskProp_PeersInfo, peers.put()), E_FAIL);
+  const std::string text = ovix::test::ReadWholeFile(note);
+  EXPECT_NE(text.find("Product: Haulder\r\nVersion: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Haulder.exe"), std::string::npos) << text;
+  EXPECT_NE(text.find("Exception: 0xc0000005"), std::string::npos) << text;
+  Script(L"bt", L"fault", L"");
+  EXPECT_EQ(task->GetValue(vrnTaskProp_PeersInfo, peers.put()), S_OK);
+
+  // Inside the heartbeat: that tick ends, and its timer stays stopped until the next Connect.
+  Script(L"bt", L"fault", L"get_bt_task_info");
+  ovix::test::PumpFor(std::chrono::seconds(3));
+  Script(L"bt", L"fault", L"");
+  Script(L"bt", L"received", L"5000");
+  const auto received = [&] {
+    const auto records = Newest(*client.sink);
+    return !records.empty() && records.back().At<uint64_t>(64) == 5000;
+  };
+  ovix::test::PumpFor(std::chrono::seconds(3));
+  EXPECT_FALSE(received());
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), 0);
+  {
+    Client another;
+    EXPECT_TRUE(ovix::test::WaitUntil(received));
+  }
+  // The references that the faulting tick held were never given back, so the service cannot end
+  // by itself: it is told to.
+  const base::UniqueHandle fast_quit(
+      OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_FASTQUIT_EVENT_"));
+  ASSERT_TRUE(fast_quit);
+  SetEvent(fast_quit.get());
 }
 
 TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {
