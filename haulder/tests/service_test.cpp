@@ -146,6 +146,34 @@ TEST_F(ServiceTest, AQuickRestartShowsTheSpeedOfTheNewRun) {
   }
 }
 
+TEST_F(ServiceTest, APreDownloadStartsBeforeItsFolderIsKnownAndGoesOnThere) {
+  server_.Route("/trailer.mp4", {.body = content_, .ranges = true, .bytes_per_second = 300'000});
+  Client client;
+  com::Ptr<IVrnTask> task;
+  ASSERT_EQ(client.manager->CreateTask(com::Variant::Text(server_.Url(L"/trailer.mp4")).get(),
+                                       task.put()),
+            S_OK);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_Predownload, com::Variant::Integer(VT_BOOL, -1).get()),
+            S_OK);
+  ASSERT_EQ(task->Start(), S_OK);
+  const auto& records = client.sink->records;
+  ASSERT_TRUE(ovix::test::WaitUntil(
+      [&] { return !records.empty() && records.back().completed > 200'000; }));
+  EXPECT_EQ(records.back().state, 0);
+  EXPECT_FALSE(base::FileExists(folder_ / L"trailer.mp4.wxq"));
+
+  // The second start names the folder and the file; the download goes on there, not anew.
+  ASSERT_EQ(task->SetValue(vrnTaskProp_FilePath, com::Variant::Text(folder_.path()).get()), S_OK);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_FileName, com::Variant::Text(L"\u9884\u544a.mp4").get()),
+            S_OK);
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"\u9884\u544a.mp4") == content_);
+  EXPECT_FALSE(base::FileExists(folder_ / L"\u9884\u544a.mp4.wxq.cfg"));
+  EXPECT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(records.back().file_name, L"\u9884\u544a.mp4");
+}
+
 TEST_F(ServiceTest, FollowsTheTasksOfAClientThatHearsNothing) {
   server_.Route("/quiet.bin", {.body = content_});
   Client client;
