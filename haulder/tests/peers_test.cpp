@@ -179,6 +179,18 @@ class PeerTasksTest : public testing::Test {
     return task;
   }
 
+  // A torrent task with the files whose flags are set chosen, started, with its first report in;
+  // nothing when any of it fails.
+  com::Ptr<IVrnTask> StartTorrent(Client& client, std::initializer_list<uint32_t> selection) {
+    const auto task = CreateTask(client, Torrent());
+    if (!task || FAILED(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList(selection).get())) ||
+        FAILED(task->Start()) ||
+        !ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); })) {
+      return nullptr;
+    }
+    return task;
+  }
+
   static inline ovix::test::TemporaryFolder* program_ = nullptr;
   com::Apartment apartment_;
   ovix::test::TemporaryFolder folder_;
@@ -256,13 +268,10 @@ TEST_F(PeerTasksTest, AFaultInsideTheEngineReachesTheCrashReporterAndTheServiceG
   const std::wstring note = program_->path() + L"CrashNote.txt";
   DeleteFileW(note.c_str());
   Client client;
-  const auto task = CreateTask(client, Torrent());
-  ASSERT_TRUE(task);
-  ASSERT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 1, 1, 1}).get()), S_OK);
   Script(L"bt", L"state", L"0");
   Script(L"bt", L"received", L"100");
-  ASSERT_EQ(task->Start(), S_OK);
-  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  const auto task = StartTorrent(client, {1, 1, 1, 1});
+  ASSERT_TRUE(task);
 
   // Inside a method: it fails, and the crash reporter that the service set up at its start has
   // written its note beside the program.
@@ -617,12 +626,10 @@ TEST_F(PeerTasksTest, NamesThatWouldLeaveTheFolderMakeNoTask) {
 
 TEST_F(PeerTasksTest, AFailedQueryReportsNothingAndLeavesNothingMarked) {
   Client client;
-  const auto task = CreateTask(client, Torrent());
-  ASSERT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 1, 0, 0}).get()), S_OK);
   Script(L"bt", L"file0", L"1,10");
   Script(L"bt", L"file1", L"1,20");
-  ASSERT_EQ(task->Start(), S_OK);
-  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  const auto task = StartTorrent(client, {1, 1, 0, 0});
+  ASSERT_TRUE(task);
 
   // The engine fails while a file changes: nothing is reported, and once it answers again with
   // the same values, only what differs from the last report comes.
