@@ -104,6 +104,14 @@ STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) {
   return S_OK;
 }
 
+void ConnectionPoint::Disconnect() {
+  CoDisconnectObject(this, 0);
+  // Released after the lock, as in `Unadvise`.
+  std::vector<Sink> removed;
+  const std::lock_guard lock(mutex_);
+  removed.swap(sinks_);
+}
+
 STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** out) {
   return Guard([&] { return Make<Enumerator<IEnumConnections, Sink>>(sinks()).CopyTo(out); });
 }

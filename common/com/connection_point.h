@@ -35,6 +35,11 @@ class ConnectionPoint final : public IConnectionPoint {
     on_advise_ = std::move(handler);
   }
 
+  // Ends the point for other processes and lets every sink go. The point is an object of its own
+  // to COM, so a client that dies holding it would otherwise keep its container alive for good.
+  // The caller holds a reference to the container: the references dropped here are its.
+  void Disconnect();
+
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override { return container_->AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return container_->Release(); }
@@ -75,6 +80,8 @@ class EventSource : public IConnectionPointContainer {
     return iid == point_.iid() ? Ptr<IConnectionPoint>(&point_).CopyTo(out)
                                : CONNECT_E_NOCONNECTION;
   }
+
+  void DisconnectEvents() { point_.Disconnect(); }
 
   // A snapshot that holds references, so a sink may advise or unadvise from inside an event.
   std::vector<Ptr<Events>> sinks() const {

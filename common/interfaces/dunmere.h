@@ -231,25 +231,31 @@ inline constexpr uint32_t kContentIdReady = 1084;
 inline constexpr uint32_t kSent = 1088;
 }  // namespace task_record
 
-// The seed record of `parse_seed_file`, released with `release_seed_file_info`. Its file and
-// tracker entries follow it in the same block; the two u32 "where" fields give their offsets from
-// the record's start, so the layout is the same on both targets.
+// The seed record of `parse_seed_file`, released with `release_seed_file_info`. The head is laid
+// out as the C structure of its fields would be: on 32-bit Windows the file and tracker entries are
+// reached through the pointers at 1052 and 1060, and the 64-bit build, whose pointers are eight
+// bytes wide and aligned to eight, has a layout of its own from the first pointer on.
 namespace seed_record {
+inline constexpr uint32_t kPointerSize = sizeof(void*);
 inline constexpr uint32_t kInfoHash = 0;
 inline constexpr uint32_t kTitleLength = 20;
 inline constexpr uint32_t kTitle = 24;
 inline constexpr uint32_t kTitleSize = 1024;
 inline constexpr uint32_t kFileCount = 1048;
-inline constexpr uint32_t kFilesAt = 1052;
-inline constexpr uint32_t kTrackerCount = 1056;
-inline constexpr uint32_t kTrackersAt = 1060;
-inline constexpr uint32_t kPublisherLength = 1064;
-inline constexpr uint32_t kPublisher = 1068;
+// A pointer is aligned to its own size.
+inline constexpr uint32_t kFiles =
+    (kFileCount + 4 + kPointerSize - 1) / kPointerSize * kPointerSize;
+inline constexpr uint32_t kTrackerCount = kFiles + kPointerSize;
+inline constexpr uint32_t kTrackers =
+    (kTrackerCount + 4 + kPointerSize - 1) / kPointerSize * kPointerSize;
+inline constexpr uint32_t kPublisherLength = kTrackers + kPointerSize;
+inline constexpr uint32_t kPublisher = kPublisherLength + 4;
 inline constexpr uint32_t kPublisherSize = 8192;
-inline constexpr uint32_t kPublisherUrlLength = 9260;
-inline constexpr uint32_t kPublisherUrl = 9264;
+inline constexpr uint32_t kPublisherUrlLength = kPublisher + kPublisherSize;
+inline constexpr uint32_t kPublisherUrl = kPublisherUrlLength + 4;
 inline constexpr uint32_t kPublisherUrlSize = 1024;
-inline constexpr uint32_t kSize = 10288;
+inline constexpr uint32_t kSize =
+    (kPublisherUrl + kPublisherUrlSize + kPointerSize - 1) / kPointerSize * kPointerSize;
 // A file: u64 size, u32 name length and 256 bytes of name, u32 path length and 1024 of path.
 inline constexpr uint32_t kFileEntrySize = 1296;
 inline constexpr uint32_t kFileNameSize = 256;

@@ -24,8 +24,15 @@ std::wstring CountedText(base::ByteSpan record, size_t offset, size_t field_size
   return std::wstring(base::CutText(wide, units - 1));
 }
 
-// The record's head, then its file and tracker entries where the head says. Nothing when a count
-// is out of bounds or a file would leave the folder that the task saves into.
+const uint8_t* PointerAt(const uint8_t* record, size_t offset) {
+  const uint8_t* pointer = nullptr;
+  std::memcpy(&pointer, record + offset, sizeof(pointer));
+  return pointer;
+}
+
+// The record's head, then its file and tracker entries where its pointers say. Nothing when a
+// count is out of bounds, a list that has entries has no pointer, or a file would leave the folder
+// that the task saves into.
 std::optional<BTSeedInfo> ReadSeedRecord(const uint8_t* record) {
   const base::ByteSpan head(record, at::kSize);
   BTSeedInfo seed;
@@ -35,18 +42,16 @@ std::optional<BTSeedInfo> ReadSeedRecord(const uint8_t* record) {
       CountedText(head, at::kPublisherLength, at::kPublisherSize, BTSeedInfo::kPublisherUnits);
   seed.publisher_url = CountedText(head, at::kPublisherUrlLength, at::kPublisherUrlSize,
                                    BTSeedInfo::kPublisherUrlUnits);
-  base::ByteReader reader(head.subspan(at::kFileCount));
-  const auto file_count = reader.Read<uint32_t>();
-  const auto files_at = reader.Read<uint32_t>();
-  const auto tracker_count = reader.Read<uint32_t>();
-  const auto trackers_at = reader.Read<uint32_t>();
+  const auto file_count = base::ByteReader(head.subspan(at::kFileCount)).Read<uint32_t>();
+  const auto tracker_count = base::ByteReader(head.subspan(at::kTrackerCount)).Read<uint32_t>();
+  const uint8_t* files = PointerAt(record, at::kFiles);
+  const uint8_t* trackers = PointerAt(record, at::kTrackers);
   if (file_count > BTSeedInfo::kMostFiles || tracker_count > BTSeedInfo::kMostTrackers ||
-      (file_count > 0 && files_at < at::kSize) || (tracker_count > 0 && trackers_at < at::kSize)) {
+      (file_count > 0 && !files) || (tracker_count > 0 && !trackers)) {
     return std::nullopt;
   }
   for (uint32_t i = 0; i < file_count; ++i) {
-    const base::ByteSpan entry(record + files_at + size_t{i} * at::kFileEntrySize,
-                               at::kFileEntrySize);
+    const base::ByteSpan entry(files + size_t{i} * at::kFileEntrySize, at::kFileEntrySize);
     BTSeedInfo::File file;
     std::memcpy(&file.size, entry.data(), 8);
     file.name = CountedText(entry, 8, at::kFileNameSize, BTSeedInfo::kNameUnits);
@@ -58,8 +63,7 @@ std::optional<BTSeedInfo> ReadSeedRecord(const uint8_t* record) {
     seed.files.push_back(std::move(file));
   }
   for (uint32_t i = 0; i < tracker_count; ++i) {
-    const base::ByteSpan entry(record + trackers_at + size_t{i} * at::kTrackerEntrySize,
-                               at::kTrackerEntrySize);
+    const base::ByteSpan entry(trackers + size_t{i} * at::kTrackerEntrySize, at::kTrackerEntrySize);
     seed.trackers.push_back(CountedText(entry, 0, at::kTrackerSize, BTSeedInfo::kTrackerUnits));
   }
   return seed;

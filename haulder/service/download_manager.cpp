@@ -65,7 +65,7 @@ CVrnDownloadManager::~CVrnDownloadManager() {
 template <class Body>
 HRESULT CVrnDownloadManager::Run(Body body) {
   if (dead_) return E_FAIL;
-  return com::Guard([&] { return body() ? S_OK : E_FAIL; });
+  return com::GuardFaults([&] { return body() ? S_OK : E_FAIL; });
 }
 
 std::vector<com::Ptr<IVrnDownloadEvents>> CVrnDownloadManager::Sinks() const {
@@ -81,7 +81,7 @@ STDMETHODIMP CVrnDownloadManager::GetManagerID(GUID* id) {
 STDMETHODIMP CVrnDownloadManager::CreateTask(VARIANT entry, IVrnTask** task) {
   if (!task) return E_POINTER;
   *task = nullptr;
-  return com::Guard([&] {
+  return com::GuardFaults([&] {
     if (dead_) return E_FAIL;
     const auto object = com::Make<CVrnTask>(product_id_, this);
     created_.push_back(object);
@@ -154,7 +154,7 @@ STDMETHODIMP CVrnDownloadManager::ImportTempTask(BSTR data_file, VARIANT extra, 
   if (dead_) return E_FAIL;
   const std::wstring_view path =
       data_file ? std::wstring_view(data_file, SysStringLen(data_file)) : std::wstring_view();
-  return com::Guard([&] {
+  return com::GuardFaults([&] {
     return TempTaskImporter::Instance().ImportTempTask(this, path, extra, extra2, cookie, error);
   });
 }
@@ -325,6 +325,7 @@ void CVrnDownloadManager::DestroyWithTasks() {
   task_list_.clear();
   stop_queue_.clear();
   DisconnectObject(identity());
+  DisconnectEvents();
   dead_ = true;
 }
 

@@ -61,21 +61,26 @@ void Heartbeat() {
   if (CGlobalHandler* handler = GlobalHandler()) handler->SendConfigNotifications();
 }
 
-void CALLBACK ServerHeartbeat(HWND, UINT, UINT_PTR, DWORD) {
+void Tick() {
   // The timer runs on; the tray menu's loop dispatches its ticks.
   if (TrayMenuOpen()) return;
   StopHeartbeat();
-  try {
-    Heartbeat();
-  } catch (...) {
-    // The next tick tries again.
-  }
+  Heartbeat();
   ServiceLists& lists = Lists();
   if (!lists.clients.empty()) {
     StartHeartbeat();
   } else if (lists.services.empty() && com::ModuleLock::count() > 0) {
     SignalExit();
   }
+}
+
+void CALLBACK ServerHeartbeat(HWND, UINT, UINT_PTR, DWORD) {
+  // A failure, a fault included, ends the tick where it happened. The timer, already killed,
+  // stays so until the next Connect: a tick that faulted once would most likely fault again.
+  com::GuardFaults([] {
+    Tick();
+    return S_OK;
+  });
 }
 
 }  // namespace
@@ -163,6 +168,7 @@ void RemoveLeavingClient(size_t index) {
   // The tasks stop now; the manager goes with its last reference.
   manager->Shutdown();
   DisconnectObject(manager->identity());
+  manager->DisconnectEvents();
 }
 
 void RemoveDeadService(CVrnDownloadService* service) {

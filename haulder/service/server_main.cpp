@@ -7,6 +7,7 @@
 #include "common/base/format.h"
 #include "common/base/module.h"
 #include "common/com/server.h"
+#include "common/interfaces/tessarn.h"
 #include "haulder/config/global_handler.h"
 #include "haulder/engine/proxy_check.h"
 #include "haulder/service/download_manager.h"
@@ -50,11 +51,9 @@ Switch ScanSwitches(std::wstring_view arguments) {
 }
 
 void HookUpCrashReporter() {
-  using InitBugReport = void __stdcall(const wchar_t*, const wchar_t*, const wchar_t*,
-                                       const wchar_t*, const wchar_t*, const wchar_t*);
   // Never freed; it stays for the whole run.
   const HMODULE library = LoadLibraryW((base::ProgramFolder() + L"Tessarn.dll").c_str());
-  InitBugReport* init = nullptr;
+  decltype(&InitBugReportEx) init = nullptr;
   if (!library || !base::BindExport(library, "InitBugReportEx", init)) return;
   VS_FIXEDFILEINFO version{};
   ReadOwnFileVersion(version);

@@ -378,7 +378,13 @@ void CDownloadTask::DeleteEngineTask() {
   if (!engine_handle_) return;
   OVIX_ENGINE(engine(), stop_task)(engine_handle_);
   OVIX_ENGINE(engine(), delete_task)(engine_handle_);
+  ClearHandle();
+}
+
+void CDownloadTask::ClearHandle() {
   engine_handle_ = 0;
+  download_sampler_.Restart();
+  upload_sampler_.Restart();
 }
 
 void CDownloadTask::SetTaskTypeProperty(vrnTaskType type) {

@@ -84,7 +84,8 @@ class CDownloadTask : public CPropertyStore {
   virtual void AppendChangeRecord(base::ByteWriter&) {}
   virtual bool InvokeHandler(vrnTaskHandler handler, const VARIANT& in, VARIANT& out);
   virtual void CollectFinalInfo();
-  virtual void ClearHandle() { engine_handle_ = 0; }
+  // The engine task is gone, and with it the counts that the samplers followed.
+  void ClearHandle();
   virtual bool ApplyTaskSettings();
   virtual bool QueryConnectionInfo();
 

@@ -303,8 +303,12 @@ bool CEMuleTask::GetClassValue(uint32_t id, VARIANT& out) {
       return GiveText(out, BytesToHexText(base::ByteSpan(digest, shown)));
     }
     case vrnTaskProp_EMuleGCID:
-      if (const auto gcid = ReadDigest(OVIX_ENGINE(engine(), get_emule_task_gcid)))
+      // As for a URL task: the cached text only stands in while there is no engine task.
+      if (engine_handle_) {
+        const auto gcid = ReadDigest(OVIX_ENGINE(engine(), get_emule_task_gcid));
+        if (!gcid) return false;
         gcid_text_ = *gcid;
+      }
       return GiveText(out, gcid_text_);
     case vrnTaskProp_EMuleAICHHash: {
       const auto hash = ReadDigest(OVIX_ENGINE(engine(), get_emule_task_AICH_hash));

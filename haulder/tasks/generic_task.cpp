@@ -400,10 +400,12 @@ bool CGenericTask::GetClassValue(uint32_t id, VARIANT& out) {
     case vrnTaskProp_ServerResCount:
       return GiveInteger(out, VT_I4, record_.server);
     case vrnTaskProp_GenericGCID: {
+      // Without an engine task the text read last answers; an engine that cannot give one fails
+      // the read rather than pass an empty text for an id.
       if (engine_handle_) {
         uint8_t digest[20] = {};
-        if (OVIX_ENGINE(engine(), get_task_gcid)(engine_handle_, digest, 20) == 0)
-          gcid_text_ = BytesToHexText(digest);
+        if (OVIX_ENGINE(engine(), get_task_gcid)(engine_handle_, digest, 20) != 0) return false;
+        gcid_text_ = BytesToHexText(digest);
       }
       return GiveText(out, gcid_text_);
     }

@@ -88,6 +88,11 @@ void CSpeedSampler::AddSample(uint64_t value) {
   samples_.push_back({value, now});
 }
 
+void CSpeedSampler::Restart() {
+  samples_.clear();
+  last_value_ = 0;
+}
+
 uint64_t CSpeedSampler::Speed() const {
   if (samples_.size() < 2) return 0;
   const auto elapsed = static_cast<int32_t>(samples_.back().tick - samples_.front().tick);

@@ -85,6 +85,9 @@ class CSpeedSampler {
 
   DWORD last_change_tick() const { return last_change_tick_; }
   void Touch() { last_change_tick_ = clock_(); }
+  // Forgets the samples of a counter that is gone: the engine counts a new task's bytes from 0, so
+  // samples of the last run would show no speed, or too little, for a whole window.
+  void Restart();
 
  private:
   struct Sample {

@@ -45,7 +45,7 @@ bool CVrnTask::TaskEntryFactory(const VARIANT& entry) {
 template <class Body>
 HRESULT CVrnTask::Run(Body body) {
   if (dead_ || !task_) return E_FAIL;
-  return com::Guard([&] { return body() ? S_OK : E_FAIL; });
+  return com::GuardFaults([&] { return body() ? S_OK : E_FAIL; });
 }
 
 STDMETHODIMP CVrnTask::Start() {

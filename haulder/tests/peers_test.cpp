@@ -10,6 +10,7 @@
 #include "common/base/bytes.h"
 #include "common/base/encoding.h"
 #include "common/base/file.h"
+#include "common/base/handle.h"
 #include "common/base/ini_file.h"
 #include "common/base/module.h"
 #include "common/base/registry.h"
@@ -124,6 +125,8 @@ class PeerTasksTest : public testing::Test {
                           (program_->path() + L"Haulder.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(ovix::test::FixturePath(L"scripted\\Dunmere.dll").c_str(),
                           (program_->path() + L"Dunmere.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((installed + L"Tessarn.dll").c_str(),
+                          (program_->path() + L"Tessarn.dll").c_str(), FALSE));
     wchar_t clsid[40] = {};
     StringFromGUID2(CLSID_VrnDownloadService, clsid, 40);
     const auto server = base::RegistryKey::Create(
@@ -173,6 +176,18 @@ class PeerTasksTest : public testing::Test {
     com::Ptr<IVrnTask> task;
     EXPECT_EQ(client.manager->CreateTask(com::Variant::Text(entry).get(), task.put()), S_OK);
     if (task) task->SetValue(vrnTaskProp_FilePath, com::Variant::Text(download_.path()).get());
+    return task;
+  }
+
+  // A torrent task with the files whose flags are set chosen, started, with its first report in;
+  // nothing when any of it fails.
+  com::Ptr<IVrnTask> StartTorrent(Client& client, std::initializer_list<uint32_t> selection) {
+    const auto task = CreateTask(client, Torrent());
+    if (!task || FAILED(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList(selection).get())) ||
+        FAILED(task->Start()) ||
+        !ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); })) {
+      return nullptr;
+    }
     return task;
   }
 
@@ -247,6 +262,51 @@ TEST_F(PeerTasksTest, ATorrentOfMktorrentReadsAsAnIndependentReaderReadsIt) {
 // The records of the task and of its files, in the order of one array: the files come first.
 std::vector<Record> Newest(const Sink& sink) {
   return sink.arrays.empty() ? std::vector<Record>() : Split(sink.arrays.back().second);
+}
+
+TEST_F(PeerTasksTest, AFaultInsideTheEngineReachesTheCrashReporterAndTheServiceGoesOn) {
+  const std::wstring note = program_->path() + L"CrashNote.txt";
+  DeleteFileW(note.c_str());
+  Client client;
+  Script(L"bt", L"state", L"0");
+  Script(L"bt", L"received", L"100");
+  const auto task = StartTorrent(client, {1, 1, 1, 1});
+  ASSERT_TRUE(task);
+
+  // Inside a method: it fails, and the crash reporter that the service set up at its start has
+  // written its note beside the program.
+  Script(L"bt", L"fault", L"get_bt_peer_info_list");
+  com::Variant peers;
+  EXPECT_EQ(task->GetValue(vrnTaskProp_PeersInfo, peers.put()), E_FAIL);
+  const std::string text = ovix::test::ReadWholeFile(note);
+  EXPECT_NE(text.find("Product: Haulder\r\nVersion: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Haulder.exe"), std::string::npos) << text;
+  EXPECT_NE(text.find("Exception: 0xc0000005"), std::string::npos) << text;
+  Script(L"bt", L"fault", L"");
+  EXPECT_EQ(task->GetValue(vrnTaskProp_PeersInfo, peers.put()), S_OK);
+
+  // Inside the heartbeat: that tick ends, and its timer stays stopped until the next Connect.
+  Script(L"bt", L"fault", L"get_bt_task_info");
+  ovix::test::PumpFor(std::chrono::seconds(3));
+  Script(L"bt", L"fault", L"");
+  Script(L"bt", L"received", L"5000");
+  const auto received = [&] {
+    const auto records = Newest(*client.sink);
+    return !records.empty() && records.back().At<uint64_t>(64) == 5000;
+  };
+  ovix::test::PumpFor(std::chrono::seconds(3));
+  EXPECT_FALSE(received());
+  EXPECT_EQ(NumberOf(task.get(), vrnTaskProp_State), 0);
+  {
+    Client another;
+    EXPECT_TRUE(ovix::test::WaitUntil(received));
+  }
+  // The references that the faulting tick held were never given back, so the service cannot end
+  // by itself: it is told to.
+  const base::UniqueHandle fast_quit(
+      OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_FASTQUIT_EVENT_"));
+  ASSERT_TRUE(fast_quit);
+  SetEvent(fast_quit.get());
 }
 
 TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {
@@ -450,6 +510,9 @@ TEST_F(PeerTasksTest, AnEd2kTaskUsesItsClientsConfigurationAndSeedsUntilTheEngin
     EXPECT_EQ(Utf16At(records[0].bytes, 112, 1024), L"\u6b4c live.mp3");
   }
 
+  // The engine has no ids for the file yet: the read fails rather than answer an empty text.
+  EXPECT_FALSE(TextOf(task.get(), vrnTaskProp_EMuleGCID));
+
   Script(L"emule", L"received", L"1500");
   Script(L"emule", L"completed", L"1200");
   Script(L"emule", L"all_peers", L"9");
@@ -563,12 +626,10 @@ TEST_F(PeerTasksTest, NamesThatWouldLeaveTheFolderMakeNoTask) {
 
 TEST_F(PeerTasksTest, AFailedQueryReportsNothingAndLeavesNothingMarked) {
   Client client;
-  const auto task = CreateTask(client, Torrent());
-  ASSERT_EQ(task->SetValue(vrnTaskProp_BTFilesSelList, IndexList({1, 1, 0, 0}).get()), S_OK);
   Script(L"bt", L"file0", L"1,10");
   Script(L"bt", L"file1", L"1,20");
-  ASSERT_EQ(task->Start(), S_OK);
-  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !client.sink->arrays.empty(); }));
+  const auto task = StartTorrent(client, {1, 1, 0, 0});
+  ASSERT_TRUE(task);
 
   // The engine fails while a file changes: nothing is reported, and once it answers again with
   // the same values, only what differs from the last report comes.

@@ -14,6 +14,7 @@
 #include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/com/apartment.h"
+#include "common/com/bstr.h"
 #include "common/com/create.h"
 #include "haulder/tests/service_client.h"
 #include "tests/support/files.h"
@@ -116,6 +117,61 @@ TEST_F(ServiceTest, GoesOnAfterARestartOfTheService) {
   EXPECT_TRUE(range.starts_with("bytes=")) << range;
   EXPECT_NE(range, "bytes=0-");
   EXPECT_EQ(PeerId(), peer_id);
+}
+
+TEST_F(ServiceTest, AQuickRestartShowsTheSpeedOfTheNewRun) {
+  constexpr uint64_t kRate = 200'000;
+  const std::string content = ovix::test::RandomBytes(4'000'000);
+  server_.Route("/film.mkv", {.body = content, .ranges = true, .bytes_per_second = kRate});
+  Client client;
+  const auto task = client.CreateTask(server_.Url(L"/film.mkv"), folder_.path());
+  ASSERT_EQ(task->Start(), S_OK);
+  const auto& records = client.sink->records;
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return !records.empty() && records.back().speed > 0; }));
+  // Our engine has no GCID for a URL task: the read fails rather than answer an empty text.
+  com::Variant gcid;
+  EXPECT_EQ(task->GetValue(vrnTaskProp_GenericGCID, gcid.put()), E_FAIL);
+
+  ASSERT_EQ(task->Stop(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return records.back().state == -1; }));
+  const size_t restart = records.size();
+  ASSERT_EQ(task->Start(), S_OK);
+  // The engine counts the new run's bytes from 0. From its second second on the speed is that
+  // run's, not 0 as a window holding the last run's larger counts would give.
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return records.size() >= restart + 4; }));
+  for (size_t i = restart + 2; i < restart + 4; ++i) {
+    EXPECT_EQ(records[i].state, 0);
+    EXPECT_GT(records[i].speed, kRate / 4) << i - restart;
+    EXPECT_LT(records[i].speed, kRate * 4) << i - restart;
+  }
+}
+
+TEST_F(ServiceTest, APreDownloadStartsBeforeItsFolderIsKnownAndGoesOnThere) {
+  server_.Route("/trailer.mp4", {.body = content_, .ranges = true, .bytes_per_second = 300'000});
+  Client client;
+  com::Ptr<IVrnTask> task;
+  ASSERT_EQ(client.manager->CreateTask(com::Variant::Text(server_.Url(L"/trailer.mp4")).get(),
+                                       task.put()),
+            S_OK);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_Predownload, com::Variant::Integer(VT_BOOL, -1).get()),
+            S_OK);
+  ASSERT_EQ(task->Start(), S_OK);
+  const auto& records = client.sink->records;
+  ASSERT_TRUE(ovix::test::WaitUntil(
+      [&] { return !records.empty() && records.back().completed > 200'000; }));
+  EXPECT_EQ(records.back().state, 0);
+  EXPECT_FALSE(base::FileExists(folder_ / L"trailer.mp4.wxq"));
+
+  // The second start names the folder and the file; the download goes on there, not anew.
+  ASSERT_EQ(task->SetValue(vrnTaskProp_FilePath, com::Variant::Text(folder_.path()).get()), S_OK);
+  ASSERT_EQ(task->SetValue(vrnTaskProp_FileName, com::Variant::Text(L"\u9884\u544a.mp4").get()),
+            S_OK);
+  ASSERT_EQ(task->Start(), S_OK);
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
+  EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"\u9884\u544a.mp4") == content_);
+  EXPECT_FALSE(base::FileExists(folder_ / L"\u9884\u544a.mp4.wxq.cfg"));
+  EXPECT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(records.back().file_name, L"\u9884\u544a.mp4");
 }
 
 TEST_F(ServiceTest, FollowsTheTasksOfAClientThatHearsNothing) {
@@ -359,6 +415,18 @@ TEST_F(ServiceTest, RefusesAClientWithoutTheCheck) {
   EXPECT_EQ(service->Connect(2048, com::Variant::Text(L"x").get(), manager.put()), E_FAIL);
 }
 
+TEST_F(ServiceTest, TheRegisteredTypeLibraryNamesTheClass) {
+  com::Ptr<ITypeLib> library;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_PELLCOURTLib, 1, 0, 0, library.put()), S_OK);
+  com::Ptr<ITypeInfo> info;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_VrnDownloadService, info.put()), S_OK);
+  com::Bstr name;
+  com::Bstr text;
+  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, name.put(), text.put(), nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), L"VrnDownloadService");
+  EXPECT_EQ(text.view(), L"VrnDownloadService Class");
+}
+
 TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
   WaitForServiceEnd();
   Client client;
@@ -377,23 +445,39 @@ TEST_F(ServiceTest, AFastQuitEndsTheServiceAtOnceAfterTheFirstExitSignal) {
   WaitForServiceEnd();
 }
 
+// Starts a download in a client process of its own, with its sink advised, and kills it.
+void RunAndKillAClient(const std::wstring& url, const std::wstring& in_folder) {
+  const std::wstring started = base::JoinPath(in_folder, L"client_started");
+  DeleteFileW(started.c_str());
+  // A backslash before the closing quote would escape it.
+  std::wstring folder = in_folder;
+  if (folder.ends_with(L'\\')) folder += L'\\';
+  ovix::test::Process other(ovix::test::FixturePath(L"haulder_killed_client.exe"),
+                            base::Format(L"\"%s\" \"%s\" \"%s\"", url, folder, started));
+  ASSERT_TRUE(ovix::test::WaitUntil([&] { return base::FileExists(started); }));
+  other.Kill();
+}
+
+TEST_F(ServiceTest, EndsByItselfAfterAKilledClient) {
+  WaitForServiceEnd();
+  server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
+  RunAndKillAClient(server_.Url(L"/slow"), folder_.path());
+  // The dead client's objects all go, the connection point that it held among them, and so the
+  // process ends as after an orderly release.
+  WaitForServiceEnd();
+  // And again after another client came and went.
+  RunAndKillAClient(server_.Url(L"/slow"), folder_.path());
+  { Client passing; }
+  WaitForServiceEnd();
+}
+
 TEST_F(ServiceTest, AKilledClientDoesNotDisturbAnother) {
   server_.Route("/mine", {.body = content_, .bytes_per_second = 250'000});
   Client client;
   const auto task = client.CreateTask(server_.Url(L"/mine"), folder_.path());
   ASSERT_EQ(task->Start(), S_OK);
   server_.Route("/slow", {.body = content_, .bytes_per_second = 50'000});
-  {
-    const std::wstring started = folder_ / L"client_started";
-    // A backslash before the closing quote would escape it.
-    std::wstring folder = folder_.path();
-    if (folder.ends_with(L'\\')) folder += L'\\';
-    ovix::test::Process other(
-        ovix::test::FixturePath(L"haulder_killed_client.exe"),
-        base::Format(L"\"%s\" \"%s\" \"%s\"", server_.Url(L"/slow"), folder, started));
-    ASSERT_TRUE(ovix::test::WaitUntil([&] { return base::FileExists(started); }));
-    other.Kill();
-  }
+  RunAndKillAClient(server_.Url(L"/slow"), folder_.path());
   ASSERT_TRUE(ovix::test::WaitUntil([&] { return HasState(*client.sink, 11); }));
   EXPECT_TRUE(ovix::test::ReadWholeFile(folder_ / L"mine") == content_);
 }

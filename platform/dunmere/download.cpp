@@ -72,6 +72,21 @@ bool ParseContentRange(std::string_view text, uint64_t& first, std::optional<uin
   return true;
 }
 
+// Moves a finished file from `from` to where `shared` says now.
+bool MoveFinishedFile(Download::Shared& shared, const std::wstring& from) {
+  std::wstring to;
+  {
+    const std::lock_guard lock(shared.mutex);
+    to = shared.folder + shared.name;
+  }
+  if (to == from) return true;
+  const bool moved =
+      MoveFileExW(from.c_str(), to.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+  if (moved) RemoveDirectoryW(std::wstring(base::FolderOf(from)).c_str());
+  return moved;
+}
+
 class Run {
  public:
   Run(DownloadOptions options, std::shared_ptr<RateLimiter> limiter,
@@ -84,8 +99,8 @@ class Run {
         stop_(stop) {}
 
   void Go() {
-    const std::wstring data_path = options_.folder + Name() + L".wxq";
-    if (!OpenFiles(data_path)) return Fail(kCannotOpenFile);
+    data_path_ = Folder() + Name() + L".wxq";
+    if (!OpenFiles(data_path_)) return Fail(kCannotOpenFile);
     Update([](DownloadStatus& status) { status.file_created = true; });
     uint32_t failures = 0;
     int32_t last_failure = kNoFailure;
@@ -118,6 +133,38 @@ class Run {
   std::wstring Name() const {
     const std::lock_guard lock(shared_->mutex);
     return shared_->name;
+  }
+
+  std::wstring Folder() const {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->folder;
+  }
+
+  // Moves the data and state files where `Relocate` asked, and goes on with them there. The files
+  // are closed for the move, so that it may cross volumes.
+  bool MoveIfAsked() {
+    std::wstring target;
+    {
+      const std::lock_guard lock(shared_->mutex);
+      if (!shared_->move_pending) return true;
+      shared_->move_pending = false;
+      target = shared_->folder + shared_->name + L".wxq";
+    }
+    if (target == data_path_) return true;
+    if (!SaveState()) return false;
+    CloseFiles();
+    constexpr DWORD kMove =
+        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+    const bool moved =
+        MoveFileExW(data_path_.c_str(), target.c_str(), kMove) &&
+        MoveFileExW((data_path_ + L".cfg").c_str(), (target + L".cfg").c_str(), kMove);
+    if (!moved) return false;
+    // The engine's own folder of this pre-download is left empty.
+    RemoveDirectoryW(std::wstring(base::FolderOf(data_path_)).c_str());
+    data_path_ = target;
+    data_ = base::File::Open(data_path_, kFileAccess, kFileSharing, OPEN_EXISTING);
+    state_ = base::File::Open(data_path_ + L".cfg", kFileAccess, kFileSharing, OPEN_EXISTING);
+    return data_ && state_ && data_.Seek(record_.written);
   }
 
   template <class Change>
@@ -272,6 +319,10 @@ class Run {
     auto last_save = Clock::now();
     const http::Status body_status = transfer.ReadAll([&](base::ByteSpan bytes) {
       counters_->downloaded_bytes += bytes.size();
+      if (!MoveIfAsked()) {
+        write_failed = true;
+        return false;
+      }
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
       record_.written += bytes.size();
       if (buffer_.size() >= kWriteBufferSize && !FlushBuffer()) {
@@ -319,8 +370,12 @@ class Run {
 
   void Finish() {
     const uint64_t size = record_.written;
+    if (!MoveIfAsked()) {
+      CloseFiles();
+      return Fail(kCannotWrite);
+    }
     const auto digest = base::ComputeContentDigest(data_, size);
-    const std::wstring final_path = options_.folder + Name();
+    const std::wstring final_path = Folder() + Name();
     // The last moment at which a stop still keeps the file as it is.
     if (stop_.stop_requested()) return Pause();
     if (!RenameByHandle(data_, final_path)) {
@@ -329,12 +384,16 @@ class Run {
     }
     DeleteByHandle(state_);
     CloseFiles();
+    bool moved_meanwhile = false;
     Update([&](DownloadStatus& status) {
       status.size = size;
       status.completed = size;
       status.digest = digest;
       status.state = kStateComplete;
+      moved_meanwhile = std::exchange(shared_->move_pending, false);
     });
+    // `Relocate` came after the last look and before the state said so: the whole file moves.
+    if (moved_meanwhile && !MoveFinishedFile(*shared_, final_path)) Fail(kCannotWrite);
   }
 
   DownloadOptions options_;
@@ -342,6 +401,7 @@ class Run {
   plugin_host::SharedCounters counters_;
   std::shared_ptr<Download::Shared> shared_;
   const base::StopToken& stop_;
+  std::wstring data_path_;
   base::File data_;
   base::File state_;
   StateRecord record_;
@@ -356,6 +416,7 @@ Download::Download(DownloadOptions options, std::shared_ptr<RateLimiter> limiter
       limiter_(std::move(limiter)),
       counters_(std::move(counters)),
       shared_(std::make_shared<Shared>()) {
+  shared_->folder = options_.folder;
   shared_->name = options_.name;
 }
 
@@ -388,7 +449,7 @@ PlaySource Download::PlayView() const {
   const std::lock_guard lock(shared_->mutex);
   const DownloadStatus& status = shared_->status;
   const bool complete = status.state == 11;
-  const std::wstring whole = options_.folder + shared_->name;
+  const std::wstring whole = shared_->folder + shared_->name;
   // The finished file takes its name a moment before the state says so.
   const bool renamed = !complete && !base::FileExists(whole + L".wxq") && base::FileExists(whole);
   PlaySource source{.path = complete || renamed ? whole : whole + L".wxq",
@@ -407,6 +468,23 @@ void Download::set_name(std::wstring name) {
   const std::lock_guard lock(shared_->mutex);
   shared_->name = std::move(name);
   options_.name = shared_->name;
+}
+
+bool Download::Relocate(std::wstring folder, std::wstring name) {
+  std::wstring finished;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    if (!options_.predownload) return false;
+    if (shared_->status.state == kStateComplete) finished = shared_->folder + shared_->name;
+    shared_->folder = std::move(folder);
+    shared_->name = std::move(name);
+    shared_->move_pending = finished.empty();
+    options_.predownload = false;
+    options_.folder = shared_->folder;
+    options_.name = shared_->name;
+  }
+  // The worker has ended: the file is moved here.
+  return finished.empty() || MoveFinishedFile(*shared_, finished);
 }
 
 std::wstring SafeFileName(std::wstring_view name) {

@@ -43,6 +43,8 @@ struct DownloadOptions {
   std::wstring name;
   // Go on from the state file, if it matches.
   bool continued = false;
+  // Downloading into the engine's own folder until `Relocate` names the destination.
+  bool predownload = false;
   uint32_t attempts = 3;
   std::chrono::milliseconds retry_delay{1000};
 };
@@ -101,13 +103,20 @@ class Download {
   // Only before `Start`.
   DownloadOptions& mutable_options() { return options_; }
   void set_name(std::wstring name);
+  // Gives a pre-download its folder and name. The worker moves both files there at its next
+  // chunk and goes on writing; a download that already finished has its file moved now. False
+  // when the task is no pre-download (any more) or the finished file cannot be moved.
+  bool Relocate(std::wstring folder, std::wstring name);
 
   struct Shared {
     mutable std::mutex mutex;
     DownloadStatus status;
     std::vector<ConnectEvent> events;
-    // The name to rename to once the file is whole; `set_file_name` may change it meanwhile.
+    // Where the file goes once it is whole; `set_file_name` and `Relocate` may change them.
+    std::wstring folder;
     std::wstring name;
+    // Set by `Relocate` until the worker has moved the files.
+    bool move_pending = false;
     base::Event ended{base::Event::Kind::kManualReset};
   };
 

@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "common/base/encoding.h"
 #include "common/base/file.h"
+#include "common/base/format.h"
 #include "common/base/path.h"
 #include "common/base/text.h"
 #include "common/interfaces/dunmere.h"
@@ -81,6 +83,44 @@ int32_t create_continued_task(const char* url, int32_t url_length, const char* r
   *handle = CreateTask(url, url_length, referer, referer_length, folder, folder_length, name,
                        name_length, true);
   return *handle ? kOk : kFailed;
+}
+
+// A pre-download runs in a folder of the engine's own below the user's temporary folder, one for
+// each task, until `fix_pre_download_parameter` names its destination.
+int32_t create_predownload_task(const char* url, int32_t url_length, const char* referer,
+                                int32_t referer_length, const char* name, int32_t name_length,
+                                Handle* handle) {
+  if (!handle) return kFailed;
+  static std::atomic<uint32_t> sequence = 0;
+  DownloadOptions options{
+      .url = std::string(TextOf(url, url_length)),
+      .referer = std::string(TextOf(referer, referer_length)),
+      .folder = base::TemporaryFolder() +
+                base::Format(L"Dunmere\\%lu.%u", GetCurrentProcessId(), ++sequence),
+      .name = WideOf(name, name_length),
+      .predownload = true};
+  *handle = engine().Create(std::move(options));
+  return *handle ? kOk : kFailed;
+}
+
+int32_t start_predownload_task(Handle handle) {
+  const auto download = engine().Find(handle);
+  if (!download || !download->options().predownload) return kFailed;
+  return engine().StartTask(handle) ? kOk : kFailed;
+}
+
+// The thread count is the engine's to choose: it fetches over one connection.
+int32_t fix_pre_download_parameter(Handle handle, const char*, int32_t, const char* folder,
+                                   int32_t folder_length, uint32_t, const char* name,
+                                   int32_t name_length) {
+  const auto download = engine().Find(handle);
+  if (!download || !download->options().predownload) return kFailed;
+  const std::wstring target = WideOf(folder, folder_length);
+  std::wstring file_name = WideOf(name, name_length);
+  if (file_name.empty()) file_name = download->options().name;
+  if (target.empty() || !base::IsBareFileName(file_name) || !base::CreateFolders(target))
+    return kFailed;
+  return download->Relocate(base::JoinPath(target, L""), std::move(file_name)) ? kOk : kFailed;
 }
 
 int32_t start_task(Handle handle) {
@@ -415,6 +455,9 @@ OVIX_CHECK_SIGNATURE(get_peer_id)
 OVIX_CHECK_SIGNATURE(create_new_task)
 OVIX_CHECK_SIGNATURE(create_continued_task)
 OVIX_CHECK_SIGNATURE(start_task)
+OVIX_CHECK_SIGNATURE(create_predownload_task)
+OVIX_CHECK_SIGNATURE(start_predownload_task)
+OVIX_CHECK_SIGNATURE(fix_pre_download_parameter)
 OVIX_CHECK_SIGNATURE(stop_task)
 OVIX_CHECK_SIGNATURE(stop_batch_task)
 OVIX_CHECK_SIGNATURE(delete_task)
@@ -473,15 +516,6 @@ int32_t notify_hub_moved() {
   return kFailed;
 }
 int32_t set_forbid_p2p_service() {
-  return kFailed;
-}
-int32_t create_predownload_task() {
-  return kFailed;
-}
-int32_t start_predownload_task() {
-  return kFailed;
-}
-int32_t fix_pre_download_parameter() {
   return kFailed;
 }
 int32_t get_task_gcid() {

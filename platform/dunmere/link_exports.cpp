@@ -34,8 +34,9 @@ int32_t parse_seed_file(const char* path, int32_t length, const uint8_t** out) {
   std::memcpy(record + at::kInfoHash, seed->info_hash.data(), seed->info_hash.size());
   PutCountedText(record, at::kTitleLength, at::kTitleSize + 4, AnsiOf(seed->title));
   Put<uint32_t>(record, at::kFileCount, static_cast<uint32_t>(seed->files.size()));
-  Put<uint32_t>(record, at::kFilesAt, at::kSize);
+  // The entries follow the head in the same block, which the release frees as one.
   uint8_t* entry = record + at::kSize;
+  Put<const uint8_t*>(record, at::kFiles, seed->files.empty() ? nullptr : entry);
   for (const SeedFileEntry& file : seed->files) {
     Put<uint64_t>(entry, 0, file.size);
     PutCountedText(entry, 8, at::kFileNameSize + 4, AnsiOf(file.name));
@@ -43,7 +44,7 @@ int32_t parse_seed_file(const char* path, int32_t length, const uint8_t** out) {
     entry += at::kFileEntrySize;
   }
   Put<uint32_t>(record, at::kTrackerCount, static_cast<uint32_t>(seed->trackers.size()));
-  Put<uint32_t>(record, at::kTrackersAt, static_cast<uint32_t>(entry - record));
+  Put<const uint8_t*>(record, at::kTrackers, seed->trackers.empty() ? nullptr : entry);
   for (const std::string& tracker : seed->trackers) {
     PutCountedText(entry, 0, at::kTrackerEntrySize, AnsiOf(tracker));
     entry += at::kTrackerEntrySize;

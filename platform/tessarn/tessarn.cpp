@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/base/file.h"
+#include "common/base/module.h"
 #include "common/base/text.h"
 #include "platform/tessarn/crash_note.h"
 
@@ -51,6 +52,22 @@ BOOL WINAPI InitBugReport(const wchar_t* product, const wchar_t* version, const 
   }
   SetUnhandledExceptionFilter(tessarn::OnCrash);
   return TRUE;
+}
+
+BOOL WINAPI InitBugReportEx(const wchar_t* product, const wchar_t* version, const wchar_t* path,
+                            const wchar_t* command_line, const wchar_t*, const wchar_t*) {
+  // A caller that names neither is this process: the service passes empty texts for both.
+  std::wstring own_path(ovix::base::ViewOf(path));
+  if (own_path.empty()) {
+    try {
+      own_path = ovix::base::ModulePath(nullptr);
+    } catch (...) {
+      return FALSE;
+    }
+  }
+  const std::wstring_view line = ovix::base::ViewOf(command_line);
+  return InitBugReport(product, version, own_path.c_str(),
+                       line.empty() ? GetCommandLineW() : command_line);
 }
 
 void WINAPI SetBugShowMode(int mode) {

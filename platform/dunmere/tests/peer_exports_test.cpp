@@ -42,7 +42,8 @@ TEST_F(PeerExportsTest, HandsATorrentOutAsOneBlockOfFixedLayout) {
                            std::to_string(title.size()) + ":" + title + "eee4:name" +
                            std::to_string(title.size()) + ":" + title +
                            "12:piece lengthi16384e6:pieces0:e";
-  const std::string torrent = "d8:announce9:http://a/4:info" + info + "e";
+  const std::string torrent =
+      "d8:announce9:http://a/4:info" + info + "9:publisher2:me13:publisher-url9:http://p/e";
   const std::wstring path = folder_ / L"t.torrent";
   test::WriteWholeFile(path, torrent);
   const std::string narrow = base::ToNarrow(path);
@@ -51,25 +52,39 @@ TEST_F(PeerExportsTest, HandsATorrentOutAsOneBlockOfFixedLayout) {
                 narrow.c_str(), static_cast<int32_t>(narrow.size()), &record),
             0);
   ASSERT_TRUE(record);
-  namespace at = seed_record;
+  // The head field by field, at the offsets that a caller of each target reads.
+  struct Layout {
+    size_t file_count, files, tracker_count, trackers, publisher_length, publisher_url_length;
+  };
+#if defined(_WIN64)
+  constexpr Layout at{1048, 1056, 1064, 1072, 1080, 9276};
+#else
+  constexpr Layout at{1048, 1052, 1056, 1060, 1064, 9260};
+#endif
+  static_assert(seed_record::kFiles == at.files && seed_record::kTrackers == at.trackers &&
+                seed_record::kPublisherUrlLength == at.publisher_url_length);
   const std::string ansi_title = base::ToNarrow(L"\u6b4c\u66f2");
-  EXPECT_EQ(CountedText(record + at::kTitleLength), ansi_title);
-  uint32_t count = 0, files_at = 0, trackers = 0, trackers_at = 0;
-  std::memcpy(&count, record + at::kFileCount, 4);
-  std::memcpy(&files_at, record + at::kFilesAt, 4);
-  std::memcpy(&trackers, record + at::kTrackerCount, 4);
-  std::memcpy(&trackers_at, record + at::kTrackersAt, 4);
+  EXPECT_EQ(CountedText(record + 20), ansi_title);
+  uint32_t count = 0, trackers = 0;
+  const uint8_t* files = nullptr;
+  const uint8_t* tracker_entries = nullptr;
+  std::memcpy(&count, record + at.file_count, 4);
+  std::memcpy(&files, record + at.files, sizeof(files));
+  std::memcpy(&trackers, record + at.tracker_count, 4);
+  std::memcpy(&tracker_entries, record + at.trackers, sizeof(tracker_entries));
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(files_at, at::kSize);
   EXPECT_EQ(trackers, 1u);
-  EXPECT_EQ(trackers_at, at::kSize + 2 * at::kFileEntrySize);
-  const uint8_t* second = record + files_at + at::kFileEntrySize;
+  ASSERT_TRUE(files && tracker_entries);
+  EXPECT_EQ(CountedText(record + at.publisher_length), "me");
+  EXPECT_EQ(CountedText(record + at.publisher_url_length), "http://p/");
+  // Files of 1296 bytes: u64 size, u32 length and 256 bytes of name, u32 length and 1024 of path.
+  const uint8_t* second = files + 1296;
   uint64_t size = 0;
   std::memcpy(&size, second, 8);
   EXPECT_EQ(size, 7u);
   EXPECT_EQ(CountedText(second + 8), ansi_title);
-  EXPECT_EQ(CountedText(second + 12 + at::kFileNameSize), ansi_title + "\\" + ansi_title);
-  EXPECT_EQ(CountedText(record + trackers_at), "http://a/");
+  EXPECT_EQ(CountedText(second + 12 + 256), ansi_title + "\\" + ansi_title);
+  EXPECT_EQ(CountedText(tracker_entries), "http://a/");
   EXPECT_EQ(Get<fn::release_seed_file_info>("release_seed_file_info")(record), 0);
 
   // A torrent whose file would leave its folder is not read at all.

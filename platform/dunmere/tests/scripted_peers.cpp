@@ -4,7 +4,9 @@
 //
 // [bt] state, received, sent, in_use, in_all, file_created, seeds, peers, all_peers, health: the
 //   task record; file<N> = "engine state,completed"; failing_file = N; fail = 1; peers_listed = N;
-//   ids = 1 for file ids; temporary_file = 1 when a torrent task has data to go on from.
+//   ids = 1 for file ids; temporary_file = 1 when a torrent task has data to go on from;
+//   fault = get_bt_task_info or get_bt_peer_info_list: that call writes through a null pointer,
+//   as a faulty engine would.
 // [emule] state, received, sent, completed, download_speed, upload_speed, all_peers, connected,
 //   seeds, transferring, p2sp, temp_path, fail, peers_listed, digests = 1.
 
@@ -120,6 +122,14 @@ PeerList ListPeers(uint32_t count, uint32_t entry_size, bool bt) {
   return {count, entries};
 }
 
+// The address of nothing, read at run time so that the write is a real access violation.
+volatile uintptr_t nowhere = 0;
+
+void FaultIfScripted(const wchar_t* function) {
+  if (Script().GetString(L"bt", L"fault", L"") == function)
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+}
+
 }  // namespace
 }  // namespace ovix::dunmere
 
@@ -155,6 +165,7 @@ int32_t is_bt_tempfile_exist(const char* folder, int32_t folder_length, const ch
 }
 
 int32_t get_bt_task_info(Handle handle, void* out) {
+  FaultIfScripted(L"get_bt_task_info");
   if (!FindTask(handle, PeerNetwork::kBitTorrent) || !out || Value(L"bt", L"fail")) return kFailed;
   auto* record = static_cast<uint8_t*>(out);
   std::memset(record, 0, kBtTaskRecordSize);
@@ -198,6 +209,7 @@ int32_t get_bt_file_id(Handle handle, uint32_t index, uint8_t* ids) {
 }
 
 int32_t get_bt_peer_info_list(Handle handle, PeerList* list) {
+  FaultIfScripted(L"get_bt_peer_info_list");
   if (!list || !FindTask(handle, PeerNetwork::kBitTorrent)) return kFailed;
   *list = ListPeers(static_cast<uint32_t>(Value(L"bt", L"peers_listed")), kBtPeerEntrySize, true);
   return kOk;

@@ -1,0 +1,98 @@
+#include "common/base/fault_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace ovix::base {
+namespace {
+
+std::vector<DWORD> filtered;
+
+LONG WINAPI NoteException(EXCEPTION_POINTERS* exception) {
+  filtered.push_back(exception->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Read at run time, so that the compiler cannot see the fault coming.
+volatile uintptr_t nowhere = 0;
+
+void WriteNowhere() {
+  *reinterpret_cast<volatile int*>(nowhere) = 1;
+}
+
+class FaultGuardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    filtered.clear();
+    previous_ = SetUnhandledExceptionFilter(&NoteException);
+  }
+  void TearDown() override { SetUnhandledExceptionFilter(previous_); }
+
+ private:
+  LPTOP_LEVEL_EXCEPTION_FILTER previous_ = nullptr;
+};
+
+TEST_F(FaultGuardTest, AFaultGoesToTheFilterAndFailsTheCall) {
+  EXPECT_EQ(FaultGuard([] { return S_FALSE; }), S_FALSE);
+  int reached = 0;
+  EXPECT_EQ(FaultGuard([&] {
+              ++reached;
+              WriteNowhere();
+              ++reached;
+              return S_OK;
+            }),
+            E_FAIL);
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(filtered, std::vector<DWORD>{EXCEPTION_ACCESS_VIOLATION});
+
+  // Nested: the inner guard answers, the outer one goes on.
+  filtered.clear();
+  EXPECT_EQ(FaultGuard([] {
+              const HRESULT inner = FaultGuard([] {
+                RaiseException(0xE0000001, 0, 0, nullptr);
+                return S_OK;
+              });
+              return inner == E_FAIL ? S_FALSE : E_UNEXPECTED;
+            }),
+            S_FALSE);
+  EXPECT_EQ(filtered, std::vector<DWORD>{0xE0000001});
+
+  // The thread's chain of handlers is whole again: a fault after the guards still reaches one.
+  filtered.clear();
+  EXPECT_EQ(FaultGuard([] {
+              WriteNowhere();
+              return S_OK;
+            }),
+            E_FAIL);
+  EXPECT_EQ(filtered.size(), 1u);
+}
+
+TEST_F(FaultGuardTest, HandlersFurtherInAndCppExceptionsComeFirst) {
+  // The system catches this fault itself, inside the body: the guard never hears of it.
+  EXPECT_EQ(FaultGuard([] {
+              const void* nothing = reinterpret_cast<const void*>(nowhere);
+              return IsBadReadPtr(nothing, 4) ? S_OK : E_UNEXPECTED;
+            }),
+            S_OK);
+  EXPECT_TRUE(filtered.empty());
+
+  // A C++ exception passes through to the caller's own handler.
+  bool caught = false;
+  try {
+    FaultGuard([]() -> HRESULT { throw std::runtime_error("passes"); });
+  } catch (const std::runtime_error&) {
+    caught = true;
+  }
+  EXPECT_TRUE(caught);
+  EXPECT_TRUE(filtered.empty());
+  EXPECT_EQ(FaultGuard([] {
+              WriteNowhere();
+              return S_OK;
+            }),
+            E_FAIL);
+}
+
+}  // namespace
+}  // namespace ovix::base
