@@ -276,6 +276,12 @@ TEST_F(LyricWindowTest, TheClockRunsAndStopsAfterTheLastEntry) {
   EXPECT_EQ(test::Capture(window_), still);
   ASSERT_EQ(lyric_->EnableDrawLyric(-1), S_OK);
   EXPECT_TRUE(test::WaitUntil([&] { return !(test::Capture(window_) == still); }));
+
+  // A time set past the end ends the lyric at once, as the clock's own end does, though no tick
+  // comes while paused.
+  ASSERT_EQ(lyric_->Pause(), S_OK);
+  ASSERT_EQ(SetTime(30000), S_OK);
+  EXPECT_TRUE(ShowsInRow(kText, kMiddle));
 }
 
 }  // namespace
