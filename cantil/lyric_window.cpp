@@ -127,16 +127,14 @@ void LyricWindow::EnableDrawing(bool enabled) {
 
 void LyricWindow::ShowPosition() {
   shown_ms_ = clock_.Position(Now());
+  // Past the last entry's time, however the clock got there, the lyric has ended: the clock
+  // stops and the picture at 0 shows.
+  if (loaded_ && PlaybackAt(lyric_, shown_ms_, scene().pitch()).ended) return Stop();
   Invalidate();
 }
 
 void LyricWindow::OnTick() {
-  if (!loaded_) return;
-  if (PlaybackAt(lyric_, clock_.Position(Now()), scene().pitch()).ended) {
-    Stop();
-  } else {
-    ShowPosition();
-  }
+  if (loaded_) ShowPosition();
 }
 
 void LyricWindow::OnPaint() {

@@ -163,8 +163,10 @@ STDMETHODIMP VrnProductInfo::GetSubProductEnum(IVrnProductEnum** products) {
   *products = nullptr;
   return com::Guard([&] {
     if (!sub_products_) {
+      // A product without sub-products answers S_OK and hands out no enumerator: its clients
+      // tell the two apart by the pointer.
       xml::Node list = binding_.node().Element(L"SubProducts");
-      if (!list) return S_FALSE;
+      if (!list) return S_OK;
       sub_products_ = MakeBound<VrnProductEnum>(std::move(list), binding_.file());
     }
     return sub_products_.CopyTo(products);

@@ -32,7 +32,7 @@ constexpr int kMiddle = 150;
 
 constexpr const wchar_t* kLyric =
     L"[00:10.00]第一行 first row\r\n[00:14]second row\r\n[00:20]third & row\r\n"
-    L"[00:30]fourth row\r\n[00:40]fifth row\r\n[00:50]sixth row";
+    L"[00:30]fourth gypsy row\r\n[00:40]fifth row\r\n[00:50]sixth row";
 
 // Stands in for the player's video window: it hears the drag's seek.
 class Parent : public ui::Window {
@@ -89,11 +89,11 @@ class LyricWindowTest : public testing::Test {
     return lyric_->SetLyricProperty(com::Bstr(L"CurrentTime").get(), time);
   }
 
-  // Waits until `colour` shows in the `kFontHeight` rows of pixels from `top`, and nowhere else.
-  bool ShowsOnlyInBand(COLORREF colour, int top) const {
+  // Waits until `colour` shows in the `height` rows of pixels from `top`, and nowhere else.
+  bool ShowsOnlyInBand(COLORREF colour, int top, int height = kFontHeight) const {
     return test::WaitUntil([&] {
       const test::Pixels pixels = test::Capture(window_);
-      const int inside = pixels.Count(colour, Rows(top, kFontHeight));
+      const int inside = pixels.Count(colour, Rows(top, height));
       return inside > 20 && pixels.Count(colour) == inside;
     });
   }
@@ -130,11 +130,13 @@ TEST_F(LyricWindowTest, HighlightsTheBandOfTheRowInForceAtTheTimeSet) {
   // 300 ms into the fourth entry (30000 to 40000 ms) the scroll is (3 * 10000 + 300) * 19 / 10000
   // = 57, and its band, three steps down, starts at the middle line in a colour 60 % of the way
   // to the highlight. The rows are drawn on the same step: the row's own text is covered by its
-  // band and shows nowhere below it, and the next row starts right after the band.
+  // band and shows nowhere below it, and the next row starts right after the band. The row is in
+  // the band's colour whole: its descenders, below the band's first 14 rows of pixels, too.
   ASSERT_EQ(SetTime(30300), S_OK);
   const COLORREF fading = HighlightColor(kText, kHighlight, 300);
-  EXPECT_TRUE(ShowsOnlyInBand(fading, kMiddle));
+  EXPECT_TRUE(ShowsOnlyInBand(fading, kMiddle, kStep));
   const test::Pixels fourth = test::Capture(window_);
+  EXPECT_GT(fourth.Count(fading, Rows(kMiddle + kFontHeight, kRowSpace)), 0);
   EXPECT_EQ(fourth.Count(kHighlight), 0);
   EXPECT_EQ(fourth.Count(kText, Rows(kMiddle, kStep)), 0);
   EXPECT_GT(fourth.Count(kText, Rows(kMiddle + kStep, kFontHeight)), 20);
@@ -142,7 +144,7 @@ TEST_F(LyricWindowTest, HighlightsTheBandOfTheRowInForceAtTheTimeSet) {
 
   // A paused clock stays where it was set.
   test::PumpFor(std::chrono::milliseconds(300));
-  EXPECT_TRUE(ShowsOnlyInBand(fading, kMiddle));
+  EXPECT_TRUE(ShowsOnlyInBand(fading, kMiddle, kStep));
 }
 
 TEST_F(LyricWindowTest, ARealDragSendsTheTimeAtTheMiddleLine) {
@@ -276,6 +278,12 @@ TEST_F(LyricWindowTest, TheClockRunsAndStopsAfterTheLastEntry) {
   EXPECT_EQ(test::Capture(window_), still);
   ASSERT_EQ(lyric_->EnableDrawLyric(-1), S_OK);
   EXPECT_TRUE(test::WaitUntil([&] { return !(test::Capture(window_) == still); }));
+
+  // A time set past the end ends the lyric at once, as the clock's own end does, though no tick
+  // comes while paused.
+  ASSERT_EQ(lyric_->Pause(), S_OK);
+  ASSERT_EQ(SetTime(30000), S_OK);
+  EXPECT_TRUE(ShowsInRow(kText, kMiddle));
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST_F(HistoryTest, PropertiesAppendAndTemporaryOnesComeFirst) {
 TEST_F(HistoryTest, SubProductsAreCorrectedOnlyWhenAsked) {
   const auto main = MainProduct(NewHistory().get());
   Ptr<IVrnProductEnum> none;
-  EXPECT_EQ(main->GetSubProductEnum(none.put()), S_FALSE);
+  // No sub-products yet: success, and no enumerator.
+  EXPECT_EQ(main->GetSubProductEnum(none.put()), S_OK);
   EXPECT_FALSE(none);
 
   const std::wstring first_path = folder_ / L"a.xml";
