@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "common/base/format.h"
+#include "common/base/registry.h"
+#include "common/base/text.h"
 #include "player/playback/media_names.h"
 #include "player/playback/play_item.h"
 
@@ -106,6 +108,13 @@ void CommandLine::AddQuotedItems(std::string_view text, bool play, bool download
       marlet_.PlayPlaylistItem(row);
     ++index;
   }
+}
+
+std::optional<std::string> ReadRegistryCommandLine() {
+  const auto value = base::RegistryKey::Open(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey)
+                         .ReadString(L"CommandLine");
+  if (!value) return std::nullopt;
+  return base::ToNarrow(*value);
 }
 
 }  // namespace ovix::player

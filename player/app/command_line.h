@@ -42,4 +42,9 @@ class CommandLine {
   int open_from_ = 0;
 };
 
+// The string value `CommandLine` that another program left under the product's key in
+// HKEY_LOCAL_MACHINE, in the ANSI code page; nothing when the key or the value is missing. The
+// value stays: its writer owns it.
+std::optional<std::string> ReadRegistryCommandLine();
+
 }  // namespace ovix::player

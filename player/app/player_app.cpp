@@ -157,10 +157,11 @@ bool PlayerApp::InitApplication(const char* command_line) {
     mini_->SetCaption(kMiniTitle);
   }
   options_ = std::make_unique<OptionsDialog>(settings_);
-  command_line_ =
-      std::make_unique<CommandLine>(*marlet_, CommandLine::Sources{.saved_play_index = [this] {
-        return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
-      }});
+  command_line_ = std::make_unique<CommandLine>(
+      *marlet_, CommandLine::Sources{.registry_command_line = ReadRegistryCommandLine,
+                                     .saved_play_index = [this] {
+                                       return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
+                                     }});
   settings_path_ = folder + L"Ovix.cfg";
   LoadSettings();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/base/module.h"
+#include "common/base/registry.h"
 #include "common/base/settings_store.h"
 #include "common/base/text.h"
 #include "player/tests/running_player.h"
@@ -246,6 +247,29 @@ TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
   EXPECT_EQ(second.WaitForExit(), 0u);
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
   EXPECT_TRUE(player.process().running());
+}
+
+// The command line that another program leaves under the product's key.
+void LeaveRegistryCommandLine(const std::wstring& line) {
+  const auto key =
+      ovix::base::RegistryKey::Create(HKEY_LOCAL_MACHINE, ovix::base::kOvixRegistryKey);
+  ASSERT_TRUE(key.WriteString(L"CommandLine", line));
+}
+
+TEST(PlayerProgramTest, PlaysTheCommandLineLeftInTheRegistryAtStartAndWhenHandedOver) {
+  LeaveRegistryCommandLine(Quoted(FixturePath(L"long_blue.avi")));
+  const Player player(L"registry clear play");
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+
+  // Another program's next line, handed over by a second start; the value stays for its writer.
+  LeaveRegistryCommandLine(Quoted(FixturePath(L"red.avi")));
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe", L"registry play");
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  EXPECT_EQ(ovix::base::RegistryKey::Open(HKEY_LOCAL_MACHINE, ovix::base::kOvixRegistryKey)
+                .ReadString(L"CommandLine"),
+            Quoted(FixturePath(L"red.avi")));
 }
 
 TEST(PlayerProgramTest, EndsWithoutAWindowWhenItsLiveUpdateControlIsMissing) {
