@@ -530,7 +530,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   statistics_->Play(current_);
   statistics_->OpenFrom(command_line_->TakeOpenFrom());
   if (url.empty()) {
-    OpenFailed(10001);
+    OpenFailed(kNoMediaUrl);
     return false;
   }
   std::optional<std::wstring> answer = wide_url;
@@ -630,17 +630,26 @@ void PlayerApp::OpenFailed(int code) {
     PostMessageW(window(), WM_RESTART_AFTER_CODEC, 0, 0);
     return;
   }
-  ShowPlayFailure(reason);
+  ShowPlayFailure(current_.item_id, reason);
 }
 
-void PlayerApp::ShowPlayFailure(const std::wstring& reason) {
+void PlayerApp::OnUnplayableItem(int32_t item_id) {
+  const std::wstring reason = PlayErrorText(kNoMediaUrl);
+  DebugLog("OVIX: Open failed, code = %d", kNoMediaUrl);
+  statistics_->PlayFailed(base::ToNarrow(reason));
+  ShowPlayFailure(item_id, reason);
+}
+
+void PlayerApp::ShowPlayFailure(int32_t item_id, const std::wstring& reason) {
   const std::wstring text = std::wstring(kTitle) + L" 无法播放该文件，" + reason;
   // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
-  if (panel_->ready()) set_play_item_failedT(current_.item_id, text.c_str());
+  if (panel_->ready()) set_play_item_failedT(item_id, text.c_str());
   const int serial = open_serial_;
-  // Only the countdown's own end moves on; OK and Cancel leave the playlist where it is.
+  // Only the countdown's own end moves on, and only while nothing plays: OK and Cancel leave the
+  // playlist where it is, and an item that failed without being opened leaves the one that plays.
   const INT_PTR result = ShowCountdownMessage(MessageOwner(), kTitle, text);
-  if (result == IDOK && serial == open_serial_ && panel_->ready()) playlist_next(0);
+  if (result == IDOK && serial == open_serial_ && state_ == PlayState::kReady && panel_->ready())
+    playlist_next(0);
 }
 
 HWND PlayerApp::MessageOwner() const {
@@ -718,7 +727,9 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
       if (!MakePlayItem(base::ViewOf(info->url), base::ViewOf(info->display_name),
                         base::ViewOf(info->prop), info->item_id, base::ViewOf(info->singer),
                         base::ViewOf(info->song), item)) {
-        OpenFailed(10001);
+        // Its url does not fit the record, so it fails as itself, after this call into the
+        // playlist has returned; whatever plays goes on.
+        PostMessageW(window(), kUnplayableItem, WPARAM(uint32_t(info->item_id)), 0);
         return;
       }
       DebugLog("OVIX: OpenMediaAsync called.");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ inline constexpr int kControlBarHeight = 74;
 inline constexpr UINT kPlayFromStart = 3002;
 inline constexpr UINT kOpenMediaAsync = 3004;
 inline constexpr UINT kProcessCommandLine = 3005;
+// A command line handed over by `WM_COPYDATA`, parsed once the sender has its answer.
+inline constexpr UINT kParseHandedOver = WM_APP + 0x10A;
+// wParam: the item id of a playlist item that fails before it is opened.
+inline constexpr UINT kUnplayableItem = WM_APP + 0x10B;
 
 enum ControlId {
   kPlayButton = 1,
@@ -158,7 +163,9 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   // The main player can position the current item.
   bool Seekable() const;
   // The timed message dialog with the reason, and the next item when it counted down.
-  void ShowPlayFailure(const std::wstring& reason);
+  void ShowPlayFailure(int32_t item_id, const std::wstring& reason);
+  // The failure of a playlist item that could not be made into a play item; nothing is closed.
+  void OnUnplayableItem(int32_t item_id);
   // The main window while it shows, else the mini window.
   HWND MessageOwner() const;
   void UpdatePlayState(PlayState state);
@@ -264,6 +271,8 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   RecentUrls recent_urls_;
   PlayerMenus menus_;
   std::string saved_command_line_;
+  // Handed-over command lines, oldest first, that wait for `kParseHandedOver`.
+  std::deque<std::string> handed_over_;
   // Set when the program hands its own command line to itself: the first playback then takes the
   // picture's size.
   bool command_line_pending_ = false;

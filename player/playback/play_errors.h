@@ -2,6 +2,8 @@
 
 namespace ovix::player {
 
+// The failure of an item without a url the player can open.
+inline constexpr int kNoMediaUrl = 10001;
 // The failure of an online item whose download control found no play address; its text is the
 // control's own reason.
 inline constexpr int kDownloadFailed = 10002;

@@ -249,6 +249,33 @@ TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
   EXPECT_TRUE(player.process().running());
 }
 
+// An item whose path is too long to open fails as itself, once the second start has its answer,
+// and what plays goes on.
+TEST(PlayerProgramTest, AHandedOverItemTooLongToOpenFailsAsItselfAndLeavesThePlayingOne) {
+  {
+    const Player player(Quoted(FixturePath(L"long_clip.avi")));
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+    const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                     L"C:\\" + std::wstring(1100, L'x') + L"\\a.avi");
+    EXPECT_EQ(second.WaitForExit(), 0u);
+    // The dialog shows only after the sender has gone on.
+    const HWND dialog = FailureDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(player.PictureMoves());
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    EXPECT_TRUE(player.PictureMoves());
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(player.process().WaitForExit(), 0u);
+  }
+  ovix::base::SettingsStore playlist;
+  ASSERT_TRUE(playlist.Load(ovix::base::ProgramFolder() + L"playlist.cfg"));
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemFailed0"), L"0");
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemFailed1"), L"1");
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemUrl1").size(), 1100u + 9);
+}
+
 // The command line that another program leaves under the product's key.
 void LeaveRegistryCommandLine(const std::wstring& line) {
   const auto key =

@@ -519,9 +519,22 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Read within cbData: the sender's text need not be terminated.
       const std::string text(static_cast<const char*>(data->lpData),
                              strnlen(static_cast<const char*>(data->lpData), data->cbData));
-      command_line_->Parse(text.c_str());
+      // The sender waits until this returns, and the items may lead to an open or a failure
+      // dialog, so the line is parsed once it has its answer.
+      handed_over_.push_back(text);
+      PostMessageW(window(), kParseHandedOver, 0, 0);
       return 1;
     }
+    case kParseHandedOver:
+      if (!handed_over_.empty()) {
+        const std::string text = std::move(handed_over_.front());
+        handed_over_.pop_front();
+        command_line_->Parse(text.c_str());
+      }
+      return 0;
+    case kUnplayableItem:
+      OnUnplayableItem(int32_t(uint32_t(wparam)));
+      return 0;
     case WM_DROPFILES: {
       const auto drop = reinterpret_cast<HDROP>(wparam);
       const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
