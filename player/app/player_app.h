@@ -149,6 +149,7 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void LoadSettings();
   void ApplySettings();
   void WriteSettings();
+  RECT NormalPlace() const;
   void SaveSettings();
   void ReportInstallSource();
 
