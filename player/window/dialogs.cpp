@@ -7,6 +7,7 @@
 
 #include "common/base/format.h"
 #include "common/base/module.h"
+#include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/ui/drawing.h"
 #include "player/app/bug_report.h"
@@ -187,16 +188,9 @@ namespace {
 
 // The version of the player control's library, from where its class is registered.
 std::optional<std::wstring> ControlVersion() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kControlKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  wchar_t path[MAX_PATH] = {};
-  DWORD size = sizeof path - sizeof(wchar_t);
-  const LSTATUS read =
-      RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS) return std::nullopt;
-  return ProgramVersion(path);
+  const auto path = base::RegistryKey::Open(HKEY_CLASSES_ROOT, kControlKey).ReadString(nullptr);
+  if (!path) return std::nullopt;
+  return ProgramVersion(*path);
 }
 
 struct AboutContext {
