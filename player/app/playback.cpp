@@ -828,6 +828,10 @@ void PlayerApp::OnTimer() {
           (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
         kiv_->PutPlayPosition(position / 10);
     }
+    // A control that stopped running by itself, without an end, starts the item again.
+    LONG still_running = 0;
+    player_->IsRunning(&still_running);
+    if (!still_running) player_->SetPosition(0);
   } else if (state_ == PlayState::kPaused || buffering_) {
     ShowDownloadProgress();
   }

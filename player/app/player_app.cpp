@@ -1,7 +1,10 @@
 #include "player/app/player_app.h"
 
+#include <new>
+
 #include "common/base/handle.h"
 #include "common/base/module.h"
+#include "common/base/path.h"
 #include "common/base/text.h"
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/bug_report.h"
@@ -49,6 +52,19 @@ com::Ptr<IFennick> CreateFennick(const std::wstring& folder) {
   return fennick;
 }
 
+// Tells the live-update control who the program is. Its own answer is not looked at: only the
+// program's path can fail it.
+bool InitFennick(IFennick& fennick) {
+  const std::wstring program = base::ModulePath(nullptr);
+  if (program.empty()) {
+    DebugLog("OVIX: InitFennick, GetModuleFileName failed.");
+    return false;
+  }
+  LONG status = 0;
+  fennick.Initialize(L"OVIX", program.c_str(), &status);
+  return true;
+}
+
 }  // namespace
 
 PlayerApp::PlayerApp() = default;
@@ -86,9 +102,19 @@ bool PlayerApp::InitApplication(const char* command_line) {
     DebugLog("OVIX: Pre-instance is closing, continue run.");
   }
 
-  const std::wstring folder = base::ProgramFolder();
+  const std::wstring program = base::ModulePath(nullptr);
+  if (program.empty()) {
+    DebugLog("OVIX: GetModuleFileName failed.");
+    return false;
+  }
+  const std::wstring folder(base::FolderOf(program));
   SetCurrentDirectoryW(folder.c_str());
-  saved_command_line_ = command_line ? command_line : "";
+  try {
+    saved_command_line_ = command_line ? command_line : "";
+  } catch (const std::bad_alloc&) {
+    DebugLog("OVIX: Save command line failed, out of memory");
+    return false;
+  }
 
   DebugLog("OVIX: Create Fennick.");
   fennick_ = CreateFennick(folder);
@@ -97,8 +123,10 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   DebugLog("OVIX: Initialize Fennick.");
-  LONG status = 0;
-  fennick_->Initialize(L"OVIX", base::ModulePath(nullptr).c_str(), &status);
+  if (!InitFennick(*fennick_)) {
+    DebugLog("OVIX: Initialize live update return FALSE, exit application");
+    return false;
+  }
 
   DebugLog("OVIX: marlet_init start.");
   marlet_init();
