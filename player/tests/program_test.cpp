@@ -252,6 +252,8 @@ TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
 // An item whose path is too long to open fails as itself, once the second start has its answer,
 // and what plays goes on.
 TEST(PlayerProgramTest, AHandedOverItemTooLongToOpenFailsAsItselfAndLeavesThePlayingOne) {
+  const std::wstring saved_playlist = ovix::base::ProgramFolder() + L"playlist.cfg";
+  DeleteFileW(saved_playlist.c_str());
   {
     const Player player(Quoted(FixturePath(L"long_clip.avi")));
     ASSERT_TRUE(player.found());
@@ -270,7 +272,7 @@ TEST(PlayerProgramTest, AHandedOverItemTooLongToOpenFailsAsItselfAndLeavesThePla
     ASSERT_EQ(player.process().WaitForExit(), 0u);
   }
   ovix::base::SettingsStore playlist;
-  ASSERT_TRUE(playlist.Load(ovix::base::ProgramFolder() + L"playlist.cfg"));
+  ASSERT_TRUE(playlist.Load(saved_playlist));
   EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemFailed0"), L"0");
   EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemFailed1"), L"1");
   EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemUrl1").size(), 1100u + 9);
