@@ -172,6 +172,46 @@ TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
   ovix::test::SaveScreenshot(L"player_smallest");
 }
 
+// The info line at the default width, with a name too long for it: the name scrolls in its own box
+// and leaves the time text alone.
+TEST(PlayerProgramTest, TheInfoLineKeepsAScrollingNameOutOfTheTimeText) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")) + L" display:{" +
+                      std::wstring(12, L'\u540D') + L" a name that is far too long to fit}");
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const RECT video = VideoRect(player);
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  // The control row, below the seek bar and between the video's edges.
+  RECT row{video.left, video.bottom + 20, video.right, client.bottom};
+  MapWindowPoints(player.main(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+  constexpr COLORREF kTimeColour = RGB(255, 255, 255);
+  constexpr COLORREF kInfoColour = RGB(0x96, 0xC8, 0xFA);
+  const auto alike = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) < 24 &&
+           std::abs(GetGValue(a) - GetGValue(b)) < 24 && std::abs(GetBValue(a) - GetBValue(b)) < 24;
+  };
+  // The time text's left edge, once it shows.
+  int time_left = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    const ovix::test::Pixels pixels = Capture(row);
+    time_left = -1;
+    for (int x = pixels.width() - 1; x >= pixels.width() / 2; --x)
+      for (int y = 0; y < pixels.height(); ++y)
+        if (alike(pixels.At(x, y), kTimeColour)) time_left = x;
+    return time_left > 0;
+  }));
+  ovix::test::SaveScreenshot(L"player_caption_and_controls");
+  // Over a few seconds of scrolling, no letter of the name reaches the time text.
+  for (int shot = 0; shot < 10; ++shot) {
+    const ovix::test::Pixels pixels = Capture(row);
+    for (int x = time_left - 3; x < pixels.width(); ++x)
+      for (int y = 0; y < pixels.height(); ++y)
+        ASSERT_FALSE(alike(pixels.At(x, y), kInfoColour)) << x << "," << y << " shot " << shot;
+    PumpFor(std::chrono::milliseconds(300));
+  }
+}
+
 TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
   const Player player(Quoted(FixturePath(L"blue_then_red.avi")));
   ASSERT_TRUE(player.found());

@@ -313,10 +313,14 @@ void SkinWindow::DrawFrame(HDC dc) {
   f.bottom.Stretch(dc, RECT{lw, h - bh, w - rw, h});
   f.client.StretchColumn(dc, RECT{lw, th, w - rw, h - bh}, 0);
   if (!small_icon_ && caption_.empty()) return;
-  POINT text_at{8, 5};
+  // The caption's small icon, and its text beside it, or in the icon's place without one.
+  constexpr POINT kIconAt{8, 5};
+  constexpr int kIconSize = 16;
+  constexpr POINT kTextBesideIcon{28, 6};
+  POINT text_at = kIconAt;
   if (small_icon_) {
-    DrawIconEx(dc, 8, 3, small_icon_, 16, 16, 0, nullptr, DI_NORMAL);
-    text_at = POINT{28, 4};
+    DrawIconEx(dc, kIconAt.x, kIconAt.y, small_icon_, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+    text_at = kTextBesideIcon;
   }
   const ui::ScopedSelect select(dc, caption_font_);
   SetBkMode(dc, TRANSPARENT);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr COLORREF kDragColour = 0x646464;
 constexpr int kMoveThrottle = 2;
+// The panel button stands one pixel in from the bar's left edge, on the bar's middle three.
+constexpr int kButtonLeft = 1;
 
 struct SplitSkin {
   SkinImage left, left_bottom, right, right_bottom, left_button, right_button;
@@ -106,13 +108,11 @@ LRESULT SplitWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (message) {
     case WM_SIZE: {
-      RECT client;
-      GetClientRect(window(), &client);
       // Centred on the main window's height, which the bar shares below the caption.
       RECT inside{};
       GetWindowRect(window(), &inside);
       MapWindowPoints(nullptr, app_.window(), reinterpret_cast<POINT*>(&inside), 2);
-      button_.MoveTo(0, (app_.height() - button_.height()) / 2 - inside.top);
+      button_.MoveTo(kButtonLeft, (app_.height() - button_.height()) / 2 - inside.top);
       InvalidateRect(window(), nullptr, FALSE);
       break;
     }
