@@ -24,9 +24,9 @@ class CommandLine {
       : marlet_(marlet), sources_(std::move(sources)) {}
 
   // True when items were added. Null text adds nothing.
-  bool Parse(const char* text);
+  bool ParseCommandLine(const char* text);
 
-  void AddItems(std::string_view text, bool clear, bool play, bool download);
+  void AddCommandLineItems(std::string_view text, bool clear, bool play, bool download);
 
   // Set by "restart": the window keeps its size when playback starts.
   bool restart() const { return restart_; }

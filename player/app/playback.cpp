@@ -92,7 +92,7 @@ bool PlayerApp::CreatePlayers() {
   if (!CreatePlayerWindow(advert_, advert_window_)) return false;
   player_->SetPlayerId(1);
   advert_->SetPlayerId(2);
-  events_ = com::Make<PlayerEvents>(*this);
+  events_ = com::Make<PlayerEventSink>(*this);
   if (!ConnectEvents(player_, events_->identity(), point_, cookie_, "pContainer", "m_spCP"))
     return false;
   if (!ConnectEvents(advert_, events_->identity(), advert_point_, advert_cookie_,
@@ -619,7 +619,7 @@ void PlayerApp::CloseMedia() {
 
 void PlayerApp::OpenFailed(int code) {
   DebugLog("OVIX: Open failed, code = %d", code);
-  const std::wstring reason = code == kDownloadFailed ? download_error_ : PlayErrorText(code);
+  const std::wstring reason = code == kDownloadFailed ? download_error_ : GetPlayErrorText(code);
   const std::string error = base::ToNarrow(reason);
   DebugLog("OVIX: m_pPlayer->Open failed, %s", error.c_str());
   statistics_->PlayFailed(error);
@@ -634,7 +634,7 @@ void PlayerApp::OpenFailed(int code) {
 }
 
 void PlayerApp::OnUnplayableItem(int32_t item_id) {
-  const std::wstring reason = PlayErrorText(kNoMediaUrl);
+  const std::wstring reason = GetPlayErrorText(kNoMediaUrl);
   DebugLog("OVIX: Open failed, code = %d", kNoMediaUrl);
   statistics_->PlayFailed(base::ToNarrow(reason));
   ShowPlayFailure(item_id, reason);
@@ -657,7 +657,7 @@ HWND PlayerApp::MessageOwner() const {
 }
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
-  if (count != PlayerEvents::ArgumentCount(id)) return;
+  if (count != PlayerEventSink::ArgumentCount(id)) return;
   const bool from_main = arguments[0] == 1;
   if (id == kMissCodec) DebugLog("OVIX: OnMissCodec, PlayerId = %d.", int(arguments[0]));
   if (id == kRender)
@@ -767,12 +767,12 @@ void PlayerApp::OnTimer() {
   if (!command_line_posted_) {
     command_line_posted_ = true;
     DebugLog("OVIX: Process command line.");
-    PostMessageW(window(), kProcessCommandLine, 0, 0);
+    PostMessageW(window(), WM_PROCESS_COMMANDLINE, 0, 0);
   }
   if (open_queued_) {
     open_queued_ = false;
     DebugLog("OVIX: Process async open.");
-    PostMessageW(window(), kOpenMediaAsync, 0, 0);
+    PostMessageW(window(), WM_OPENMEDIA_ASYNC, 0, 0);
   }
   POINT cursor{};
   GetCursorPos(&cursor);

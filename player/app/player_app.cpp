@@ -160,7 +160,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   }
 
   video_ = std::make_unique<VideoWindow>();
-  if (!video_->Create(window())) {
+  if (!video_->CreateVideoWindow(window())) {
     DebugLog("OVIX: create video window failed.");
     return false;
   }
@@ -173,12 +173,12 @@ bool PlayerApp::InitApplication(const char* command_line) {
   }
   EnablePlayButton();
   split_ = std::make_unique<SplitWindow>(*this);
-  if (!split_->Create(window())) {
+  if (!split_->CreateSplitWindow(window())) {
     DebugLog("OVIX: create split window failed.");
     return false;
   }
   split_->SetPanelSide(panel_left_);
-  mini_ = std::make_unique<MiniWindow>(*this);
+  mini_ = std::make_unique<CMiniWindow>(*this);
   if (mini_->CreateMiniWindow(skin_folder_)) {
     mini_->SetIcons(big_icon_, small_icon_);
     // Its own title from the start, so a second start tells it from the main window.

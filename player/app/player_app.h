@@ -46,8 +46,8 @@ inline constexpr int kControlBarHeight = 74;
 
 // The main window's own messages.
 inline constexpr UINT kPlayFromStart = 3002;
-inline constexpr UINT kOpenMediaAsync = 3004;
-inline constexpr UINT kProcessCommandLine = 3005;
+inline constexpr UINT WM_OPENMEDIA_ASYNC = 3004;
+inline constexpr UINT WM_PROCESS_COMMANDLINE = 3005;
 // A command line handed over by `WM_COPYDATA`, parsed once the sender has its answer.
 inline constexpr UINT kParseHandedOver = WM_APP + 0x10A;
 // wParam: the item id of a playlist item that fails before it is opened.
@@ -74,11 +74,11 @@ enum ControlId {
 class ChannelPanel;
 class VideoWindow;
 class SplitWindow;
-class MiniWindow;
+class CMiniWindow;
 class OptionsDialog;
 
 // The application and its main window: one object for the whole process, on the UI thread.
-class PlayerApp : public SkinWindow, public PlayerEventTarget {
+class PlayerApp : public CSkinWindow, public PlayerEventTarget {
  public:
   PlayerApp();
   ~PlayerApp() override;
@@ -203,7 +203,7 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void ClearTimeText();
   void SetInfoText(const std::wstring& text);
   void UpdateInfoText();
-  std::wstring DisplayName() const;
+  std::wstring GetDisplayName() const;
   void UpdateVolumeIcon();
   void OnMainKeyDown(WPARAM key);
   void OnVideoInput(UINT message, LPARAM value);
@@ -230,13 +230,13 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   std::unique_ptr<VideoWindow> video_;
   std::unique_ptr<ChannelPanel> panel_;
   std::unique_ptr<SplitWindow> split_;
-  std::unique_ptr<MiniWindow> mini_;
+  std::unique_ptr<CMiniWindow> mini_;
   std::unique_ptr<OptionsDialog> options_;
   com::Ptr<IFennick> fennick_;
   LyricWindow lyric_window_;
   std::unique_ptr<ContentQuery> content_query_;
   bool silent_update_done_ = false;
-  com::Ptr<PlayerEvents> events_;
+  com::Ptr<PlayerEventSink> events_;
   com::Ptr<IOvix> player_;
   // The main player's later interfaces; each may be missing.
   com::Ptr<IOvix2> player2_;
@@ -321,12 +321,12 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   SkinImage info_left_, info_mid_, info_right_, seek_bg_left_, seek_bg_mid_, seek_bg_right_;
   SkinImage bar_left_, bar_right_, size_area_;
 
-  SkinFadeButton play_button_;
-  SkinButton stop_button_, prev_button_, next_button_, open_button_, config_button_, mini_button_,
+  CSkinFadeButton play_button_;
+  CSkinButton stop_button_, prev_button_, next_button_, open_button_, config_button_, mini_button_,
       screen_button_, mute_button_, menu_button_, panel_button_;
-  SkinSeekBar seek_, volume_bar_;
-  SkinScrollLabel info_label_;
-  SkinLabel time_label_;
+  CSkinSeekBar seek_, volume_bar_;
+  CSkinScrollLabel info_label_;
+  CSkinLabel time_label_;
 
   MainMetrics metrics_;
   MainLayout layout_;

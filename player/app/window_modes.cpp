@@ -177,7 +177,7 @@ void PlayerApp::SetFullScreen(bool on) {
     const int h = GetSystemMetrics(SM_CYSCREEN);
     SetWindowPos(window(), HWND_TOP, 0, 0, w, h, SWP_NOREDRAW);
     ShowFullScreenControls(true);
-    SkinWindow::OnSize(w, h);
+    CSkinWindow::OnSize(w, h);
     menus_.CheckSizeItems(ID_VIEW_FULL_SCREEN);
     // The keyboard may have been in the panel, now hidden: Esc and the other keys belong to the
     // picture while it fills the screen.
@@ -191,7 +191,7 @@ void PlayerApp::SetFullScreen(bool on) {
   SizePlayersToVideo();
   const RECT& r = normal_rect_;
   SetWindowPos(window(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
-  SkinWindow::OnSize(r.right - r.left, r.bottom - r.top);
+  CSkinWindow::OnSize(r.right - r.left, r.bottom - r.top);
   if (split_) InvalidateRect(split_->window(), nullptr, FALSE);
   StashPanel(true);
   SetMovable(true);

@@ -24,7 +24,7 @@ constexpr ErrorText kErrorTexts[] = {
 
 }  // namespace
 
-const wchar_t* PlayErrorText(int code) {
+const wchar_t* GetPlayErrorText(int code) {
   for (const auto& row : kErrorTexts) {
     if (row.code == code) return row.text;
   }

@@ -9,6 +9,6 @@ inline constexpr int kNoMediaUrl = 10001;
 inline constexpr int kDownloadFailed = 10002;
 
 // The text that tells the user why an item did not play, by the player control's error code.
-const wchar_t* PlayErrorText(int code);
+const wchar_t* GetPlayErrorText(int code);
 
 }  // namespace ovix::player

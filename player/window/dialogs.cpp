@@ -57,8 +57,8 @@ int ClampSkipStep(std::wstring_view typed) {
 }
 
 bool OptionsDialog::Show(HWND owner) {
-  return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPTIONS), owner, &OptionsDialog::Proc,
-                         reinterpret_cast<LPARAM>(this)) == IDOK;
+  return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPTIONS), owner,
+                         &OptionsDialog::OptionsDialogProc, reinterpret_cast<LPARAM>(this)) == IDOK;
 }
 
 void OptionsDialog::Init(HWND dialog) {
@@ -120,7 +120,8 @@ void OptionsDialog::ShowPage(const std::wstring& name) {
   for (HWND page : {general_, advanced_}) ShowWindow(page, page == shown ? SW_SHOW : SW_HIDE);
 }
 
-INT_PTR CALLBACK OptionsDialog::Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK OptionsDialog::OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                                  LPARAM lparam) {
   auto* self = reinterpret_cast<OptionsDialog*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   switch (message) {
     case WM_INITDIALOG:
@@ -197,7 +198,7 @@ struct AboutContext {
   std::wstring product;
 };
 
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* context = reinterpret_cast<const AboutContext*>(lparam);
@@ -236,7 +237,7 @@ void FillRecentUrlCombo(HWND combo, const RecentUrls& recent) {
   }
 }
 
-INT_PTR CALLBACK OpenUrlProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK OpenUrlDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* context = reinterpret_cast<OpenUrlContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   HWND combo = GetDlgItem(dialog, IDC_URL_COMBO);
   switch (message) {
@@ -293,7 +294,8 @@ struct CountdownContext {
   int counter = kCountdownSeconds;
 };
 
-INT_PTR CALLBACK CountdownProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK CountdownMessageDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
   auto* context = reinterpret_cast<CountdownContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   switch (message) {
     case WM_INITDIALOG:
@@ -342,13 +344,13 @@ INT_PTR CALLBACK CountdownProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 
 void ShowAboutDialog(HWND owner, std::wstring_view product) {
   AboutContext context{std::wstring(product)};
-  DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_ABOUT), owner, &AboutProc,
+  DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_ABOUT), owner, &AboutDialogProc,
                   reinterpret_cast<LPARAM>(&context));
 }
 
 std::optional<std::string> ShowOpenUrlDialog(HWND owner, RecentUrls& recent) {
   OpenUrlContext context{&recent, {}};
-  if (DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPEN_URL), owner, &OpenUrlProc,
+  if (DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPEN_URL), owner, &OpenUrlDialogProc,
                       reinterpret_cast<LPARAM>(&context)) != IDOK)
     return std::nullopt;
   return base::ToNarrow(context.chosen);
@@ -356,8 +358,9 @@ std::optional<std::string> ShowOpenUrlDialog(HWND owner, RecentUrls& recent) {
 
 INT_PTR ShowCountdownMessage(HWND owner, std::wstring_view product, std::wstring_view text) {
   CountdownContext context{std::wstring(product), std::wstring(text)};
-  const INT_PTR result = DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_MESSAGE), owner,
-                                         &CountdownProc, reinterpret_cast<LPARAM>(&context));
+  const INT_PTR result =
+      DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_MESSAGE), owner, &CountdownMessageDialogProc,
+                      reinterpret_cast<LPARAM>(&context));
   return result < 0 ? 0 : result;
 }
 

@@ -24,7 +24,8 @@ class OptionsDialog {
   bool Show(HWND owner);
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  static INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                            LPARAM lparam);
   static INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
   static INT_PTR CALLBACK AdvancedPageProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
   void Init(HWND dialog);

@@ -174,7 +174,7 @@ void PlayerApp::OnClose() {
 
 void PlayerApp::OnSize(int width, int height) {
   if (full_screen_) return;
-  SkinWindow::OnSize(width, height);
+  CSkinWindow::OnSize(width, height);
   // A resize by hand ends the native, double and full-screen marks; a panel change does not.
   if (!resizing_by_program_) menus_.CheckSizeItems(0);
 }
@@ -194,7 +194,7 @@ void PlayerApp::ShowMenu(HMENU menu, HWND owner, POINT at, UINT flags) {
 }
 
 void PlayerApp::OnElementClick(int id) {
-  SkinWindow::OnElementClick(id);
+  CSkinWindow::OnElementClick(id);
   OnControlClick(id);
 }
 
@@ -245,7 +245,7 @@ void PlayerApp::OnLayout() {
 }
 
 void PlayerApp::LayoutControls(int, int) {
-  const auto place = [](SkinElement& element, const RECT& rect) {
+  const auto place = [](CSkinElement& element, const RECT& rect) {
     element.MoveTo(rect.left, rect.top);
   };
   place(play_button_, layout_.play);
@@ -313,8 +313,8 @@ void PlayerApp::DrawBackground(HDC dc) {
   if (!full_screen_)
     DrawThree(dc, seek_bg_left_, seek_bg_mid_, seek_bg_right_,
               RECT{v.left, v.bottom, v.right, v.bottom + seek_bg_left_.height()});
-  for (const SkinSlider* bar :
-       {static_cast<const SkinSlider*>(&seek_), static_cast<const SkinSlider*>(&volume_bar_)}) {
+  for (const CSkinSlider* bar :
+       {static_cast<const CSkinSlider*>(&seek_), static_cast<const CSkinSlider*>(&volume_bar_)}) {
     bar_left_.Draw(dc, bar->x() - bar_left_.width(), bar->y());
     bar_right_.Draw(dc, bar->x() + bar->width(), bar->y());
   }
@@ -351,15 +351,16 @@ void PlayerApp::SetInfoText(const std::wstring& text) {
   PaintWindow();
 }
 
-std::wstring PlayerApp::DisplayName() const {
+std::wstring PlayerApp::GetDisplayName() const {
   std::string name = current_.display_name;
   if (name.empty()) name = NameFromPathOrUrl(current_.url);
   return base::ToWide(name);
 }
 
 void PlayerApp::UpdateInfoText() {
-  std::wstring text = base::Format(
-      state_ == PlayState::kPlaying ? L"正在播放: %ls" : L"暂停播放: %ls", DisplayName().c_str());
+  std::wstring text =
+      base::Format(state_ == PlayState::kPlaying ? L"正在播放: %ls" : L"暂停播放: %ls",
+                   GetDisplayName().c_str());
   if (current_.file_size > 0)
     text += base::Format(L"  大小: %.2fMB", double(current_.file_size) / 1048576);
   if (content_query_ && content_query_->audio() && !content_query_->known_singer().empty())
@@ -529,7 +530,7 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (!handed_over_.empty()) {
         const std::string text = std::move(handed_over_.front());
         handed_over_.pop_front();
-        command_line_->Parse(text.c_str());
+        command_line_->ParseCommandLine(text.c_str());
       }
       return 0;
     case kUnplayableItem:
@@ -552,18 +553,18 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (first_row > 0) marlet_->PlayPlaylistItem(first_row);
       return 0;
     }
-    case kProcessCommandLine:
+    case WM_PROCESS_COMMANDLINE:
       DebugLog("OVIX: Handle WM_PROCESS_COMMANDLINE message.");
       CommandLineHandover(window(), saved_command_line_, true);
       return 0;
-    case kOpenMediaAsync:
+    case WM_OPENMEDIA_ASYNC:
       DebugLog("OVIX: Handle WM_OPENMEDIA_ASYNC message, call OpenMedia().");
       OpenMedia(queued_);
       return 0;
     case kPlayFromStart:
       if (player_) player_->SetPosition(0);
       return 0;
-    case kVideoInput:
+    case WM_VIDEO_INPUT:
       OnVideoInput(UINT(wparam), lparam);
       return 0;
     case WM_LYRIC_SEEK:
@@ -587,7 +588,7 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (IsWindowVisible(window()) && GetFocus() != window() && !full_screen_) SetFocus(window());
       return 0;
   }
-  return SkinWindow::HandleMessage(message, wparam, lparam);
+  return CSkinWindow::HandleMessage(message, wparam, lparam);
 }
 
 }  // namespace ovix::player

@@ -38,7 +38,7 @@ bool SplitWindow::LoadSkin(const std::wstring& folder) {
          skin.right_button.Load(folder + L"SizeRightButton.bmp", 4, true);
 }
 
-bool SplitWindow::Create(HWND main_window) {
+bool SplitWindow::CreateSplitWindow(HWND main_window) {
   if (!ui::Window::Create({.name = L"MorvaneMediaPlayer_SplitWindowClass"},
                           {.parent = main_window,
                            .bounds = RECT{0, 0, 10, 100},
@@ -152,10 +152,10 @@ LRESULT SplitWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CAPTURECHANGED:
       if (dragging_ && reinterpret_cast<HWND>(lparam) != window()) EndDrag();
       break;
-    case kSkinClick:
+    case WM_SKIN_CLICK:
       if (wparam == kButtonId) PostMessageW(app_.window(), WM_COMMAND, ID_VIEW_PANEL, 0);
       break;
-    case kSkinChanged:
+    case WM_SKIN_CHANGED:
       InvalidateRect(window(), nullptr, FALSE);
       break;
   }
