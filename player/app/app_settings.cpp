@@ -51,7 +51,7 @@ void PlayerApp::ApplySettings() {
   SetTopMost(settings_.GetInt(kPlayer, "TopMost", 0) != 0);
 
   recent_files_.Load(settings_);
-  menus_.RebuildRecentFiles(recent_files_);
+  menus_.RebuildRecentFilesMenu(recent_files_);
   recent_urls_.Load(settings_);
 
   SetDockMode(settings_.GetInt(kPlayer, "DockMode", 0) != 0);
@@ -69,7 +69,7 @@ void PlayerApp::ApplySettings() {
       remembered_panel_visible_ = visible;
       panel_stashed_ = true;
     } else {
-      menus_.CheckPanel(visible);
+      menus_.CheckPanelItems(visible);
       ShowPanel(visible, false);
     }
   }

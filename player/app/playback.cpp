@@ -443,11 +443,11 @@ void PlayerApp::OnCommand(int command) {
       break;
     case ID_FILE_CLEAR_RECENT:
       recent_files_.Clear();
-      menus_.RebuildRecentFiles(recent_files_);
+      menus_.RebuildRecentFilesMenu(recent_files_);
       break;
     case ID_VIEW_PANEL: {
       const bool show = !menus_.panel_checked();
-      menus_.CheckPanel(show);
+      menus_.CheckPanelItems(show);
       ShowPanel(show, true);
       break;
     }
@@ -498,7 +498,7 @@ void PlayerApp::CommandLineHandover(HWND target, const std::string& text, bool p
 }
 
 void PlayerApp::AddRecentFile(const PlayItem& item) {
-  if (recent_files_.Add(item)) menus_.RebuildRecentFiles(recent_files_);
+  if (recent_files_.Add(item)) menus_.RebuildRecentFilesMenu(recent_files_);
 }
 
 bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {

@@ -198,7 +198,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   UpdatePlayState(PlayState::kReady);
-  if (!lyric_window_.Create(video_->window(), *marlet_)) {
+  if (!lyric_window_.CreateLyricWnd(video_->window(), *marlet_)) {
     DebugLog("OVIX: Create lyric component failed.");
     return false;
   }
@@ -207,11 +207,11 @@ bool PlayerApp::InitApplication(const char* command_line) {
       ContentQuery::Host{.play_state = [this] { return state_; },
                          .singer_found = [this] { UpdateInfoText(); },
                          .lyric_shown = [this] { statistics_->LyricShown(); }});
-  if (!content_query_->Create(folder)) {
+  if (!content_query_->CreateSeekra(folder)) {
     DebugLog("OVIX: Create seekra component failed.");
     return false;
   }
-  if (!CreateDownloadParts()) {
+  if (!CreateKivCtrl()) {
     DebugLog("OVIX: Create KivCtrl component failed.");
     return false;
   }
@@ -265,12 +265,7 @@ int PlayerApp::RunMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (exit_requested_) break;
-    // A click on one of the other windows brings the main window along to the top.
-    if (message.message == WM_LBUTTONDOWN && message.hwnd != window() &&
-        message.hwnd != video_window() &&
-        (!mini_ ||
-         (message.hwnd != mini_->window() && message.hwnd != mini_->volume_popup().window())))
-      BringWindowToTop(window());
+    RaiseMainWindowOnClick(message);
     if ((message.hwnd == window() || (mini_ && message.hwnd == mini_->window())) &&
         TranslateAcceleratorW(message.hwnd, accelerators, &message))
       continue;
@@ -278,6 +273,15 @@ int PlayerApp::RunMessageLoop() {
     DispatchMessageW(&message);
   }
   return 0;
+}
+
+// A click on one of the other windows brings the main window along to the top.
+void PlayerApp::RaiseMainWindowOnClick(const MSG& message) {
+  if (message.message == WM_LBUTTONDOWN && message.hwnd != window() &&
+      message.hwnd != video_window() &&
+      (!mini_ ||
+       (message.hwnd != mini_->window() && message.hwnd != mini_->volume_popup().window())))
+    BringWindowToTop(window());
 }
 
 void PlayerApp::OnMainWindowClose() {

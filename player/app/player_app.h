@@ -146,6 +146,7 @@ class PlayerApp : public CSkinWindow, public PlayerEventTarget {
   void PlayAdvertLoading();
   void OnBuffering(LONG percent);
   void ExitApplication();
+  void RaiseMainWindowOnClick(const MSG& message);
   void LoadSettings();
   void ApplySettings();
   void WriteSettings();
@@ -183,7 +184,7 @@ class PlayerApp : public CSkinWindow, public PlayerEventTarget {
   void AddRecentFile(const PlayItem& item);
 
   // The codec road and the download control; in player_download.cpp.
-  bool CreateDownloadParts();
+  bool CreateKivCtrl();
   // The local play url of an online item from the download control, or nothing.
   std::optional<std::wstring> RequestPlayUrl(const std::string& url);
   // Reports a missing play url for the open numbered `serial`, unless it no longer matters.

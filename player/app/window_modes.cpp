@@ -127,21 +127,21 @@ void PlayerApp::StashPanel(bool restore) {
   if (restore) {
     panel_stashed_ = false;
     ShowPanel(remembered_panel_visible_, false);
-    menus_.CheckPanel(remembered_panel_visible_);
+    menus_.CheckPanelItems(remembered_panel_visible_);
     return;
   }
   remembered_panel_visible_ = IsWindowVisible(panel_->window()) != FALSE;
   panel_stashed_ = true;
   if (remembered_panel_visible_) {
     // Hidden as the menu would hide it, but without the window changing its size.
-    menus_.CheckPanel(false);
+    menus_.CheckPanelItems(false);
     ShowPanel(false, false);
   }
-  menus_.CheckPanel(false);
+  menus_.CheckPanelItems(false);
 }
 
 void PlayerApp::OnPanelClosed() {
-  menus_.CheckPanel(false);
+  menus_.CheckPanelItems(false);
 }
 
 void PlayerApp::OnSplitDragged(int panel_width) {
@@ -334,7 +334,7 @@ void PlayerApp::LeaveMiniMode(bool show_main) {
 void PlayerApp::SetTopMost(bool on) {
   SetWindowPos(window(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  menus_.CheckTopMost(on);
+  menus_.CheckTopMostItems(on);
 }
 
 }  // namespace ovix::player

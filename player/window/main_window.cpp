@@ -396,7 +396,7 @@ void PlayerApp::UpdateVolumeIcon() {
 }
 
 void PlayerApp::SetMute(bool on) {
-  menus_.CheckMute(on);
+  menus_.CheckMuteItems(on);
   if (on) {
     muted_volume_ = volume_bar_.pos();
     if (player_) player_->SetVolume(0);
@@ -500,13 +500,13 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_MEASUREITEM:
       if (wparam == 0) {
-        menus_.Measure(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
+        menus_.MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
         return TRUE;
       }
       break;
     case WM_DRAWITEM:
       if (wparam == 0) {
-        menus_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        menus_.DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
         return TRUE;
       }
       break;

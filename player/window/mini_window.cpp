@@ -150,7 +150,7 @@ void CMiniWindow::CheckPlayModeItems() {
   HMENU menu = app_.menus().mini_popup();
   const int mode = app_.PlayMode();
   for (const auto& item : kPlayModeItems)
-    PlayerMenus::SetCheck(menu, item.command, item.mode == mode, true);
+    PlayerMenus::SetMenuCheck(menu, item.command, item.mode == mode, true);
 }
 
 void CMiniWindow::OnRButtonDown(POINT) {
@@ -293,11 +293,11 @@ void CMiniWindow::UpdateMiniVolumeIcon() {
 
 LRESULT CMiniWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_MEASUREITEM && wparam == 0) {
-    app_.menus().Measure(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
+    app_.menus().MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
     return TRUE;
   }
   if (message == WM_DRAWITEM && wparam == 0) {
-    app_.menus().Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    app_.menus().DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
     return TRUE;
   }
   return CSkinWindow::HandleMessage(message, wparam, lparam);
