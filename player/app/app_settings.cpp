@@ -84,6 +84,8 @@ void PlayerApp::ApplySettings() {
 RECT PlayerApp::NormalPlace() const {
   if (full_screen_) return normal_rect_;
   if (status() == MaxMinStatus::kNormal) return WindowRect();
+  // Kept by the window itself, so it holds whatever way the window was maximised or minimised.
+  if (const RECT kept = normal_place(); !IsRectEmpty(&kept)) return kept;
   WINDOWPLACEMENT placement{.length = sizeof placement};
   GetWindowPlacement(window(), &placement);
   MONITORINFO monitor{.cbSize = sizeof monitor};

@@ -245,6 +245,7 @@ TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {
 }
 
 TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
+  std::optional<ovix::base::SettingsFile> settings;
   {
     const Player player(Quoted(FixturePath(L"long_blue.avi")));
     ASSERT_TRUE(player.found());
@@ -256,14 +257,12 @@ TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
     SetForegroundWindow(player.main());
     ovix::test::Click(OnScreen(player, video.right - 2 - 70 - 5 + 1, video.bottom + 7 + 6));
     PumpFor(std::chrono::milliseconds(500));
-    PostMessageW(player.main(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(player.process().WaitForExit(), 0u);
+    settings = SettingsSavedAtClose(player);
   }
-  ovix::base::SettingsFile settings;
-  ASSERT_TRUE(settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg"));
-  EXPECT_EQ(settings.GetString("Player", "Position"), "100,50,800,450");
-  EXPECT_LE(settings.GetInt("Player", "Volume", -1), 5);
-  EXPECT_EQ(settings.GetInt("ChannelList", "PlayItemIndex", -2), 0);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->GetString("Player", "Position"), "100,50,800,450");
+  EXPECT_LE(settings->GetInt("Player", "Volume", -1), 5);
+  EXPECT_EQ(settings->GetInt("ChannelList", "PlayItemIndex", -2), 0);
 
   const Player again(L"");
   ASSERT_TRUE(again.found());

@@ -543,6 +543,7 @@ LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_WINDOWPOSCHANGED:
       UpdateStatus();
+      if (status_ == MaxMinStatus::kNormal) normal_place_ = WindowRect();
       break;
     case WM_KEYDOWN:
       OnKeyDown(wparam);

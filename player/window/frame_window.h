@@ -68,6 +68,9 @@ class CSkinWindow : public ui::Window {
   int width() const { return width_; }
   int height() const { return height_; }
   RECT WindowRect() const;
+  // The window's last rectangle while neither maximised nor minimised,
+  // on the screen; empty before the first placement.
+  RECT normal_place() const { return normal_place_; }
   bool visible() const { return IsWindowVisible(window()) != FALSE; }
 
   void Show(bool visible);
@@ -132,6 +135,7 @@ class CSkinWindow : public ui::Window {
   Zone zone_ = Zone::kBody;
   MaxMinStatus status_ = MaxMinStatus::kNormal;
   RECT normal_rect_{};
+  RECT normal_place_{};
   int width_ = 10;
   int height_ = 10;
   int min_width_ = 10;
