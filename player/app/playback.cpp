@@ -758,7 +758,7 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
   }
 }
 
-void PlayerApp::OnTimer() {
+void PlayerApp::OnTimerTick() {
   if (!silent_update_done_) {
     silent_update_done_ = true;
     DebugLog("OVIX: Do silent update.");

@@ -155,7 +155,7 @@ class PlayerApp : public CSkinWindow, public PlayerEventTarget {
   void ReportInstallSource();
 
   // Playback.
-  void OnTimer();
+  void OnTimerTick();
   // `open_value` is 0 for the reopen after a codec install, else 1.
   bool OpenMedia(const PlayItem& item, int open_value = 1);
   void CloseMedia();

@@ -270,7 +270,7 @@ void PlayerApp::ShowSettingsDialog() {
   const bool was_left = panel_left_;
   const bool was_docked = dock_mode_;
   WriteSettings();
-  if (options_->Show(window())) {
+  if (options_->ShowOptionsDialog(window())) {
     ApplySettings();
     // A panel that leaves the window stands beside it, on its side, as high as the window.
     if (!was_docked && dock_mode_ && panel_ && panel_->window()) {

@@ -56,12 +56,12 @@ int ClampSkipStep(std::wstring_view typed) {
   return std::clamp<int>(int(value), kSkipLeast, kSkipMost);
 }
 
-bool OptionsDialog::Show(HWND owner) {
+bool OptionsDialog::ShowOptionsDialog(HWND owner) {
   return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPTIONS), owner,
                          &OptionsDialog::OptionsDialogProc, reinterpret_cast<LPARAM>(this)) == IDOK;
 }
 
-void OptionsDialog::Init(HWND dialog) {
+void OptionsDialog::InitOptionsDialog(HWND dialog) {
   dialog_ = dialog;
   list_ = GetDlgItem(dialog, IDC_OPTIONS_LIST);
   SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kGeneralPage));
@@ -88,11 +88,11 @@ void OptionsDialog::Init(HWND dialog) {
   SendMessageW(list_, LB_SETCURSEL, 0, 0);
   if (general_) ShowWindow(general_, SW_SHOW);
   if (advanced_) ShowWindow(advanced_, SW_HIDE);
-  LoadPage();
+  LoadOptionsPage();
   SetFocus(dialog);
 }
 
-void OptionsDialog::LoadPage() {
+void OptionsDialog::LoadOptionsPage() {
   const bool docked = settings_.GetInt(kSection, "DockMode", 0) == 1;
   Check(general_, docked ? IDC_DOCKED : IDC_EMBEDDED, true);
   EnableWindow(GetDlgItem(general_, IDC_PANEL_LEFT), !docked);
@@ -105,7 +105,7 @@ void OptionsDialog::LoadPage() {
                   base::Format(L"%d", settings_.GetInt(kSection, "SkipStep", 5)).c_str());
 }
 
-void OptionsDialog::SavePage() {
+void OptionsDialog::SaveOptionsPage() {
   settings_.SetString(kSection, "DockMode", Checked(general_, IDC_DOCKED) ? "1" : "0");
   settings_.SetString(kSection, "PanelLeft", Checked(general_, IDC_PANEL_LEFT) ? "1" : "0");
   settings_.SetString(kSection, "TopMost", Checked(general_, IDC_TOP_MOST) ? "1" : "0");
@@ -126,7 +126,7 @@ INT_PTR CALLBACK OptionsDialog::OptionsDialogProc(HWND dialog, UINT message, WPA
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
-      reinterpret_cast<OptionsDialog*>(lparam)->Init(dialog);
+      reinterpret_cast<OptionsDialog*>(lparam)->InitOptionsDialog(dialog);
       return FALSE;
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->itemHeight = kListItemHeight;
@@ -157,7 +157,7 @@ INT_PTR CALLBACK OptionsDialog::OptionsDialogProc(HWND dialog, UINT message, WPA
         return TRUE;
       }
       if (LOWORD(wparam) == IDOK) {
-        self->SavePage();
+        self->SaveOptionsPage();
         EndDialog(dialog, IDOK);
         return TRUE;
       }

@@ -496,7 +496,7 @@ void PlayerApp::OnKeyDown(WPARAM key) {
 LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (wparam == kTickTimer) OnTimer();
+      if (wparam == kTickTimer) OnTimerTick();
       return 0;
     case WM_MEASUREITEM:
       if (wparam == 0) {
