@@ -1,18 +1,20 @@
 # ovix_add_test(<name> LABEL <deliverable> SOURCES ... [LINK ...]
-#               [SOUND] [WINDOW_MANAGER] [ENGLISH] [SMALL_DISK] [READ_ONLY_FOLDER]
+#               [SOUND] [WINDOW_MANAGER] [TASKBAR_TOP] [ENGLISH] [SMALL_DISK] [READ_ONLY_FOLDER]
 #               [X64_ONLY])
 #
 # One GoogleTest program, which is one CTest test. It runs from a private copy of the program folder
-# in a sandbox of its own (see tools/sandbox, also for SOUND, WINDOW_MANAGER, ENGLISH, SMALL_DISK
-# and READ_ONLY_FOLDER), so it may write settings files and the registry and move the cursor.
+# in a sandbox of its own (see tools/sandbox, also for SOUND, WINDOW_MANAGER, TASKBAR_TOP, ENGLISH,
+# SMALL_DISK and READ_ONLY_FOLDER), so it may write settings files and the registry and move the
+# cursor.
 # X64_ONLY is for tests that must wait out long real timers.
 # `./test -L <deliverable>` selects by these, so a misspelt one would hide a test.
 set(OVIX_TEST_LABELS common player marlet seekra cantil haulder hubrin tallo metrel skiffen verlon
   callwire platform suite)
 
 function(ovix_add_test name)
-  cmake_parse_arguments(arg "SOUND;WINDOW_MANAGER;ENGLISH;SMALL_DISK;READ_ONLY_FOLDER;X64_ONLY" "LABEL" "SOURCES;LINK"
-    ${ARGN})
+  cmake_parse_arguments(arg
+    "SOUND;WINDOW_MANAGER;TASKBAR_TOP;ENGLISH;SMALL_DISK;READ_ONLY_FOLDER;X64_ONLY" "LABEL"
+    "SOURCES;LINK" ${ARGN})
   if(NOT arg_LABEL IN_LIST OVIX_TEST_LABELS)
     list(JOIN OVIX_TEST_LABELS ", " labels)
     message(FATAL_ERROR "The test ${name} needs a LABEL that names its deliverable: ${labels}.")
@@ -26,7 +28,7 @@ function(ovix_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 
   set(options)
-  foreach(option SOUND WINDOW_MANAGER ENGLISH SMALL_DISK READ_ONLY_FOLDER)
+  foreach(option SOUND WINDOW_MANAGER TASKBAR_TOP ENGLISH SMALL_DISK READ_ONLY_FOLDER)
     if(arg_${option})
       string(TOLOWER --${option} option)
       string(REPLACE _ - option ${option})

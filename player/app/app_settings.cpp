@@ -51,7 +51,7 @@ void PlayerApp::ApplySettings() {
   SetTopMost(settings_.GetInt(kPlayer, "TopMost", 0) != 0);
 
   recent_files_.Load(settings_);
-  menus_.RebuildRecentFiles(recent_files_);
+  menus_.RebuildRecentFilesMenu(recent_files_);
   recent_urls_.Load(settings_);
 
   SetDockMode(settings_.GetInt(kPlayer, "DockMode", 0) != 0);
@@ -69,7 +69,7 @@ void PlayerApp::ApplySettings() {
       remembered_panel_visible_ = visible;
       panel_stashed_ = true;
     } else {
-      menus_.CheckPanel(visible);
+      menus_.CheckPanelItems(visible);
       ShowPanel(visible, false);
     }
   }
@@ -79,12 +79,24 @@ void PlayerApp::ApplySettings() {
   skip_step_ = settings_.GetInt(kPlayer, "SkipStep", 5);
 }
 
-void PlayerApp::WriteSettings() {
+// The main window's place when neither maximised, minimised nor in full screen, in screen
+// coordinates, as it is read back.
+RECT PlayerApp::NormalPlace() const {
+  if (full_screen_) return normal_rect_;
+  if (status() == MaxMinStatus::kNormal) return WindowRect();
+  // Kept by the window itself, so it holds whatever way the window was maximised or minimised.
+  if (const RECT kept = normal_place(); !IsRectEmpty(&kept)) return kept;
   WINDOWPLACEMENT placement{.length = sizeof placement};
   GetWindowPlacement(window(), &placement);
-  const RECT normal = full_screen_ ? normal_rect_ : placement.rcNormalPosition;
+  MONITORINFO monitor{.cbSize = sizeof monitor};
+  if (!GetMonitorInfoW(MonitorFromWindow(window(), MONITOR_DEFAULTTONEAREST), &monitor))
+    return placement.rcNormalPosition;
+  return WorkspaceToScreen(placement.rcNormalPosition, monitor.rcMonitor, monitor.rcWork);
+}
+
+void PlayerApp::WriteSettings() {
   settings_.SetString(kPlayer, "Maximize", Flag(status() == MaxMinStatus::kMaximized));
-  settings_.SetString(kPlayer, "Position", FormatPosition(normal));
+  settings_.SetString(kPlayer, "Position", FormatPosition(NormalPlace()));
   settings_.SetString(kPlayer, "Silent", Flag(menus_.mute_checked()));
   settings_.SetString(kPlayer, "Volume", base::Format("%d", volume_bar_.pos()));
   settings_.SetString(kPlayer, "TopMost", Flag(menus_.top_most_checked()));

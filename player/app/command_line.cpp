@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "common/base/format.h"
+#include "common/base/registry.h"
+#include "common/base/text.h"
 #include "player/playback/media_names.h"
 #include "player/playback/play_item.h"
 
@@ -33,21 +35,21 @@ std::optional<std::string_view> FieldValue(std::string_view area, std::string_vi
 
 }  // namespace
 
-bool CommandLine::Parse(const char* text) {
+bool CommandLine::ParseCommandLine(const char* text) {
   if (!text) return false;
   const std::string_view line(text);
   marlet_.Log(base::Format("OVIX: ParseCommandLine = %s", text));
   if (line.find_first_of("\\/") != std::string_view::npos) {
-    AddItems(line, false, true, false);
+    AddCommandLineItems(line, false, true, false);
     return true;
   }
   if (line.find("registry") != std::string_view::npos) {
     const auto value =
         sources_.registry_command_line ? sources_.registry_command_line() : std::nullopt;
     if (!value) return false;
-    AddItems(*value, line.find("clear") != std::string_view::npos,
-             line.find("play") != std::string_view::npos,
-             line.find("download") != std::string_view::npos);
+    AddCommandLineItems(*value, line.find("clear") != std::string_view::npos,
+                        line.find("play") != std::string_view::npos,
+                        line.find("download") != std::string_view::npos);
     return true;
   }
   if (line.find("restart") != std::string_view::npos) {
@@ -59,7 +61,7 @@ bool CommandLine::Parse(const char* text) {
   return false;
 }
 
-void CommandLine::AddItems(std::string_view text, bool clear, bool play, bool download) {
+void CommandLine::AddCommandLineItems(std::string_view text, bool clear, bool play, bool download) {
   if (clear) marlet_.ClearPlaylist();
   if (text.find('"') != std::string_view::npos) {
     AddQuotedItems(text, play, download);
@@ -106,6 +108,13 @@ void CommandLine::AddQuotedItems(std::string_view text, bool play, bool download
       marlet_.PlayPlaylistItem(row);
     ++index;
   }
+}
+
+std::optional<std::string> ReadRegistryCommandLine() {
+  const auto value = base::RegistryKey::Open(HKEY_LOCAL_MACHINE, base::kOvixRegistryKey)
+                         .ReadString(L"CommandLine");
+  if (!value) return std::nullopt;
+  return base::ToNarrow(*value);
 }
 
 }  // namespace ovix::player

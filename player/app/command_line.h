@@ -24,9 +24,9 @@ class CommandLine {
       : marlet_(marlet), sources_(std::move(sources)) {}
 
   // True when items were added. Null text adds nothing.
-  bool Parse(const char* text);
+  bool ParseCommandLine(const char* text);
 
-  void AddItems(std::string_view text, bool clear, bool play, bool download);
+  void AddCommandLineItems(std::string_view text, bool clear, bool play, bool download);
 
   // Set by "restart": the window keeps its size when playback starts.
   bool restart() const { return restart_; }
@@ -41,5 +41,10 @@ class CommandLine {
   bool restart_ = false;
   int open_from_ = 0;
 };
+
+// The string value `CommandLine` that another program left under the product's key in
+// HKEY_LOCAL_MACHINE, in the ANSI code page; nothing when the key or the value is missing. The
+// value stays: its writer owns it.
+std::optional<std::string> ReadRegistryCommandLine();
 
 }  // namespace ovix::player

@@ -92,7 +92,7 @@ bool PlayerApp::CreatePlayers() {
   if (!CreatePlayerWindow(advert_, advert_window_)) return false;
   player_->SetPlayerId(1);
   advert_->SetPlayerId(2);
-  events_ = com::Make<PlayerEvents>(*this);
+  events_ = com::Make<PlayerEventSink>(*this);
   if (!ConnectEvents(player_, events_->identity(), point_, cookie_, "pContainer", "m_spCP"))
     return false;
   if (!ConnectEvents(advert_, events_->identity(), advert_point_, advert_cookie_,
@@ -443,11 +443,11 @@ void PlayerApp::OnCommand(int command) {
       break;
     case ID_FILE_CLEAR_RECENT:
       recent_files_.Clear();
-      menus_.RebuildRecentFiles(recent_files_);
+      menus_.RebuildRecentFilesMenu(recent_files_);
       break;
     case ID_VIEW_PANEL: {
       const bool show = !menus_.panel_checked();
-      menus_.CheckPanel(show);
+      menus_.CheckPanelItems(show);
       ShowPanel(show, true);
       break;
     }
@@ -498,7 +498,7 @@ void PlayerApp::CommandLineHandover(HWND target, const std::string& text, bool p
 }
 
 void PlayerApp::AddRecentFile(const PlayItem& item) {
-  if (recent_files_.Add(item)) menus_.RebuildRecentFiles(recent_files_);
+  if (recent_files_.Add(item)) menus_.RebuildRecentFilesMenu(recent_files_);
 }
 
 bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
@@ -530,7 +530,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   statistics_->Play(current_);
   statistics_->OpenFrom(command_line_->TakeOpenFrom());
   if (url.empty()) {
-    OpenFailed(10001);
+    OpenFailed(kNoMediaUrl);
     return false;
   }
   std::optional<std::wstring> answer = wide_url;
@@ -619,7 +619,7 @@ void PlayerApp::CloseMedia() {
 
 void PlayerApp::OpenFailed(int code) {
   DebugLog("OVIX: Open failed, code = %d", code);
-  const std::wstring reason = code == kDownloadFailed ? download_error_ : PlayErrorText(code);
+  const std::wstring reason = code == kDownloadFailed ? download_error_ : GetPlayErrorText(code);
   const std::string error = base::ToNarrow(reason);
   DebugLog("OVIX: m_pPlayer->Open failed, %s", error.c_str());
   statistics_->PlayFailed(error);
@@ -630,17 +630,26 @@ void PlayerApp::OpenFailed(int code) {
     PostMessageW(window(), WM_RESTART_AFTER_CODEC, 0, 0);
     return;
   }
-  ShowPlayFailure(reason);
+  ShowPlayFailure(current_.item_id, reason);
 }
 
-void PlayerApp::ShowPlayFailure(const std::wstring& reason) {
+void PlayerApp::OnUnplayableItem(int32_t item_id) {
+  const std::wstring reason = GetPlayErrorText(kNoMediaUrl);
+  DebugLog("OVIX: Open failed, code = %d", kNoMediaUrl);
+  statistics_->PlayFailed(base::ToNarrow(reason));
+  ShowPlayFailure(item_id, reason);
+}
+
+void PlayerApp::ShowPlayFailure(int32_t item_id, const std::wstring& reason) {
   const std::wstring text = std::wstring(kTitle) + L" 无法播放该文件，" + reason;
   // The row is marked before the dialog: the timer goes on meanwhile and may open another item.
-  if (panel_->ready()) set_play_item_failedT(current_.item_id, text.c_str());
+  if (panel_->ready()) set_play_item_failedT(item_id, text.c_str());
   const int serial = open_serial_;
-  // Only the countdown's own end moves on; OK and Cancel leave the playlist where it is.
+  // Only the countdown's own end moves on, and only while nothing plays: OK and Cancel leave the
+  // playlist where it is, and an item that failed without being opened leaves the one that plays.
   const INT_PTR result = ShowCountdownMessage(MessageOwner(), kTitle, text);
-  if (result == IDOK && serial == open_serial_ && panel_->ready()) playlist_next(0);
+  if (result == IDOK && serial == open_serial_ && state_ == PlayState::kReady && panel_->ready())
+    playlist_next(0);
 }
 
 HWND PlayerApp::MessageOwner() const {
@@ -648,7 +657,7 @@ HWND PlayerApp::MessageOwner() const {
 }
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
-  if (count != PlayerEvents::ArgumentCount(id)) return;
+  if (count != PlayerEventSink::ArgumentCount(id)) return;
   const bool from_main = arguments[0] == 1;
   if (id == kMissCodec) DebugLog("OVIX: OnMissCodec, PlayerId = %d.", int(arguments[0]));
   if (id == kRender)
@@ -718,7 +727,9 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
       if (!MakePlayItem(base::ViewOf(info->url), base::ViewOf(info->display_name),
                         base::ViewOf(info->prop), info->item_id, base::ViewOf(info->singer),
                         base::ViewOf(info->song), item)) {
-        OpenFailed(10001);
+        // Its url does not fit the record, so it fails as itself, after this call into the
+        // playlist has returned; whatever plays goes on.
+        PostMessageW(window(), kUnplayableItem, WPARAM(uint32_t(info->item_id)), 0);
         return;
       }
       DebugLog("OVIX: OpenMediaAsync called.");
@@ -747,7 +758,7 @@ void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {
   }
 }
 
-void PlayerApp::OnTimer() {
+void PlayerApp::OnTimerTick() {
   if (!silent_update_done_) {
     silent_update_done_ = true;
     DebugLog("OVIX: Do silent update.");
@@ -756,12 +767,12 @@ void PlayerApp::OnTimer() {
   if (!command_line_posted_) {
     command_line_posted_ = true;
     DebugLog("OVIX: Process command line.");
-    PostMessageW(window(), kProcessCommandLine, 0, 0);
+    PostMessageW(window(), WM_PROCESS_COMMANDLINE, 0, 0);
   }
   if (open_queued_) {
     open_queued_ = false;
     DebugLog("OVIX: Process async open.");
-    PostMessageW(window(), kOpenMediaAsync, 0, 0);
+    PostMessageW(window(), WM_OPENMEDIA_ASYNC, 0, 0);
   }
   POINT cursor{};
   GetCursorPos(&cursor);
@@ -817,6 +828,10 @@ void PlayerApp::OnTimer() {
           (current_.media_from == MediaFrom::kVideo || current_.media_from == MediaFrom::kMtv))
         kiv_->PutPlayPosition(position / 10);
     }
+    // A control that stopped running by itself, without an end, starts the item again.
+    LONG still_running = 0;
+    player_->IsRunning(&still_running);
+    if (!still_running) player_->SetPosition(0);
   } else if (state_ == PlayState::kPaused || buffering_) {
     ShowDownloadProgress();
   }

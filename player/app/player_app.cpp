@@ -1,7 +1,10 @@
 #include "player/app/player_app.h"
 
+#include <new>
+
 #include "common/base/handle.h"
 #include "common/base/module.h"
+#include "common/base/path.h"
 #include "common/base/text.h"
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/bug_report.h"
@@ -49,6 +52,19 @@ com::Ptr<IFennick> CreateFennick(const std::wstring& folder) {
   return fennick;
 }
 
+// Tells the live-update control who the program is. Its own answer is not looked at: only the
+// program's path can fail it.
+bool InitFennick(IFennick& fennick) {
+  const std::wstring program = base::ModulePath(nullptr);
+  if (program.empty()) {
+    DebugLog("OVIX: InitFennick, GetModuleFileName failed.");
+    return false;
+  }
+  LONG status = 0;
+  fennick.Initialize(L"OVIX", program.c_str(), &status);
+  return true;
+}
+
 }  // namespace
 
 PlayerApp::PlayerApp() = default;
@@ -86,9 +102,19 @@ bool PlayerApp::InitApplication(const char* command_line) {
     DebugLog("OVIX: Pre-instance is closing, continue run.");
   }
 
-  const std::wstring folder = base::ProgramFolder();
+  const std::wstring program = base::ModulePath(nullptr);
+  if (program.empty()) {
+    DebugLog("OVIX: GetModuleFileName failed.");
+    return false;
+  }
+  const std::wstring folder(base::FolderOf(program));
   SetCurrentDirectoryW(folder.c_str());
-  saved_command_line_ = command_line ? command_line : "";
+  try {
+    saved_command_line_ = command_line ? command_line : "";
+  } catch (const std::bad_alloc&) {
+    DebugLog("OVIX: Save command line failed, out of memory");
+    return false;
+  }
 
   DebugLog("OVIX: Create Fennick.");
   fennick_ = CreateFennick(folder);
@@ -97,8 +123,10 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   DebugLog("OVIX: Initialize Fennick.");
-  LONG status = 0;
-  fennick_->Initialize(L"OVIX", base::ModulePath(nullptr).c_str(), &status);
+  if (!InitFennick(*fennick_)) {
+    DebugLog("OVIX: Initialize live update return FALSE, exit application");
+    return false;
+  }
 
   DebugLog("OVIX: marlet_init start.");
   marlet_init();
@@ -132,7 +160,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   }
 
   video_ = std::make_unique<VideoWindow>();
-  if (!video_->Create(window())) {
+  if (!video_->CreateVideoWindow(window())) {
     DebugLog("OVIX: create video window failed.");
     return false;
   }
@@ -145,22 +173,23 @@ bool PlayerApp::InitApplication(const char* command_line) {
   }
   EnablePlayButton();
   split_ = std::make_unique<SplitWindow>(*this);
-  if (!split_->Create(window())) {
+  if (!split_->CreateSplitWindow(window())) {
     DebugLog("OVIX: create split window failed.");
     return false;
   }
   split_->SetPanelSide(panel_left_);
-  mini_ = std::make_unique<MiniWindow>(*this);
+  mini_ = std::make_unique<CMiniWindow>(*this);
   if (mini_->CreateMiniWindow(skin_folder_)) {
     mini_->SetIcons(big_icon_, small_icon_);
     // Its own title from the start, so a second start tells it from the main window.
     mini_->SetCaption(kMiniTitle);
   }
   options_ = std::make_unique<OptionsDialog>(settings_);
-  command_line_ =
-      std::make_unique<CommandLine>(*marlet_, CommandLine::Sources{.saved_play_index = [this] {
-        return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
-      }});
+  command_line_ = std::make_unique<CommandLine>(
+      *marlet_, CommandLine::Sources{.registry_command_line = ReadRegistryCommandLine,
+                                     .saved_play_index = [this] {
+                                       return settings_.GetInt("ChannelList", "PlayItemIndex", -1);
+                                     }});
   settings_path_ = folder + L"Ovix.cfg";
   LoadSettings();
 
@@ -169,7 +198,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   UpdatePlayState(PlayState::kReady);
-  if (!lyric_window_.Create(video_->window(), *marlet_)) {
+  if (!lyric_window_.CreateLyricWnd(video_->window(), *marlet_)) {
     DebugLog("OVIX: Create lyric component failed.");
     return false;
   }
@@ -178,11 +207,11 @@ bool PlayerApp::InitApplication(const char* command_line) {
       ContentQuery::Host{.play_state = [this] { return state_; },
                          .singer_found = [this] { UpdateInfoText(); },
                          .lyric_shown = [this] { statistics_->LyricShown(); }});
-  if (!content_query_->Create(folder)) {
+  if (!content_query_->CreateSeekra(folder)) {
     DebugLog("OVIX: Create seekra component failed.");
     return false;
   }
-  if (!CreateDownloadParts()) {
+  if (!CreateKivCtrl()) {
     DebugLog("OVIX: Create KivCtrl component failed.");
     return false;
   }
@@ -236,12 +265,7 @@ int PlayerApp::RunMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (exit_requested_) break;
-    // A click on one of the other windows brings the main window along to the top.
-    if (message.message == WM_LBUTTONDOWN && message.hwnd != window() &&
-        message.hwnd != video_window() &&
-        (!mini_ ||
-         (message.hwnd != mini_->window() && message.hwnd != mini_->volume_popup().window())))
-      BringWindowToTop(window());
+    RaiseMainWindowOnClick(message);
     if ((message.hwnd == window() || (mini_ && message.hwnd == mini_->window())) &&
         TranslateAcceleratorW(message.hwnd, accelerators, &message))
       continue;
@@ -249,6 +273,15 @@ int PlayerApp::RunMessageLoop() {
     DispatchMessageW(&message);
   }
   return 0;
+}
+
+// A click on one of the other windows brings the main window along to the top.
+void PlayerApp::RaiseMainWindowOnClick(const MSG& message) {
+  if (message.message == WM_LBUTTONDOWN && message.hwnd != window() &&
+      message.hwnd != video_window() &&
+      (!mini_ ||
+       (message.hwnd != mini_->window() && message.hwnd != mini_->volume_popup().window())))
+    BringWindowToTop(window());
 }
 
 void PlayerApp::OnMainWindowClose() {

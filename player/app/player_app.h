@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +46,12 @@ inline constexpr int kControlBarHeight = 74;
 
 // The main window's own messages.
 inline constexpr UINT kPlayFromStart = 3002;
-inline constexpr UINT kOpenMediaAsync = 3004;
-inline constexpr UINT kProcessCommandLine = 3005;
+inline constexpr UINT WM_OPENMEDIA_ASYNC = 3004;
+inline constexpr UINT WM_PROCESS_COMMANDLINE = 3005;
+// A command line handed over by `WM_COPYDATA`, parsed once the sender has its answer.
+inline constexpr UINT kParseHandedOver = WM_APP + 0x10A;
+// wParam: the item id of a playlist item that fails before it is opened.
+inline constexpr UINT kUnplayableItem = WM_APP + 0x10B;
 
 enum ControlId {
   kPlayButton = 1,
@@ -69,11 +74,11 @@ enum ControlId {
 class ChannelPanel;
 class VideoWindow;
 class SplitWindow;
-class MiniWindow;
+class CMiniWindow;
 class OptionsDialog;
 
 // The application and its main window: one object for the whole process, on the UI thread.
-class PlayerApp : public SkinWindow, public PlayerEventTarget {
+class PlayerApp : public CSkinWindow, public PlayerEventTarget {
  public:
   PlayerApp();
   ~PlayerApp() override;
@@ -141,14 +146,16 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void PlayAdvertLoading();
   void OnBuffering(LONG percent);
   void ExitApplication();
+  void RaiseMainWindowOnClick(const MSG& message);
   void LoadSettings();
   void ApplySettings();
   void WriteSettings();
+  RECT NormalPlace() const;
   void SaveSettings();
   void ReportInstallSource();
 
   // Playback.
-  void OnTimer();
+  void OnTimerTick();
   // `open_value` is 0 for the reopen after a codec install, else 1.
   bool OpenMedia(const PlayItem& item, int open_value = 1);
   void CloseMedia();
@@ -158,7 +165,9 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   // The main player can position the current item.
   bool Seekable() const;
   // The timed message dialog with the reason, and the next item when it counted down.
-  void ShowPlayFailure(const std::wstring& reason);
+  void ShowPlayFailure(int32_t item_id, const std::wstring& reason);
+  // The failure of a playlist item that could not be made into a play item; nothing is closed.
+  void OnUnplayableItem(int32_t item_id);
   // The main window while it shows, else the mini window.
   HWND MessageOwner() const;
   void UpdatePlayState(PlayState state);
@@ -175,7 +184,7 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void AddRecentFile(const PlayItem& item);
 
   // The codec road and the download control; in player_download.cpp.
-  bool CreateDownloadParts();
+  bool CreateKivCtrl();
   // The local play url of an online item from the download control, or nothing.
   std::optional<std::wstring> RequestPlayUrl(const std::string& url);
   // Reports a missing play url for the open numbered `serial`, unless it no longer matters.
@@ -195,7 +204,7 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   void ClearTimeText();
   void SetInfoText(const std::wstring& text);
   void UpdateInfoText();
-  std::wstring DisplayName() const;
+  std::wstring GetDisplayName() const;
   void UpdateVolumeIcon();
   void OnMainKeyDown(WPARAM key);
   void OnVideoInput(UINT message, LPARAM value);
@@ -222,13 +231,13 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   std::unique_ptr<VideoWindow> video_;
   std::unique_ptr<ChannelPanel> panel_;
   std::unique_ptr<SplitWindow> split_;
-  std::unique_ptr<MiniWindow> mini_;
+  std::unique_ptr<CMiniWindow> mini_;
   std::unique_ptr<OptionsDialog> options_;
   com::Ptr<IFennick> fennick_;
   LyricWindow lyric_window_;
   std::unique_ptr<ContentQuery> content_query_;
   bool silent_update_done_ = false;
-  com::Ptr<PlayerEvents> events_;
+  com::Ptr<PlayerEventSink> events_;
   com::Ptr<IOvix> player_;
   // The main player's later interfaces; each may be missing.
   com::Ptr<IOvix2> player2_;
@@ -264,6 +273,8 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   RecentUrls recent_urls_;
   PlayerMenus menus_;
   std::string saved_command_line_;
+  // Handed-over command lines, oldest first, that wait for `kParseHandedOver`.
+  std::deque<std::string> handed_over_;
   // Set when the program hands its own command line to itself: the first playback then takes the
   // picture's size.
   bool command_line_pending_ = false;
@@ -311,12 +322,12 @@ class PlayerApp : public SkinWindow, public PlayerEventTarget {
   SkinImage info_left_, info_mid_, info_right_, seek_bg_left_, seek_bg_mid_, seek_bg_right_;
   SkinImage bar_left_, bar_right_, size_area_;
 
-  SkinFadeButton play_button_;
-  SkinButton stop_button_, prev_button_, next_button_, open_button_, config_button_, mini_button_,
+  CSkinFadeButton play_button_;
+  CSkinButton stop_button_, prev_button_, next_button_, open_button_, config_button_, mini_button_,
       screen_button_, mute_button_, menu_button_, panel_button_;
-  SkinSeekBar seek_, volume_bar_;
-  SkinScrollLabel info_label_;
-  SkinLabel time_label_;
+  CSkinSeekBar seek_, volume_bar_;
+  CSkinScrollLabel info_label_;
+  CSkinLabel time_label_;
 
   MainMetrics metrics_;
   MainLayout layout_;

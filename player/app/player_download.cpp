@@ -24,7 +24,7 @@ constexpr int kPreDownloadLater = -2;
 
 }  // namespace
 
-bool PlayerApp::CreateDownloadParts() {
+bool PlayerApp::CreateKivCtrl() {
   const auto log = [this](std::string_view line) { marlet_->Log(line); };
   codec_update_ =
       std::make_unique<CodecUpdate>(MakeMarletCodecHost(log), window(), WM_CODEC_UPDATE_STEP);

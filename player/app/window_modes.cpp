@@ -127,21 +127,21 @@ void PlayerApp::StashPanel(bool restore) {
   if (restore) {
     panel_stashed_ = false;
     ShowPanel(remembered_panel_visible_, false);
-    menus_.CheckPanel(remembered_panel_visible_);
+    menus_.CheckPanelItems(remembered_panel_visible_);
     return;
   }
   remembered_panel_visible_ = IsWindowVisible(panel_->window()) != FALSE;
   panel_stashed_ = true;
   if (remembered_panel_visible_) {
     // Hidden as the menu would hide it, but without the window changing its size.
-    menus_.CheckPanel(false);
+    menus_.CheckPanelItems(false);
     ShowPanel(false, false);
   }
-  menus_.CheckPanel(false);
+  menus_.CheckPanelItems(false);
 }
 
 void PlayerApp::OnPanelClosed() {
-  menus_.CheckPanel(false);
+  menus_.CheckPanelItems(false);
 }
 
 void PlayerApp::OnSplitDragged(int panel_width) {
@@ -177,7 +177,7 @@ void PlayerApp::SetFullScreen(bool on) {
     const int h = GetSystemMetrics(SM_CYSCREEN);
     SetWindowPos(window(), HWND_TOP, 0, 0, w, h, SWP_NOREDRAW);
     ShowFullScreenControls(true);
-    SkinWindow::OnSize(w, h);
+    CSkinWindow::OnSize(w, h);
     menus_.CheckSizeItems(ID_VIEW_FULL_SCREEN);
     // The keyboard may have been in the panel, now hidden: Esc and the other keys belong to the
     // picture while it fills the screen.
@@ -191,7 +191,7 @@ void PlayerApp::SetFullScreen(bool on) {
   SizePlayersToVideo();
   const RECT& r = normal_rect_;
   SetWindowPos(window(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
-  SkinWindow::OnSize(r.right - r.left, r.bottom - r.top);
+  CSkinWindow::OnSize(r.right - r.left, r.bottom - r.top);
   if (split_) InvalidateRect(split_->window(), nullptr, FALSE);
   StashPanel(true);
   SetMovable(true);
@@ -270,7 +270,7 @@ void PlayerApp::ShowSettingsDialog() {
   const bool was_left = panel_left_;
   const bool was_docked = dock_mode_;
   WriteSettings();
-  if (options_->Show(window())) {
+  if (options_->ShowOptionsDialog(window())) {
     ApplySettings();
     // A panel that leaves the window stands beside it, on its side, as high as the window.
     if (!was_docked && dock_mode_ && panel_ && panel_->window()) {
@@ -334,7 +334,7 @@ void PlayerApp::LeaveMiniMode(bool show_main) {
 void PlayerApp::SetTopMost(bool on) {
   SetWindowPos(window(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  menus_.CheckTopMost(on);
+  menus_.CheckTopMostItems(on);
 }
 
 }  // namespace ovix::player

@@ -37,6 +37,11 @@ std::string FormatPosition(const RECT& rect) {
                       static_cast<int>(rect.bottom - rect.top));
 }
 
+RECT WorkspaceToScreen(RECT normal, const RECT& monitor, const RECT& work) {
+  OffsetRect(&normal, work.left - monitor.left, work.top - monitor.top);
+  return normal;
+}
+
 RECT DefaultMainPosition(SIZE screen) {
   const long left = (screen.cx - 500) / 2 - 235;
   const long top = (screen.cy - kDefaultSize.cy) / 2;

@@ -13,6 +13,12 @@ namespace ovix::player {
 std::optional<RECT> ParsePosition(std::string_view text);
 std::string FormatPosition(const RECT& rect);
 
+// A normal rectangle from `GetWindowPlacement` on the screen. Windows gives it in workspace
+// coordinates, which start at the top-left of the work area of the window's monitor, while
+// `SetWindowPos` and Ovix.cfg take screen coordinates; the two differ when a taskbar stands at the
+// top or the left.
+RECT WorkspaceToScreen(RECT normal, const RECT& monitor, const RECT& work);
+
 // Where the main window goes without a stored place: 735×420, a little left of the centre.
 RECT DefaultMainPosition(SIZE screen);
 

@@ -38,7 +38,7 @@ bool SameText(std::wstring_view one, std::wstring_view other) {
 ContentQuery::ContentQuery(MarletBridge& marlet, LyricWindow& lyric_window, Host host)
     : marlet_(marlet), lyric_window_(lyric_window), host_(std::move(host)) {}
 
-bool ContentQuery::Create(const std::wstring& folder) {
+bool ContentQuery::CreateSeekra(const std::wstring& folder) {
   // The library stays loaded: the object's workers run its code until the process ends.
   const HMODULE library = LoadLibraryW(base::Format(L"%sSeekra.dll", folder).c_str());
   if (!library) {

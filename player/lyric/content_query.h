@@ -34,7 +34,7 @@ class ContentQuery {
 
   // Loads Seekra.dll from `folder` (ending in '\'), makes and starts a query object and connects
   // to its answers. False, with the reason logged, when any step fails.
-  bool Create(const std::wstring& folder);
+  bool CreateSeekra(const std::wstring& folder);
   // Ends the pending queries and lets go of the object; answers still on their way are dropped.
   void Uninit();
 

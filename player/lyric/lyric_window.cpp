@@ -24,7 +24,7 @@ constexpr wchar_t kNoLyricPath[] = L"X";
 
 }  // namespace
 
-bool LyricWindow::Create(HWND video_window, MarletBridge& marlet) {
+bool LyricWindow::CreateLyricWnd(HWND video_window, MarletBridge& marlet) {
   com::Ptr<IVrnLyricWnd> lyric = com::CreateInstance<IVrnLyricWnd>(CLSID_VrnLyricWnd);
   if (!lyric) return false;
   ULONG handle = 0;

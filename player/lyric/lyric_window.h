@@ -16,7 +16,7 @@ class LyricWindow {
  public:
   // Creates the window, re-parents it into `video_window` and gives it the player's colours.
   // False, with the reason logged, when the component is missing or has no window.
-  bool Create(HWND video_window, MarletBridge& marlet);
+  bool CreateLyricWnd(HWND video_window, MarletBridge& marlet);
 
   bool exists() const { return static_cast<bool>(lyric_); }
   HWND window() const { return window_; }

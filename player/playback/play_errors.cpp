@@ -19,12 +19,12 @@ constexpr ErrorText kErrorTexts[] = {
     {9, L"创建播放组件失败。"},
     {10, L"渲染媒体文件失败。"},
     {11, L"系统找不到指定的模块，渲染媒体文件失败。"},
-    {10001, L"获取媒体地址失败，请确网络是否可用或输入的地址是否正确。"},
+    {kNoMediaUrl, L"获取媒体地址失败，请确网络是否可用或输入的地址是否正确。"},
 };
 
 }  // namespace
 
-const wchar_t* PlayErrorText(int code) {
+const wchar_t* GetPlayErrorText(int code) {
   for (const auto& row : kErrorTexts) {
     if (row.code == code) return row.text;
   }

@@ -2,7 +2,7 @@
 
 namespace ovix::player {
 
-int PlayerEvents::ArgumentCount(DISPID id) {
+int PlayerEventSink::ArgumentCount(DISPID id) {
   switch (id) {
     case kPlayerMessage:
       return 4;
@@ -22,8 +22,8 @@ int PlayerEvents::ArgumentCount(DISPID id) {
   }
 }
 
-STDMETHODIMP PlayerEvents::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*,
-                                  EXCEPINFO*, UINT*) {
+STDMETHODIMP PlayerEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters,
+                                     VARIANT*, EXCEPINFO*, UINT*) {
   if (!target_ || !parameters) return S_OK;
   const int count = ArgumentCount(id);
   if (count == 0 || parameters->cArgs != UINT(count)) return S_OK;

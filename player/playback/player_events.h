@@ -32,9 +32,9 @@ class PlayerEventTarget {
 
 // The controls' events, handed to the application on the UI thread where they arrive. An event
 // that is unknown, or comes with another count of arguments than its own, is dropped.
-class PlayerEvents : public com::Object<com::Chain<_IOvixEvents, IDispatch>> {
+class PlayerEventSink : public com::Object<com::Chain<_IOvixEvents, IDispatch>> {
  public:
-  explicit PlayerEvents(PlayerEventTarget& target) : target_(&target) {}
+  explicit PlayerEventSink(PlayerEventTarget& target) : target_(&target) {}
   void Detach() { target_ = nullptr; }
 
   // Each event's count of arguments; 0 for an id that is not an event.

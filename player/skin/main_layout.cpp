@@ -52,8 +52,8 @@ MainLayout LayOutMain(int width, int height, const MainMetrics& m) {
   l.mute = At(mute_x, bar_y + (m.bar_height - m.mute.cy) / 2, m.mute);
   const int seek_width =
       std::max(0, int(v.right - v.left - m.volume_width - m.mute.cx - 2 * (2 * m.cap.cx + 10)));
-  l.seek =
-      RECT{v.left + 5 + m.cap.cx, bar_y, v.left + 5 + m.cap.cx + seek_width, bar_y + m.bar_height};
+  // The bar's end caps stand outside it, drawn with the strip under the video.
+  l.seek = RECT{v.left + 5, bar_y, v.left + 5 + seek_width, bar_y + m.bar_height};
 
   l.info = RECT{l.open.right + 5, l.open.top, l.config.left - 3, l.open.top + m.info_height};
   return l;

@@ -48,7 +48,7 @@ class ToolTip {
     return window_ != nullptr;
   }
 
-  void ShowLater(const SkinElement* element) {
+  void ShowLater(const CSkinElement* element) {
     if (!window_) return;
     text_ = element->tooltip();
     KillTimer(window_, kHideTimer);
@@ -129,7 +129,7 @@ class ToolTip {
 
 }  // namespace
 
-void ShowToolTipLater(const SkinElement* element) {
+void ShowToolTipLater(const CSkinElement* element) {
   ToolTip::Get().ShowLater(element);
 }
 
@@ -137,7 +137,7 @@ void HideToolTip() {
   ToolTip::Get().Hide();
 }
 
-bool SkinElement::Create(HWND parent, int id) {
+bool CSkinElement::Create(HWND parent, int id) {
   if (!ToolTip::Get().Ensure()) return false;
   parent_ = parent;
   id_ = id;
@@ -145,7 +145,7 @@ bool SkinElement::Create(HWND parent, int id) {
   return true;
 }
 
-void SkinElement::SetEnabled(bool enabled) {
+void CSkinElement::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   if (!enabled) {
@@ -155,16 +155,16 @@ void SkinElement::SetEnabled(bool enabled) {
   OnEnable();
 }
 
-void SkinElement::SetToolTip(std::wstring_view text) {
+void CSkinElement::SetToolTip(std::wstring_view text) {
   if (text.size() < kTipLimit) tooltip_ = text;
 }
 
-bool SkinElement::HitTest(POINT point) const {
+bool CSkinElement::HitTest(POINT point) const {
   return visible_ && point.x >= x_ && point.x <= x_ + width_ && point.y >= y_ &&
          point.y <= y_ + height_;
 }
 
-bool SkinElement::OnMouseMove(POINT point) {
+bool CSkinElement::OnMouseMove(POINT point) {
   if (!enabled_) {
     state_ = ElementState::kNormal;
     return false;
@@ -183,61 +183,61 @@ bool SkinElement::OnMouseMove(POINT point) {
   return false;
 }
 
-bool SkinElement::OnLButtonDown(POINT) {
+bool CSkinElement::OnLButtonDown(POINT) {
   if (!enabled_) return false;
   state_ = ElementState::kPressed;
   return true;
 }
 
-void SkinElement::OnLButtonUp(POINT) {
+void CSkinElement::OnLButtonUp(POINT) {
   if (enabled_ && state_ == ElementState::kPressed) {
     state_ = ElementState::kHover;
     OnClick();
   }
 }
 
-void SkinElement::OnClick() {
-  Post(kSkinClick);
+void CSkinElement::OnClick() {
+  Post(WM_SKIN_CLICK);
 }
 
-void SkinElement::OnMouseEnter() {
-  Post(kSkinEnter);
+void CSkinElement::OnMouseEnter() {
+  Post(WM_SKIN_ENTER);
   if (!tooltip_.empty()) ShowToolTipLater(this);
 }
 
-void SkinElement::OnMouseLeave() {
-  Post(kSkinLeave);
+void CSkinElement::OnMouseLeave() {
+  Post(WM_SKIN_LEAVE);
   HideToolTip();
 }
 
-void SkinElement::Post(UINT message) const {
+void CSkinElement::Post(UINT message) const {
   if (parent_) PostMessageW(parent_, message, WPARAM(id_), reinterpret_cast<LPARAM>(this));
 }
 
-bool SkinButton::Create(HWND parent, int id, const SkinImage* image) {
+bool CSkinButton::Create(HWND parent, int id, const SkinImage* image) {
   SetImage(image);
-  return SkinElement::Create(parent, id);
+  return CSkinElement::Create(parent, id);
 }
 
-void SkinButton::SetImage(const SkinImage* image) {
+void CSkinButton::SetImage(const SkinImage* image) {
   image_ = image;
   if (image_) SetSize(image_->width(), image_->height());
 }
 
-int SkinButton::Frame() const {
+int CSkinButton::Frame() const {
   if (!enabled()) return 3;
   return int(state()) - 1;
 }
 
-void SkinButton::Draw(HDC dc) const {
+void CSkinButton::Draw(HDC dc) const {
   if (image_) image_->Draw(dc, x(), y(), Frame());
 }
 
-SkinFadeButton::~SkinFadeButton() {
+CSkinFadeButton::~CSkinFadeButton() {
   worker_.Stop();
 }
 
-void SkinFadeButton::OnCreate() {
+void CSkinFadeButton::OnCreate() {
   // The thread shares only the level and the direction; the window is read once.
   const auto fade = fade_;
   const HWND parent = this->parent();
@@ -249,26 +249,26 @@ void SkinFadeButton::OnCreate() {
       const int next = fade->rising ? std::min(level + kStep, 255) : std::max(level - kStep, 0);
       if (next == level) continue;
       fade->level = next;
-      PostMessageW(parent, kSkinChanged, WPARAM(id), address);
+      PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
     }
   });
 }
 
-void SkinFadeButton::OnEnable() {
+void CSkinFadeButton::OnEnable() {
   if (!enabled()) fade_->rising = false;
 }
 
-void SkinFadeButton::OnMouseEnter() {
-  SkinButton::OnMouseEnter();
+void CSkinFadeButton::OnMouseEnter() {
+  CSkinButton::OnMouseEnter();
   fade_->rising = true;
 }
 
-void SkinFadeButton::OnMouseLeave() {
-  SkinButton::OnMouseLeave();
+void CSkinFadeButton::OnMouseLeave() {
+  CSkinButton::OnMouseLeave();
   fade_->rising = false;
 }
 
-void SkinFadeButton::Draw(HDC dc) const {
+void CSkinFadeButton::Draw(HDC dc) const {
   const SkinImage* picture = image();
   if (!picture) return;
   if (!enabled()) {
@@ -289,27 +289,27 @@ void SkinFadeButton::Draw(HDC dc) const {
   AlphaBlend(dc, area.left, area.top, width(), height(), layer_dc, 0, 0, width(), height(), blend);
 }
 
-bool SkinSlider::Create(HWND parent, int id, const SkinImage* image) {
+bool CSkinSlider::Create(HWND parent, int id, const SkinImage* image) {
   image_ = image;
   SetSize(100, image ? image->height() : 10);
-  return SkinElement::Create(parent, id);
+  return CSkinElement::Create(parent, id);
 }
 
-void SkinSlider::SetPos(int pos) {
+void CSkinSlider::SetPos(int pos) {
   if (dragging_ || pos < 0 || pos > max_ || pos == pos_) return;
   pos_ = pos;
-  Post(kSkinChanged);
+  Post(WM_SKIN_CHANGED);
 }
 
-bool SkinSlider::OnMouseMove(POINT point) {
+bool CSkinSlider::OnMouseMove(POINT point) {
   if (dragging_) {
     Drag(point.x);
     return false;
   }
-  return SkinElement::OnMouseMove(point);
+  return CSkinElement::OnMouseMove(point);
 }
 
-bool SkinSlider::OnLButtonDown(POINT point) {
+bool CSkinSlider::OnLButtonDown(POINT point) {
   if (!enabled()) return false;
   set_state(ElementState::kPressed);
   Drag(point.x);
@@ -317,7 +317,7 @@ bool SkinSlider::OnLButtonDown(POINT point) {
   return true;
 }
 
-void SkinSlider::OnLButtonUp(POINT) {
+void CSkinSlider::OnLButtonUp(POINT) {
   if (enabled() && state() == ElementState::kPressed) {
     set_state(ElementState::kHover);
     OnClick();
@@ -325,7 +325,7 @@ void SkinSlider::OnLButtonUp(POINT) {
   dragging_ = false;
 }
 
-void SkinSlider::Drag(int x) {
+void CSkinSlider::Drag(int x) {
   if (!enabled() || !image_) return;
   const int travel = width() - image_->width();
   if (travel <= 0) return;
@@ -335,24 +335,24 @@ void SkinSlider::Drag(int x) {
   pos_ = value;
   // A drag step is told from the release by the state: still pressed.
   OnClick();
-  Post(kSkinChanged);
+  Post(WM_SKIN_CHANGED);
 }
 
-int SkinSlider::ThumbX() const {
+int CSkinSlider::ThumbX() const {
   if (!image_ || max_ <= 0) return x();
   return x() + int(double(width() - image_->width()) * pos_ / max_);
 }
 
-void SkinSlider::DrawThumb(HDC dc) const {
+void CSkinSlider::DrawThumb(HDC dc) const {
   const int frame = !enabled() ? 3 : int(state()) - 1;
   image_->Draw(dc, ThumbX(), y(), frame);
 }
 
-void SkinSlider::DrawCallbackIfSet(HDC dc) const {
+void CSkinSlider::DrawCallbackIfSet(HDC dc) const {
   if (callback_) callback_(dc, rect());
 }
 
-void SkinSlider::Draw(HDC dc) const {
+void CSkinSlider::Draw(HDC dc) const {
   if (!image_) return;
   const int half = ThumbX() + image_->width() / 2;
   image_->StretchMaskedColumn(dc, RECT{x(), y(), half, y() + height()}, 1);
@@ -361,13 +361,13 @@ void SkinSlider::Draw(HDC dc) const {
   DrawThumb(dc);
 }
 
-void SkinSeekBar::SetBufferedPos(int pos) {
+void CSkinSeekBar::SetBufferedPos(int pos) {
   if (pos == buffered_) return;
   buffered_ = pos;
-  Post(kSkinChanged);
+  Post(WM_SKIN_CHANGED);
 }
 
-void SkinSeekBar::Draw(HDC dc) const {
+void CSkinSeekBar::Draw(HDC dc) const {
   const SkinImage* strip = image();
   if (!strip) return;
   const int thumb = strip->width();
@@ -382,38 +382,38 @@ void SkinSeekBar::Draw(HDC dc) const {
   DrawThumb(dc);
 }
 
-bool SkinLabel::Create(HWND parent, int id) {
+bool CSkinLabel::Create(HWND parent, int id) {
   font_ = MakeLabelFont();
   SetEnabled(false);
-  return SkinElement::Create(parent, id);
+  return CSkinElement::Create(parent, id);
 }
 
-bool SkinLabel::SetText(std::wstring_view text) {
+bool CSkinLabel::SetText(std::wstring_view text) {
   if (text.size() > kTextLimit) return false;
   text_ = text;
   OnTextChanged();
   return true;
 }
 
-SIZE SkinLabel::MeasureText(HDC dc) const {
+SIZE CSkinLabel::MeasureText(HDC dc) const {
   const ui::ScopedSelect select(dc, font_);
   SIZE size = ui::MeasureText(dc, text_);
   if (size.cy == 0) size.cy = ui::MeasureText(dc, L"A").cy;
   return size;
 }
 
-void SkinLabel::SetSize(int width, int height) {
+void CSkinLabel::SetSize(int width, int height) {
   if (width == this->width() && height == this->height()) return;
-  SkinElement::SetSize(width, height);
+  CSkinElement::SetSize(width, height);
   OnTextChanged();
 }
 
-void SkinLabel::SetWidth(int width) {
-  SkinElement::SetSize(width, height());
+void CSkinLabel::SetWidth(int width) {
+  CSkinElement::SetSize(width, height());
   OnTextChanged();
 }
 
-void SkinLabel::Draw(HDC dc) const {
+void CSkinLabel::Draw(HDC dc) const {
   if (text_.empty()) return;
   RECT area = rect();
   const ui::ScopedSelect select(dc, font_);
@@ -429,11 +429,11 @@ int NextScrollOffset(int offset, int text_width, int width) {
   return offset;
 }
 
-SkinScrollLabel::~SkinScrollLabel() {
+CSkinScrollLabel::~CSkinScrollLabel() {
   worker_.Stop();
 }
 
-void SkinScrollLabel::OnCreate() {
+void CSkinScrollLabel::OnCreate() {
   const auto scroll = scroll_;
   const HWND parent = this->parent();
   const int id = this->id();
@@ -444,19 +444,19 @@ void SkinScrollLabel::OnCreate() {
       const int next = NextScrollOffset(offset, scroll->text_width, scroll->width);
       if (next == offset) continue;
       scroll->offset = next;
-      PostMessageW(parent, kSkinChanged, WPARAM(id), address);
+      PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
     }
   });
 }
 
-void SkinScrollLabel::OnTextChanged() {
+void CSkinScrollLabel::OnTextChanged() {
   scroll_->text_width = int(text().size()) * kCharWidth;
   scroll_->width = width();
   if (width() < scroll_->offset) scroll_->offset = width();
   if (scroll_->text_width <= width()) scroll_->offset = 0;
 }
 
-void SkinScrollLabel::Draw(HDC dc) const {
+void CSkinScrollLabel::Draw(HDC dc) const {
   if (text().empty()) return;
   const RECT area = rect();
   const ui::UniqueBitmap layer(CreateCompatibleBitmap(dc, width(), height()));
@@ -471,13 +471,13 @@ void SkinScrollLabel::Draw(HDC dc) const {
   BitBlt(dc, area.left, area.top, width(), height(), layer_dc, 0, 0, SRCCOPY);
 }
 
-bool SkinElementList::Add(SkinElement* element) {
+bool CSkinElementList::Add(CSkinElement* element) {
   if (count_ >= kLimit) return false;
   elements_[count_++] = element;
   return true;
 }
 
-bool SkinElementList::OnMouseMove(POINT point) {
+bool CSkinElementList::OnMouseMove(POINT point) {
   if (captured_) return true;
   bool changed = false;
   hot_ = nullptr;
@@ -489,13 +489,13 @@ bool SkinElementList::OnMouseMove(POINT point) {
   return hot_ != nullptr;
 }
 
-bool SkinElementList::OnCapturedMouseMove(POINT point) {
+bool CSkinElementList::OnCapturedMouseMove(POINT point) {
   if (!captured_) return false;
   if (hot_) hot_->OnMouseMove(point);
   return true;
 }
 
-void SkinElementList::OnLButtonDown(POINT point) {
+void CSkinElementList::OnLButtonDown(POINT point) {
   if (hot_ && hot_->OnLButtonDown(point)) {
     SetCapture(window_);
     captured_ = true;
@@ -503,7 +503,7 @@ void SkinElementList::OnLButtonDown(POINT point) {
   if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
-void SkinElementList::OnLButtonUp(POINT point) {
+void CSkinElementList::OnLButtonUp(POINT point) {
   if (captured_) {
     captured_ = false;
     ReleaseCapture();
@@ -514,11 +514,11 @@ void SkinElementList::OnLButtonUp(POINT point) {
   }
 }
 
-void SkinElementList::Draw(HDC dc) const {
+void CSkinElementList::Draw(HDC dc) const {
   for (int i = 0; i < count_; ++i) elements_[i]->DrawIfVisible(dc);
 }
 
-bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonRow> buttons) {
+bool CreateButtons(HWND window, CSkinElementList& list, std::span<const ButtonRow> buttons) {
   bool made = true;
   for (const ButtonRow& row : buttons) {
     made &= row.button->Create(window, row.id, row.image);
@@ -528,7 +528,7 @@ bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonRow
   return made;
 }
 
-SkinElement* SkinElementList::Find(LPARAM address) const {
+CSkinElement* CSkinElementList::Find(LPARAM address) const {
   for (int i = 0; i < count_; ++i) {
     if (reinterpret_cast<LPARAM>(elements_[i]) == address) return elements_[i];
   }

@@ -17,19 +17,19 @@
 // by posting these messages, with wParam the element's id and lParam its address.
 namespace ovix::player {
 
-inline constexpr UINT kSkinClick = 3031;
-inline constexpr UINT kSkinEnter = 3032;
-inline constexpr UINT kSkinLeave = 3033;
-inline constexpr UINT kSkinChanged = 3034;
+inline constexpr UINT WM_SKIN_CLICK = 3031;
+inline constexpr UINT WM_SKIN_ENTER = 3032;
+inline constexpr UINT WM_SKIN_LEAVE = 3033;
+inline constexpr UINT WM_SKIN_CHANGED = 3034;
 
 enum class ElementState { kNormal = 1, kHover = 2, kPressed = 3 };
 
-class SkinElement {
+class CSkinElement {
  public:
-  SkinElement() = default;
-  SkinElement(const SkinElement&) = delete;
-  SkinElement& operator=(const SkinElement&) = delete;
-  virtual ~SkinElement() = default;
+  CSkinElement() = default;
+  CSkinElement(const CSkinElement&) = delete;
+  CSkinElement& operator=(const CSkinElement&) = delete;
+  virtual ~CSkinElement() = default;
 
   // False when the tooltip window cannot be made.
   bool Create(HWND parent, int id);
@@ -98,7 +98,7 @@ class SkinElement {
 };
 
 // A five-frame strip: mask, normal, hover, pressed, disabled.
-class SkinButton : public SkinElement {
+class CSkinButton : public CSkinElement {
  public:
   bool Create(HWND parent, int id, const SkinImage* image);
   void SetImage(const SkinImage* image);
@@ -114,9 +114,9 @@ class SkinButton : public SkinElement {
 
 // A button that fades between its normal and its hover (or pressed) picture. Its thread only
 // changes the level and asks for a repaint while the level moves.
-class SkinFadeButton : public SkinButton {
+class CSkinFadeButton : public CSkinButton {
  public:
-  ~SkinFadeButton() override;
+  ~CSkinFadeButton() override;
   void Draw(HDC dc) const override;
 
   static constexpr int kStep = 30;
@@ -138,7 +138,7 @@ class SkinFadeButton : public SkinButton {
 
 // A bar with a thumb. The strip holds one-pixel track columns (mask and picture of the played and
 // of the remaining track; a seek bar adds the buffered track), then the thumb's five frames.
-class SkinSlider : public SkinElement {
+class CSkinSlider : public CSkinElement {
  public:
   using DrawCallback = std::function<void(HDC dc, const RECT& bar)>;
 
@@ -176,7 +176,7 @@ class SkinSlider : public SkinElement {
   DrawCallback callback_;
 };
 
-class SkinSeekBar : public SkinSlider {
+class CSkinSeekBar : public CSkinSlider {
  public:
   void SetBufferedPos(int pos);
   int buffered() const { return buffered_; }
@@ -187,7 +187,7 @@ class SkinSeekBar : public SkinSlider {
 };
 
 // Text on the skin. A label never hovers or presses.
-class SkinLabel : public SkinElement {
+class CSkinLabel : public CSkinElement {
  public:
   bool Create(HWND parent, int id);
 
@@ -212,9 +212,9 @@ class SkinLabel : public SkinElement {
 };
 
 // A label whose text, when too long for it, runs from right to left.
-class SkinScrollLabel : public SkinLabel {
+class CSkinScrollLabel : public CSkinLabel {
  public:
-  ~SkinScrollLabel() override;
+  ~CSkinScrollLabel() override;
   void Draw(HDC dc) const override;
 
   static constexpr int kCharWidth = 6;
@@ -238,13 +238,13 @@ class SkinScrollLabel : public SkinLabel {
 int NextScrollOffset(int offset, int text_width, int width);
 
 // The elements of one parent, in the order added, with the mouse routed to them.
-class SkinElementList {
+class CSkinElementList {
  public:
   static constexpr int kLimit = 32;
 
   void SetWindow(HWND window) { window_ = window; }
   // False when 32 are held.
-  bool Add(SkinElement* element);
+  bool Add(CSkinElement* element);
 
   // Whether the point is over an element. While captured, true and nothing else.
   bool OnMouseMove(POINT point);
@@ -256,28 +256,28 @@ class SkinElementList {
   void ResetHover() { OnMouseMove(POINT{-10000, -10000}); }
 
   bool captured() const { return captured_; }
-  SkinElement* Find(LPARAM address) const;
+  CSkinElement* Find(LPARAM address) const;
 
  private:
   HWND window_ = nullptr;
-  std::array<SkinElement*, kLimit> elements_{};
+  std::array<CSkinElement*, kLimit> elements_{};
   int count_ = 0;
-  SkinElement* hot_ = nullptr;
+  CSkinElement* hot_ = nullptr;
   bool captured_ = false;
 };
 
 // A button of a window's table of buttons.
 struct ButtonRow {
-  SkinButton* button;
+  CSkinButton* button;
   int id;
   const SkinImage* image;
   const wchar_t* tip;
 };
 // Creates the buttons on `window` and adds them to `list` in order. False when one failed.
-bool CreateButtons(HWND window, SkinElementList& list, std::span<const ButtonRow> buttons);
+bool CreateButtons(HWND window, CSkinElementList& list, std::span<const ButtonRow> buttons);
 
 // The one tooltip of the skin's elements.
-void ShowToolTipLater(const SkinElement* element);
+void ShowToolTipLater(const CSkinElement* element);
 void HideToolTip();
 
 }  // namespace ovix::player

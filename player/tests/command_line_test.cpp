@@ -61,7 +61,7 @@ TEST(CommandLineTest, AddsWhatEachKindOfCommandLineNames) {
     FakeMarlet marlet;
     marlet.rows = c.rows_before;
     CommandLine command_line(marlet, {});
-    EXPECT_EQ(command_line.Parse(c.text), c.added);
+    EXPECT_EQ(command_line.ParseCommandLine(c.text), c.added);
     EXPECT_EQ(marlet.calls, c.calls);
   }
 }
@@ -69,10 +69,10 @@ TEST(CommandLineTest, AddsWhatEachKindOfCommandLineNames) {
 TEST(CommandLineTest, TheOpenFromOfAQuotedItemIsTakenOnce) {
   FakeMarlet marlet;
   CommandLine command_line(marlet, {});
-  command_line.Parse("\"C:\\a.avi\" openfrom:3");
+  command_line.ParseCommandLine("\"C:\\a.avi\" openfrom:3");
   EXPECT_EQ(command_line.TakeOpenFrom(), 3);
   EXPECT_EQ(command_line.TakeOpenFrom(), 0);
-  EXPECT_FALSE(command_line.Parse(nullptr));
+  EXPECT_FALSE(command_line.ParseCommandLine(nullptr));
 }
 
 TEST(CommandLineTest, ReadsTheRegistryAndRestartsWhereTheLastRunStopped) {
@@ -82,17 +82,17 @@ TEST(CommandLineTest, ReadsTheRegistryAndRestartsWhereTheLastRunStopped) {
   CommandLine command_line(marlet, {.registry_command_line = [&] { return stored; },
                                     .saved_play_index = [&] { return saved; }});
   marlet.rows = 3;
-  EXPECT_TRUE(command_line.Parse("registry clear play download"));
+  EXPECT_TRUE(command_line.ParseCommandLine("registry clear play download"));
   EXPECT_EQ(marlet.calls, (std::vector<std::string>{"clear", "add http://127.0.0.1/v.avi --4",
                                                     "add C:\\b.avi --4"}));
   stored.reset();
-  EXPECT_FALSE(command_line.Parse("registry"));
+  EXPECT_FALSE(command_line.ParseCommandLine("registry"));
 
   marlet.calls.clear();
-  EXPECT_FALSE(command_line.Parse("restart"));
+  EXPECT_FALSE(command_line.ParseCommandLine("restart"));
   EXPECT_TRUE(command_line.restart());
   saved = -1;
-  command_line.Parse("restart");
+  command_line.ParseCommandLine("restart");
   EXPECT_EQ(marlet.calls, std::vector<std::string>{"play 1"});
   EXPECT_EQ(marlet.log.back(), "OVIX: Read PlayItemIndex = -1");
 }

@@ -60,8 +60,8 @@ class ContentQueryTest : public testing::Test {
     ovix::test::SetService(base::Service::kContentInfo, server_.host());
     parent_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                               nullptr, nullptr, nullptr);
-    ASSERT_TRUE(lyric_window_.Create(parent_, marlet_));
-    ASSERT_TRUE(query_.Create(base::ProgramFolder()));
+    ASSERT_TRUE(lyric_window_.CreateLyricWnd(parent_, marlet_));
+    ASSERT_TRUE(query_.CreateSeekra(base::ProgramFolder()));
   }
   void TearDown() override {
     query_.Uninit();
@@ -127,7 +127,7 @@ TEST(ContentQueryCreateTest, SaysWhichStepFailed) {
                        {.play_state = [] { return PlayState::kReady; },
                         .singer_found = [] {},
                         .lyric_shown = [] {}});
-    EXPECT_FALSE(query.Create(folder.path())) << step.line;
+    EXPECT_FALSE(query.CreateSeekra(folder.path())) << step.line;
     EXPECT_EQ(marlet.log, std::vector<std::string>{step.line});
   }
 }

@@ -47,6 +47,8 @@ TEST(MainLayoutTest, NothingOverlapsAndEverythingStaysInTheWindow) {
           EXPECT_FALSE(Overlap(row[i - 1], row[i])) << i;
         }
       }
+      EXPECT_EQ(l.seek.left, l.video.left + 5);
+      EXPECT_EQ(l.seek.top, l.video.bottom + 7);
       EXPECT_LT(l.seek.right, l.mute.left);
       EXPECT_LT(l.mute.right, l.volume.left);
       EXPECT_LE(l.volume.right, l.video.right);

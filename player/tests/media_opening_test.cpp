@@ -70,7 +70,7 @@ class RecordingTarget : public PlayerEventTarget {
 };
 
 // Invokes the sink as a control fires an event: the arguments in the order of their declaration.
-void Fire(PlayerEvents& sink, DISPID id, const std::vector<LONG>& arguments) {
+void Fire(PlayerEventSink& sink, DISPID id, const std::vector<LONG>& arguments) {
   std::vector<VARIANT> values(arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i) {
     VARIANT& value = values[arguments.size() - 1 - i];
@@ -84,7 +84,7 @@ void Fire(PlayerEvents& sink, DISPID id, const std::vector<LONG>& arguments) {
 
 TEST(PlayerEventsTest, HandsOnEachEventWithItsOwnCountOfArguments) {
   RecordingTarget target;
-  const auto sink = com::Make<PlayerEvents>(target);
+  const auto sink = com::Make<PlayerEventSink>(target);
   Fire(*sink, kAcquireLicense, {1});
   Fire(*sink, kClearStatus, {1});
   Fire(*sink, kBuffering, {1, 40});

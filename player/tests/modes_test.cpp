@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/base/module.h"
+#include "common/base/registry.h"
 #include "common/base/settings_store.h"
 #include "common/base/text.h"
 #include "common/ui/window.h"
@@ -623,6 +624,21 @@ TEST_F(PlayerModesTest, ShortcutsSetAlwaysOnTopMuteAndTheDefaultPlace) {
   EXPECT_EQ(settings.GetInt("Player", "Silent", -1), 1);
 }
 
+// "a.b.c.d" from the file's fixed version block.
+std::wstring FileVersion(const std::wstring& path) {
+  DWORD ignored = 0;
+  std::string block(GetFileVersionInfoSizeW(path.c_str(), &ignored), '\0');
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (block.empty() || !GetFileVersionInfoW(path.c_str(), 0, DWORD(block.size()), block.data()) ||
+      !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
+    return L"none";
+  return std::to_wstring(HIWORD(info->dwFileVersionMS)) + L"." +
+         std::to_wstring(LOWORD(info->dwFileVersionMS)) + L"." +
+         std::to_wstring(HIWORD(info->dwFileVersionLS)) + L"." +
+         std::to_wstring(LOWORD(info->dwFileVersionLS));
+}
+
 TEST_F(PlayerModesTest, AboutNamesTheProductAndItsVersions) {
   const Player player(L"");
   ASSERT_TRUE(player.found());
@@ -641,6 +657,18 @@ TEST_F(PlayerModesTest, AboutNamesTheProductAndItsVersions) {
   EXPECT_EQ(std::wstring(text), L"Morvane Lumo");
   GetDlgItemTextW(dialog, 1004, text, 64);
   EXPECT_NE(std::wstring(text), L"0.0.0.0");
+  // The player control's version, from the library registered for its class.
+  const auto control =
+      ovix::base::RegistryKey::Open(
+          HKEY_CLASSES_ROOT, L"CLSID\\{6483F145-A768-4C41-AACC-52D4D7845851}\\InprocServer32")
+          .ReadString(nullptr);
+  ASSERT_TRUE(control);
+  EXPECT_EQ(
+      CompareStringOrdinal(control->c_str() + control->size() - 11, 11, L"Tembrox.dll", 11, TRUE),
+      CSTR_EQUAL)
+      << *control;
+  GetDlgItemTextW(dialog, 1005, text, 64);
+  EXPECT_EQ(std::wstring(text), FileVersion(*control));
   SaveScreenshot(L"player_about");
   PressKeys({VK_RETURN});
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));

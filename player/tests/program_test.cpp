@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/base/module.h"
+#include "common/base/registry.h"
 #include "common/base/settings_store.h"
 #include "common/base/text.h"
 #include "player/tests/running_player.h"
@@ -171,6 +172,46 @@ TEST(PlayerProgramTest, KeepsItsLayoutMaximisedAndAtItsSmallest) {
   ovix::test::SaveScreenshot(L"player_smallest");
 }
 
+// The info line at the default width, with a name too long for it: the name scrolls in its own box
+// and leaves the time text alone.
+TEST(PlayerProgramTest, TheInfoLineKeepsAScrollingNameOutOfTheTimeText) {
+  const Player player(Quoted(FixturePath(L"long_blue.avi")) + L" display:{" +
+                      std::wstring(12, L'\u540D') + L" a name that is far too long to fit}");
+  ASSERT_TRUE(player.found());
+  ASSERT_TRUE(Shows(player, kBlue));
+  const RECT video = VideoRect(player);
+  RECT client{};
+  GetClientRect(player.main(), &client);
+  // The control row, below the seek bar and between the video's edges.
+  RECT row{video.left, video.bottom + 20, video.right, client.bottom};
+  MapWindowPoints(player.main(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+  constexpr COLORREF kTimeColour = RGB(255, 255, 255);
+  constexpr COLORREF kInfoColour = RGB(0x96, 0xC8, 0xFA);
+  const auto alike = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) < 24 &&
+           std::abs(GetGValue(a) - GetGValue(b)) < 24 && std::abs(GetBValue(a) - GetBValue(b)) < 24;
+  };
+  // The time text's left edge, once it shows.
+  int time_left = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    const ovix::test::Pixels pixels = Capture(row);
+    time_left = -1;
+    for (int x = pixels.width() - 1; x >= pixels.width() / 2; --x)
+      for (int y = 0; y < pixels.height(); ++y)
+        if (alike(pixels.At(x, y), kTimeColour)) time_left = x;
+    return time_left > 0;
+  }));
+  ovix::test::SaveScreenshot(L"player_caption_and_controls");
+  // Over a few seconds of scrolling, no letter of the name reaches the time text.
+  for (int shot = 0; shot < 10; ++shot) {
+    const ovix::test::Pixels pixels = Capture(row);
+    for (int x = time_left - 3; x < pixels.width(); ++x)
+      for (int y = 0; y < pixels.height(); ++y)
+        ASSERT_FALSE(alike(pixels.At(x, y), kInfoColour)) << x << "," << y << " shot " << shot;
+    PumpFor(std::chrono::milliseconds(300));
+  }
+}
+
 TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
   const Player player(Quoted(FixturePath(L"blue_then_red.avi")));
   ASSERT_TRUE(player.found());
@@ -204,6 +245,7 @@ TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {
 }
 
 TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
+  std::optional<ovix::base::SettingsFile> settings;
   {
     const Player player(Quoted(FixturePath(L"long_blue.avi")));
     ASSERT_TRUE(player.found());
@@ -215,14 +257,12 @@ TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
     SetForegroundWindow(player.main());
     ovix::test::Click(OnScreen(player, video.right - 2 - 70 - 5 + 1, video.bottom + 7 + 6));
     PumpFor(std::chrono::milliseconds(500));
-    PostMessageW(player.main(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(player.process().WaitForExit(), 0u);
+    settings = SettingsSavedAtClose(player);
   }
-  ovix::base::SettingsFile settings;
-  ASSERT_TRUE(settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg"));
-  EXPECT_EQ(settings.GetString("Player", "Position"), "100,50,800,450");
-  EXPECT_LE(settings.GetInt("Player", "Volume", -1), 5);
-  EXPECT_EQ(settings.GetInt("ChannelList", "PlayItemIndex", -2), 0);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->GetString("Player", "Position"), "100,50,800,450");
+  EXPECT_LE(settings->GetInt("Player", "Volume", -1), 5);
+  EXPECT_EQ(settings->GetInt("ChannelList", "PlayItemIndex", -2), 0);
 
   const Player again(L"");
   ASSERT_TRUE(again.found());
@@ -246,6 +286,58 @@ TEST(PlayerProgramTest, ALongCommandLinePlaysAtStartAndWhenHandedOver) {
   EXPECT_EQ(second.WaitForExit(), 0u);
   EXPECT_TRUE(Shows(player, kRed, kPrompt));
   EXPECT_TRUE(player.process().running());
+}
+
+// An item whose path is too long to open fails as itself, once the second start has its answer,
+// and what plays goes on.
+TEST(PlayerProgramTest, AHandedOverItemTooLongToOpenFailsAsItselfAndLeavesThePlayingOne) {
+  const std::wstring saved_playlist = ovix::base::ProgramFolder() + L"playlist.cfg";
+  DeleteFileW(saved_playlist.c_str());
+  {
+    const Player player(Quoted(FixturePath(L"long_clip.avi")));
+    ASSERT_TRUE(player.found());
+    ASSERT_TRUE(WaitUntil([&] { return player.PictureMoves(); }));
+    const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe",
+                                     L"C:\\" + std::wstring(1100, L'x') + L"\\a.avi");
+    EXPECT_EQ(second.WaitForExit(), 0u);
+    // The dialog shows only after the sender has gone on.
+    const HWND dialog = FailureDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(player.PictureMoves());
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    EXPECT_TRUE(player.PictureMoves());
+    PostMessageW(player.main(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(player.process().WaitForExit(), 0u);
+  }
+  ovix::base::SettingsStore playlist;
+  ASSERT_TRUE(playlist.Load(saved_playlist));
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemFailed0"), L"0");
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemFailed1"), L"1");
+  EXPECT_EQ(playlist.GetString(L"PlayList", L"PlayItemUrl1").size(), 1100u + 9);
+}
+
+// The command line that another program leaves under the product's key.
+void LeaveRegistryCommandLine(const std::wstring& line) {
+  const auto key =
+      ovix::base::RegistryKey::Create(HKEY_LOCAL_MACHINE, ovix::base::kOvixRegistryKey);
+  ASSERT_TRUE(key.WriteString(L"CommandLine", line));
+}
+
+TEST(PlayerProgramTest, PlaysTheCommandLineLeftInTheRegistryAtStartAndWhenHandedOver) {
+  LeaveRegistryCommandLine(Quoted(FixturePath(L"long_blue.avi")));
+  const Player player(L"registry clear play");
+  ASSERT_TRUE(player.found());
+  EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+
+  // Another program's next line, handed over by a second start; the value stays for its writer.
+  LeaveRegistryCommandLine(Quoted(FixturePath(L"red.avi")));
+  const ovix::test::Process second(ovix::base::ProgramFolder() + L"Ovix.exe", L"registry play");
+  EXPECT_EQ(second.WaitForExit(), 0u);
+  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  EXPECT_EQ(ovix::base::RegistryKey::Open(HKEY_LOCAL_MACHINE, ovix::base::kOvixRegistryKey)
+                .ReadString(L"CommandLine"),
+            Quoted(FixturePath(L"red.avi")));
 }
 
 TEST(PlayerProgramTest, EndsWithoutAWindowWhenItsLiveUpdateControlIsMissing) {

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/base/module.h"
+#include "common/base/settings_store.h"
 #include "tests/support/pixels.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
@@ -87,6 +89,17 @@ inline HWND WaitForDialog(const wchar_t* title) {
     return dialog && IsWindowVisible(dialog);
   });
   return shown ? dialog : nullptr;
+}
+
+// Closes the player as its close button does, and reads the Ovix.cfg it saved on the way out;
+// nothing when it did not end with 0 or left no file.
+inline std::optional<ovix::base::SettingsFile> SettingsSavedAtClose(const Player& player) {
+  PostMessageW(player.main(), WM_CLOSE, 0, 0);
+  ovix::base::SettingsFile settings;
+  if (player.process().WaitForExit() != 0 ||
+      !settings.Load(ovix::base::ProgramFolder() + L"Ovix.cfg"))
+    return std::nullopt;
+  return settings;
 }
 
 // Well within the time that playing on by itself would take to change the picture.

@@ -22,6 +22,16 @@ TEST(WindowPositionTest, PlacesTheMainWindowOnTheScreen) {
   EXPECT_EQ(FormatPosition(far_off), "924,0,400,150");
   for (const char* text : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "1, 2,3,4"})
     EXPECT_FALSE(ParsePosition(text)) << text;
+
+  // The placement counts from the work area's corner: a taskbar at the top or the left moves it.
+  const RECT monitor{0, 0, 1280, 800};
+  const RECT normal{100, 10, 900, 460};
+  EXPECT_EQ(FormatPosition(WorkspaceToScreen(normal, monitor, {0, 40, 1280, 800})),
+            "100,50,800,450");
+  EXPECT_EQ(FormatPosition(WorkspaceToScreen(normal, monitor, {60, 0, 1280, 800})),
+            "160,10,800,450");
+  EXPECT_EQ(FormatPosition(WorkspaceToScreen(normal, monitor, {0, 0, 1280, 760})),
+            "100,10,800,450");
 }
 
 TEST(RecentFilesTest, KeepsTenNewestFirstAndMovesAKnownOneToTheFront) {

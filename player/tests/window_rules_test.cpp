@@ -97,7 +97,7 @@ TEST(FrameTest, ZonesAndResizingKeepTheirCornersAndTheMinimum) {
 
 TEST(FrameTest, TheCaptionLimitCountsTheBytesOfItsAnsiForm) {
   ASSERT_EQ(GetACP(), 936u);
-  SkinWindow frame;
+  CSkinWindow frame;
   // Each Chinese character takes two bytes: 127 fit below 256, 128 do not.
   EXPECT_TRUE(frame.SetCaption(std::wstring(127, L'播')));
   EXPECT_FALSE(frame.SetCaption(std::wstring(128, L'播')));
@@ -237,20 +237,20 @@ class ElementParent {
 TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
   ElementParent parent;
   SkinImage strip;  // No picture: the thumb is as wide as nothing, which the drag must survive.
-  SkinSlider slider;
+  CSkinSlider slider;
   ASSERT_TRUE(slider.Create(parent.window(), 9, &strip));
   slider.SetMax(100);
   slider.SetWidth(110);
   slider.MoveTo(10, 0);
-  parent.Take(kSkinChanged);
+  parent.Take(WM_SKIN_CHANGED);
 
   slider.SetPos(slider.pos());
-  EXPECT_EQ(parent.Take(kSkinChanged), 0);
+  EXPECT_EQ(parent.Take(WM_SKIN_CHANGED), 0);
   slider.SetPos(101);
   slider.SetPos(-1);
-  EXPECT_EQ(parent.Take(kSkinChanged), 0);
+  EXPECT_EQ(parent.Take(WM_SKIN_CHANGED), 0);
   slider.SetPos(40);
-  EXPECT_EQ(parent.Take(kSkinChanged), 1);
+  EXPECT_EQ(parent.Take(WM_SKIN_CHANGED), 1);
 
   // Dragged beyond either end: the maximum, then 0, and a click for each change.
   slider.OnMouseMove(POINT{20, 5});
@@ -259,19 +259,19 @@ TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
   slider.OnMouseMove(POINT{-500, 5});
   EXPECT_EQ(slider.pos(), 0);
   slider.OnMouseMove(POINT{-600, 5});
-  EXPECT_EQ(parent.Take(kSkinClick), 2);
+  EXPECT_EQ(parent.Take(WM_SKIN_CLICK), 2);
   // While dragged, the program's position does not move the thumb.
   slider.SetPos(50);
   EXPECT_EQ(slider.pos(), 0);
   slider.OnLButtonUp(POINT{0, 5});
-  EXPECT_EQ(parent.Take(kSkinClick), 1);
+  EXPECT_EQ(parent.Take(WM_SKIN_CLICK), 1);
   EXPECT_EQ(slider.state(), ElementState::kHover);
 }
 
 TEST(SkinElementTest, ADisabledButtonNeverHoversAndAListTakesThirtyTwo) {
   ElementParent parent;
   SkinImage none;  // An empty picture: the button is a single point at its place.
-  SkinButton button;
+  CSkinButton button;
   ASSERT_TRUE(button.Create(parent.window(), 1, &none));
   button.SetEnabled(false);
   EXPECT_FALSE(button.OnMouseMove(POINT{0, 0}));
@@ -279,15 +279,15 @@ TEST(SkinElementTest, ADisabledButtonNeverHoversAndAListTakesThirtyTwo) {
   EXPECT_FALSE(button.OnLButtonDown(POINT{0, 0}));
   button.SetEnabled(true);
   EXPECT_TRUE(button.OnMouseMove(POINT{0, 0}));
-  EXPECT_EQ(parent.Take(kSkinEnter), 1);
+  EXPECT_EQ(parent.Take(WM_SKIN_ENTER), 1);
 
-  SkinElementList list;
-  std::vector<std::unique_ptr<SkinButton>> buttons;
-  for (int i = 0; i < SkinElementList::kLimit + 1; ++i) {
-    buttons.push_back(std::make_unique<SkinButton>());
+  CSkinElementList list;
+  std::vector<std::unique_ptr<CSkinButton>> buttons;
+  for (int i = 0; i < CSkinElementList::kLimit + 1; ++i) {
+    buttons.push_back(std::make_unique<CSkinButton>());
     buttons.back()->Create(parent.window(), 100 + i, &none);
     buttons.back()->MoveTo(1000, 1000);
-    EXPECT_EQ(list.Add(buttons.back().get()), i < SkinElementList::kLimit) << i;
+    EXPECT_EQ(list.Add(buttons.back().get()), i < CSkinElementList::kLimit) << i;
   }
   // The one left out hears nothing of the mouse.
   buttons.back()->MoveTo(0, 0);

@@ -22,7 +22,7 @@ void ChannelPanel::OnActivate(WPARAM state) {
 
 void ChannelPanel::OnClose() {
   if (top_level()) {
-    SkinWindow::OnClose();
+    CSkinWindow::OnClose();
     app_.OnPanelClosed();
   } else {
     PostMessageW(app_.window(), WM_CLOSE, 0, 0);
@@ -37,7 +37,7 @@ void ChannelPanel::OnLayout() {
     channellist_set_position(0, 0, width(), height());
 }
 
-void ChannelPanel::OnHostChanged(SkinWindow*) {
+void ChannelPanel::OnHostChanged(CSkinWindow*) {
   // Embedded, the main window's frame stands round the panel, so its own close button goes.
   close_button().SetVisible(top_level());
   Relayout();
@@ -45,7 +45,7 @@ void ChannelPanel::OnHostChanged(SkinWindow*) {
 
 LRESULT ChannelPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_DESTROY) list_ = nullptr;
-  return SkinWindow::HandleMessage(message, wparam, lparam);
+  return CSkinWindow::HandleMessage(message, wparam, lparam);
 }
 
 void ChannelPanel::OnChannelItem(const ChannelItem* item, void* user) {

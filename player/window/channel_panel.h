@@ -11,7 +11,7 @@ class PlayerApp;
 
 // The skinned window that holds Marlet's channel list and hears the playlist's callbacks. It is
 // docked beside the main window as a window of its own, or embedded in it.
-class ChannelPanel : public SkinWindow {
+class ChannelPanel : public CSkinWindow {
  public:
   static constexpr int kMinWidth = 230;
   static constexpr int kMinHeight = 30;
@@ -25,7 +25,7 @@ class ChannelPanel : public SkinWindow {
   void OnActivate(WPARAM state) override;
   void OnClose() override;
   void OnLayout() override;
-  void OnHostChanged(SkinWindow* old_host) override;
+  void OnHostChanged(CSkinWindow* old_host) override;
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:

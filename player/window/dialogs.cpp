@@ -7,6 +7,7 @@
 
 #include "common/base/format.h"
 #include "common/base/module.h"
+#include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/ui/drawing.h"
 #include "player/app/bug_report.h"
@@ -55,12 +56,12 @@ int ClampSkipStep(std::wstring_view typed) {
   return std::clamp<int>(int(value), kSkipLeast, kSkipMost);
 }
 
-bool OptionsDialog::Show(HWND owner) {
-  return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPTIONS), owner, &OptionsDialog::Proc,
-                         reinterpret_cast<LPARAM>(this)) == IDOK;
+bool OptionsDialog::ShowOptionsDialog(HWND owner) {
+  return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPTIONS), owner,
+                         &OptionsDialog::OptionsDialogProc, reinterpret_cast<LPARAM>(this)) == IDOK;
 }
 
-void OptionsDialog::Init(HWND dialog) {
+void OptionsDialog::InitOptionsDialog(HWND dialog) {
   dialog_ = dialog;
   list_ = GetDlgItem(dialog, IDC_OPTIONS_LIST);
   SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kGeneralPage));
@@ -87,11 +88,11 @@ void OptionsDialog::Init(HWND dialog) {
   SendMessageW(list_, LB_SETCURSEL, 0, 0);
   if (general_) ShowWindow(general_, SW_SHOW);
   if (advanced_) ShowWindow(advanced_, SW_HIDE);
-  LoadPage();
+  LoadOptionsPage();
   SetFocus(dialog);
 }
 
-void OptionsDialog::LoadPage() {
+void OptionsDialog::LoadOptionsPage() {
   const bool docked = settings_.GetInt(kSection, "DockMode", 0) == 1;
   Check(general_, docked ? IDC_DOCKED : IDC_EMBEDDED, true);
   EnableWindow(GetDlgItem(general_, IDC_PANEL_LEFT), !docked);
@@ -104,7 +105,7 @@ void OptionsDialog::LoadPage() {
                   base::Format(L"%d", settings_.GetInt(kSection, "SkipStep", 5)).c_str());
 }
 
-void OptionsDialog::SavePage() {
+void OptionsDialog::SaveOptionsPage() {
   settings_.SetString(kSection, "DockMode", Checked(general_, IDC_DOCKED) ? "1" : "0");
   settings_.SetString(kSection, "PanelLeft", Checked(general_, IDC_PANEL_LEFT) ? "1" : "0");
   settings_.SetString(kSection, "TopMost", Checked(general_, IDC_TOP_MOST) ? "1" : "0");
@@ -119,12 +120,13 @@ void OptionsDialog::ShowPage(const std::wstring& name) {
   for (HWND page : {general_, advanced_}) ShowWindow(page, page == shown ? SW_SHOW : SW_HIDE);
 }
 
-INT_PTR CALLBACK OptionsDialog::Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK OptionsDialog::OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                                  LPARAM lparam) {
   auto* self = reinterpret_cast<OptionsDialog*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
-      reinterpret_cast<OptionsDialog*>(lparam)->Init(dialog);
+      reinterpret_cast<OptionsDialog*>(lparam)->InitOptionsDialog(dialog);
       return FALSE;
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->itemHeight = kListItemHeight;
@@ -155,7 +157,7 @@ INT_PTR CALLBACK OptionsDialog::Proc(HWND dialog, UINT message, WPARAM wparam, L
         return TRUE;
       }
       if (LOWORD(wparam) == IDOK) {
-        self->SavePage();
+        self->SaveOptionsPage();
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -187,23 +189,16 @@ namespace {
 
 // The version of the player control's library, from where its class is registered.
 std::optional<std::wstring> ControlVersion() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kControlKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  wchar_t path[MAX_PATH] = {};
-  DWORD size = sizeof path - sizeof(wchar_t);
-  const LSTATUS read =
-      RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS) return std::nullopt;
-  return ProgramVersion(path);
+  const auto path = base::RegistryKey::Open(HKEY_CLASSES_ROOT, kControlKey).ReadString(nullptr);
+  if (!path) return std::nullopt;
+  return ProgramVersion(*path);
 }
 
 struct AboutContext {
   std::wstring product;
 };
 
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* context = reinterpret_cast<const AboutContext*>(lparam);
@@ -242,7 +237,7 @@ void FillRecentUrlCombo(HWND combo, const RecentUrls& recent) {
   }
 }
 
-INT_PTR CALLBACK OpenUrlProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK OpenUrlDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* context = reinterpret_cast<OpenUrlContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   HWND combo = GetDlgItem(dialog, IDC_URL_COMBO);
   switch (message) {
@@ -299,7 +294,8 @@ struct CountdownContext {
   int counter = kCountdownSeconds;
 };
 
-INT_PTR CALLBACK CountdownProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK CountdownMessageDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
   auto* context = reinterpret_cast<CountdownContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
   switch (message) {
     case WM_INITDIALOG:
@@ -348,13 +344,13 @@ INT_PTR CALLBACK CountdownProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 
 void ShowAboutDialog(HWND owner, std::wstring_view product) {
   AboutContext context{std::wstring(product)};
-  DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_ABOUT), owner, &AboutProc,
+  DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_ABOUT), owner, &AboutDialogProc,
                   reinterpret_cast<LPARAM>(&context));
 }
 
 std::optional<std::string> ShowOpenUrlDialog(HWND owner, RecentUrls& recent) {
   OpenUrlContext context{&recent, {}};
-  if (DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPEN_URL), owner, &OpenUrlProc,
+  if (DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_OPEN_URL), owner, &OpenUrlDialogProc,
                       reinterpret_cast<LPARAM>(&context)) != IDOK)
     return std::nullopt;
   return base::ToNarrow(context.chosen);
@@ -362,8 +358,9 @@ std::optional<std::string> ShowOpenUrlDialog(HWND owner, RecentUrls& recent) {
 
 INT_PTR ShowCountdownMessage(HWND owner, std::wstring_view product, std::wstring_view text) {
   CountdownContext context{std::wstring(product), std::wstring(text)};
-  const INT_PTR result = DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_MESSAGE), owner,
-                                         &CountdownProc, reinterpret_cast<LPARAM>(&context));
+  const INT_PTR result =
+      DialogBoxParamW(Instance(), MAKEINTRESOURCEW(IDD_MESSAGE), owner, &CountdownMessageDialogProc,
+                      reinterpret_cast<LPARAM>(&context));
   return result < 0 ? 0 : result;
 }
 

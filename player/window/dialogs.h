@@ -21,15 +21,16 @@ class OptionsDialog {
   explicit OptionsDialog(base::SettingsFile& settings) : settings_(settings) {}
 
   // True when the dialog ended with OK; the settings are then written.
-  bool Show(HWND owner);
+  bool ShowOptionsDialog(HWND owner);
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  static INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                            LPARAM lparam);
   static INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
   static INT_PTR CALLBACK AdvancedPageProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-  void Init(HWND dialog);
-  void LoadPage();
-  void SavePage();
+  void InitOptionsDialog(HWND dialog);
+  void LoadOptionsPage();
+  void SaveOptionsPage();
   void ShowPage(const std::wstring& name);
 
   base::SettingsFile& settings_;

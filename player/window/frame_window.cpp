@@ -22,10 +22,10 @@ constexpr int kEdge = 6;
 constexpr int kMoveThrottle = 2;
 
 struct Registry {
-  std::vector<SkinWindow*> windows;
+  std::vector<CSkinWindow*> windows;
   int snap_distance = 20;
-  SkinWindow* primary = nullptr;
-  std::vector<SkinWindow*> group;
+  CSkinWindow* primary = nullptr;
+  std::vector<CSkinWindow*> group;
 };
 
 Registry& Windows() {
@@ -33,7 +33,7 @@ Registry& Windows() {
   return registry;
 }
 
-bool Register(SkinWindow* window) {
+bool Register(CSkinWindow* window) {
   Registry& registry = Windows();
   if (registry.windows.size() >= kWindowLimit) return false;
   registry.windows.push_back(window);
@@ -154,17 +154,17 @@ RECT ResizeRect(RECT rect, Zone zone, POINT cursor, SIZE minimum) {
   return rect;
 }
 
-SkinWindow::SkinWindow() = default;
+CSkinWindow::CSkinWindow() = default;
 
-SkinWindow::~SkinWindow() {
+CSkinWindow::~CSkinWindow() {
   Registry& registry = Windows();
   std::erase(registry.windows, this);
   std::erase(registry.group, this);
   if (registry.primary == this) registry.primary = nullptr;
 }
 
-bool SkinWindow::CreateSkinWindow(const std::wstring& skin_folder, SkinWindow* owner,
-                                  bool show_close, bool show_maximize, bool show_minimize) {
+bool CSkinWindow::CreateSkinWindow(const std::wstring& skin_folder, CSkinWindow* owner,
+                                   bool show_close, bool show_maximize, bool show_minimize) {
   frame_ = LoadFrameSkin(skin_folder);
   if (!frame_) return false;
   owner_ = owner;
@@ -204,9 +204,9 @@ bool SkinWindow::CreateSkinWindow(const std::wstring& skin_folder, SkinWindow* o
   return true;
 }
 
-void SkinWindow::SetHost(SkinWindow* host) {
+void CSkinWindow::SetHost(CSkinWindow* host) {
   if (host == host_) return;
-  SkinWindow* old = host_;
+  CSkinWindow* old = host_;
   host_ = host;
   const LONG_PTR style = GetWindowLongPtrW(window(), GWL_STYLE);
   if (host) {
@@ -223,7 +223,7 @@ void SkinWindow::SetHost(SkinWindow* host) {
   OnHostChanged(old);
 }
 
-bool SkinWindow::SetMinSize(int width, int height) {
+bool CSkinWindow::SetMinSize(int width, int height) {
   min_width_ = width;
   min_height_ = height;
   if (width_ > 0 && height_ > 0 && (width_ < width || height_ < height)) {
@@ -234,11 +234,11 @@ bool SkinWindow::SetMinSize(int width, int height) {
   return false;
 }
 
-RECT SkinWindow::WindowRect() const {
+RECT CSkinWindow::WindowRect() const {
   return ScreenRect(window());
 }
 
-void SkinWindow::Show(bool visible) {
+void CSkinWindow::Show(bool visible) {
   if (visible) {
     ShowWindow(window(), SW_SHOW);
     return;
@@ -248,7 +248,7 @@ void SkinWindow::Show(bool visible) {
   ShowWindow(window(), SW_HIDE);
 }
 
-bool SkinWindow::SetCaption(std::wstring_view text) {
+bool CSkinWindow::SetCaption(std::wstring_view text) {
   // The limit is that of the caption's ANSI form: Chinese text takes two bytes a character.
   if (base::ToNarrow(text).size() >= 256) return false;
   caption_ = text;
@@ -257,34 +257,34 @@ bool SkinWindow::SetCaption(std::wstring_view text) {
   return true;
 }
 
-void SkinWindow::SetCaptionColor(COLORREF colour) {
+void CSkinWindow::SetCaptionColor(COLORREF colour) {
   caption_colour_ = colour;
   RebuildBackground();
   PaintWindow();
 }
 
-void SkinWindow::SetIcons(HICON big, HICON small) {
+void CSkinWindow::SetIcons(HICON big, HICON small) {
   small_icon_ = small;
   SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   SendMessageW(window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
   RebuildBackground();
 }
 
-void SkinWindow::SetMaxMinStatus(MaxMinStatus status) {
+void CSkinWindow::SetMaxMinStatus(MaxMinStatus status) {
   static constexpr WPARAM kCommands[] = {SC_RESTORE, SC_MAXIMIZE, SC_MINIMIZE};
   OnSysCommand(kCommands[int(status)], 0);
 }
 
-void SkinWindow::Relayout(int width, int height) {
+void CSkinWindow::Relayout(int width, int height) {
   OnSize(width ? width : width_, height ? height : height_);
 }
 
-void SkinWindow::SetWindowPosMin(int x, int y, int width, int height, UINT flags) {
+void CSkinWindow::SetWindowPosMin(int x, int y, int width, int height, UINT flags) {
   SetWindowPos(window(), nullptr, x, y, std::max(width, min_width_), std::max(height, min_height_),
                flags);
 }
 
-void SkinWindow::RebuildBackground() {
+void CSkinWindow::RebuildBackground() {
   if (!window()) return;
   const ui::ClientDc screen(window());
   background_.reset(CreateCompatibleBitmap(screen, std::max(width_, 1), std::max(height_, 1)));
@@ -293,11 +293,11 @@ void SkinWindow::RebuildBackground() {
   DrawBackground(cache);
 }
 
-void SkinWindow::PaintWindow() {
+void CSkinWindow::PaintWindow() {
   if (painting_enabled_ && window()) InvalidateRect(window(), nullptr, FALSE);
 }
 
-void SkinWindow::DrawFrame(HDC dc) {
+void CSkinWindow::DrawFrame(HDC dc) {
   if (host_) return;
   const FrameSkin& f = *frame_;
   const int w = width_;
@@ -313,10 +313,14 @@ void SkinWindow::DrawFrame(HDC dc) {
   f.bottom.Stretch(dc, RECT{lw, h - bh, w - rw, h});
   f.client.StretchColumn(dc, RECT{lw, th, w - rw, h - bh}, 0);
   if (!small_icon_ && caption_.empty()) return;
-  POINT text_at{8, 5};
+  // The caption's small icon, and its text beside it, or in the icon's place without one.
+  constexpr POINT kIconAt{8, 5};
+  constexpr int kIconSize = 16;
+  constexpr POINT kTextBesideIcon{28, 6};
+  POINT text_at = kIconAt;
   if (small_icon_) {
-    DrawIconEx(dc, 8, 3, small_icon_, 16, 16, 0, nullptr, DI_NORMAL);
-    text_at = POINT{28, 4};
+    DrawIconEx(dc, kIconAt.x, kIconAt.y, small_icon_, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+    text_at = kTextBesideIcon;
   }
   const ui::ScopedSelect select(dc, caption_font_);
   SetBkMode(dc, TRANSPARENT);
@@ -324,9 +328,9 @@ void SkinWindow::DrawFrame(HDC dc) {
   TextOutW(dc, text_at.x, text_at.y, caption_.c_str(), int(caption_.size()));
 }
 
-void SkinWindow::PlaceCaptionButtons() {
+void CSkinWindow::PlaceCaptionButtons() {
   int x = width_ - 5;
-  for (SkinButton* button : {&close_, &maximize_, &minimize_}) {
+  for (CSkinButton* button : {&close_, &maximize_, &minimize_}) {
     if (!button->visible()) continue;
     x -= button->width();
     button->MoveTo(x, 4);
@@ -334,7 +338,7 @@ void SkinWindow::PlaceCaptionButtons() {
   }
 }
 
-void SkinWindow::OnSize(int width, int height) {
+void CSkinWindow::OnSize(int width, int height) {
   width_ = width;
   height_ = height;
   if (host_ || status_ == MaxMinStatus::kMaximized || !rounded_) {
@@ -349,7 +353,7 @@ void SkinWindow::OnSize(int width, int height) {
   PaintWindow();
 }
 
-LRESULT SkinWindow::OnSysCommand(WPARAM command, LPARAM lparam) {
+LRESULT CSkinWindow::OnSysCommand(WPARAM command, LPARAM lparam) {
   const WPARAM kind = command & 0xFFF0;
   if ((kind == SC_MAXIMIZE || kind == SC_MINIMIZE) && status_ == MaxMinStatus::kNormal)
     normal_rect_ = WindowRect();
@@ -369,7 +373,7 @@ LRESULT SkinWindow::OnSysCommand(WPARAM command, LPARAM lparam) {
   return result;
 }
 
-void SkinWindow::UpdateStatus() {
+void CSkinWindow::UpdateStatus() {
   const LONG_PTR style = GetWindowLongPtrW(window(), GWL_STYLE);
   const MaxMinStatus status = (style & WS_MAXIMIZE)   ? MaxMinStatus::kMaximized
                               : (style & WS_MINIMIZE) ? MaxMinStatus::kMinimized
@@ -383,7 +387,7 @@ void SkinWindow::UpdateStatus() {
   OnMaxMinStatusChanged(old);
 }
 
-void SkinWindow::OnElementClick(int id) {
+void CSkinWindow::OnElementClick(int id) {
   switch (id) {
     case kCloseButtonId:
       OnClose();
@@ -397,13 +401,13 @@ void SkinWindow::OnElementClick(int id) {
   }
 }
 
-void SkinWindow::OnMouseMove() {
+void CSkinWindow::OnMouseMove() {
   POINT cursor{};
   GetCursorPos(&cursor);
   OnMouseAt(cursor);
 }
 
-void SkinWindow::OnMouseAt(POINT cursor) {
+void CSkinWindow::OnMouseAt(POINT cursor) {
   if (cursor.x == last_cursor_.x && cursor.y == last_cursor_.y) return;
   last_cursor_ = cursor;
   POINT client = cursor;
@@ -442,7 +446,7 @@ void SkinWindow::OnMouseAt(POINT cursor) {
   }
 }
 
-void SkinWindow::OnLButtonDown(POINT point) {
+void CSkinWindow::OnLButtonDown(POINT point) {
   if (zone_ == Zone::kElement) {
     elements_.OnLButtonDown(point);
     return;
@@ -466,7 +470,7 @@ void SkinWindow::OnLButtonDown(POINT point) {
   }
 }
 
-void SkinWindow::OnLButtonUp(POINT point) {
+void CSkinWindow::OnLButtonUp(POINT point) {
   elements_.OnLButtonUp(point);
   if (moving_ && moves_ > 0) {
     // The throttled steps that were left out: the window ends where the cursor let go of it.
@@ -481,7 +485,7 @@ void SkinWindow::OnLButtonUp(POINT point) {
   }
 }
 
-LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) OnSize(LOWORD(lparam), HIWORD(lparam));
@@ -539,6 +543,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_WINDOWPOSCHANGED:
       UpdateStatus();
+      if (status_ == MaxMinStatus::kNormal) normal_place_ = WindowRect();
       break;
     case WM_KEYDOWN:
       OnKeyDown(wparam);
@@ -580,12 +585,12 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ENTERMENULOOP:
       zone_ = Zone::kBody;
       break;
-    case kSkinClick:
+    case WM_SKIN_CLICK:
       OnElementClick(int(wparam));
       break;
-    case kSkinChanged:
+    case WM_SKIN_CHANGED:
       // Only the element's own rectangle is drawn again; one that is gone is not looked at.
-      if (const SkinElement* element = elements_.Find(lparam); element && painting_enabled_) {
+      if (const CSkinElement* element = elements_.Find(lparam); element && painting_enabled_) {
         const RECT area = element->rect();
         InvalidateRect(window(), &area, FALSE);
       }
@@ -596,7 +601,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 namespace skin_windows {
 
-void SetPrimary(SkinWindow* window) {
+void SetPrimary(CSkinWindow* window) {
   Windows().primary = window;
 }
 
@@ -604,7 +609,7 @@ void SetSnapDistance(int distance) {
   if (distance > 0) Windows().snap_distance = distance;
 }
 
-SkinWindow* Primary() {
+CSkinWindow* Primary() {
   return Windows().primary;
 }
 
@@ -612,13 +617,13 @@ void ClearDockedGroup() {
   Windows().group.clear();
 }
 
-void CollectDockedGroup(SkinWindow* window) {
+void CollectDockedGroup(CSkinWindow* window) {
   Registry& registry = Windows();
   std::vector<RECT> rects;
   std::vector<bool> eligible;
   size_t start = registry.windows.size();
   for (size_t i = 0; i < registry.windows.size(); ++i) {
-    SkinWindow* candidate = registry.windows[i];
+    CSkinWindow* candidate = registry.windows[i];
     if (candidate == window) start = i;
     rects.push_back(candidate->WindowRect());
     eligible.push_back(candidate->top_level() &&
@@ -627,7 +632,7 @@ void CollectDockedGroup(SkinWindow* window) {
   }
   if (start == registry.windows.size()) return;
   for (size_t index : DockedGroup(start, rects, eligible)) {
-    SkinWindow* member = registry.windows[index];
+    CSkinWindow* member = registry.windows[index];
     if (std::find(registry.group.begin(), registry.group.end(), member) == registry.group.end())
       registry.group.push_back(member);
   }
@@ -638,18 +643,18 @@ size_t DockedGroupSize() {
 }
 
 void MoveDockedGroup(int dx, int dy) {
-  for (SkinWindow* member : Windows().group) {
+  for (CSkinWindow* member : Windows().group) {
     const RECT rect = member->WindowRect();
     SetWindowPos(member->window(), nullptr, rect.left + dx, rect.top + dy, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
-RECT Snap(const SkinWindow* window, RECT rect, bool moving) {
+RECT Snap(const CSkinWindow* window, RECT rect, bool moving) {
   const Registry& registry = Windows();
   const bool skip_group = moving && registry.primary == window;
   std::vector<RECT> others;
-  for (SkinWindow* other : registry.windows) {
+  for (CSkinWindow* other : registry.windows) {
     if (other == window || !other->top_level() || !other->visible()) continue;
     if (skip_group &&
         std::find(registry.group.begin(), registry.group.end(), other) != registry.group.end())

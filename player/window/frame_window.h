@@ -50,16 +50,16 @@ Zone FrameZone(POINT point, SIZE client);
 // side that did not move.
 RECT ResizeRect(RECT rect, Zone zone, POINT cursor, SIZE minimum);
 
-class SkinWindow : public ui::Window {
+class CSkinWindow : public ui::Window {
  public:
-  SkinWindow();
-  ~SkinWindow() override;
+  CSkinWindow();
+  ~CSkinWindow() override;
 
-  bool CreateSkinWindow(const std::wstring& skin_folder, SkinWindow* owner, bool show_close,
+  bool CreateSkinWindow(const std::wstring& skin_folder, CSkinWindow* owner, bool show_close,
                         bool show_maximize, bool show_minimize);
 
-  SkinWindow* host() const { return host_; }
-  void SetHost(SkinWindow* host);
+  CSkinWindow* host() const { return host_; }
+  void SetHost(CSkinWindow* host);
   bool top_level() const { return host_ == nullptr; }
 
   // True when the window had to grow.
@@ -68,6 +68,9 @@ class SkinWindow : public ui::Window {
   int width() const { return width_; }
   int height() const { return height_; }
   RECT WindowRect() const;
+  // The window's last rectangle while neither maximised nor minimised,
+  // on the screen; empty before the first placement.
+  RECT normal_place() const { return normal_place_; }
   bool visible() const { return IsWindowVisible(window()) != FALSE; }
 
   void Show(bool visible);
@@ -92,9 +95,9 @@ class SkinWindow : public ui::Window {
   void RebuildBackground();
   void PaintWindow();
 
-  SkinElementList& elements() { return elements_; }
-  SkinButton& close_button() { return close_; }
-  SkinButton& minimize_button() { return minimize_; }
+  CSkinElementList& elements() { return elements_; }
+  CSkinButton& close_button() { return close_; }
+  CSkinButton& minimize_button() { return minimize_; }
   const FrameSkin& frame() const { return *frame_; }
 
  protected:
@@ -113,7 +116,7 @@ class SkinWindow : public ui::Window {
   virtual void DrawFrame(HDC dc);
   virtual void OnMaxMinStatusChanged(MaxMinStatus) {}
   virtual void OnLayout() {}
-  virtual void OnHostChanged(SkinWindow*) {}
+  virtual void OnHostChanged(CSkinWindow*) {}
   virtual void OnSize(int width, int height);
   virtual LRESULT OnSysCommand(WPARAM command, LPARAM lparam);
 
@@ -127,11 +130,12 @@ class SkinWindow : public ui::Window {
   void PlaceCaptionButtons();
 
   const FrameSkin* frame_ = nullptr;
-  SkinWindow* owner_ = nullptr;
-  SkinWindow* host_ = nullptr;
+  CSkinWindow* owner_ = nullptr;
+  CSkinWindow* host_ = nullptr;
   Zone zone_ = Zone::kBody;
   MaxMinStatus status_ = MaxMinStatus::kNormal;
   RECT normal_rect_{};
+  RECT normal_place_{};
   int width_ = 10;
   int height_ = 10;
   int min_width_ = 10;
@@ -151,27 +155,27 @@ class SkinWindow : public ui::Window {
   HICON small_icon_ = nullptr;
   ui::UniqueFont caption_font_;
   ui::UniqueBitmap background_;
-  SkinElementList elements_;
-  SkinButton close_;
-  SkinButton maximize_;
-  SkinButton minimize_;
+  CSkinElementList elements_;
+  CSkinButton close_;
+  CSkinButton maximize_;
+  CSkinButton minimize_;
 };
 
 // The process-wide list of skinned windows, for snapping and the docked group.
 namespace skin_windows {
 
-void SetPrimary(SkinWindow* window);
+void SetPrimary(CSkinWindow* window);
 // Only a positive distance is taken.
 void SetSnapDistance(int distance);
-SkinWindow* Primary();
+CSkinWindow* Primary();
 // Empties the group of windows that move with the primary one.
 void ClearDockedGroup();
 // Adds `window` and every visible top-level window joined to it.
-void CollectDockedGroup(SkinWindow* window);
+void CollectDockedGroup(CSkinWindow* window);
 size_t DockedGroupSize();
 void MoveDockedGroup(int dx, int dy);
 // The rectangle after snapping `window`'s rectangle to the others and to the work area.
-RECT Snap(const SkinWindow* window, RECT rect, bool moving);
+RECT Snap(const CSkinWindow* window, RECT rect, bool moving);
 
 }  // namespace skin_windows
 

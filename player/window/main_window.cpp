@@ -174,7 +174,7 @@ void PlayerApp::OnClose() {
 
 void PlayerApp::OnSize(int width, int height) {
   if (full_screen_) return;
-  SkinWindow::OnSize(width, height);
+  CSkinWindow::OnSize(width, height);
   // A resize by hand ends the native, double and full-screen marks; a panel change does not.
   if (!resizing_by_program_) menus_.CheckSizeItems(0);
 }
@@ -194,7 +194,7 @@ void PlayerApp::ShowMenu(HMENU menu, HWND owner, POINT at, UINT flags) {
 }
 
 void PlayerApp::OnElementClick(int id) {
-  SkinWindow::OnElementClick(id);
+  CSkinWindow::OnElementClick(id);
   OnControlClick(id);
 }
 
@@ -245,7 +245,7 @@ void PlayerApp::OnLayout() {
 }
 
 void PlayerApp::LayoutControls(int, int) {
-  const auto place = [](SkinElement& element, const RECT& rect) {
+  const auto place = [](CSkinElement& element, const RECT& rect) {
     element.MoveTo(rect.left, rect.top);
   };
   place(play_button_, layout_.play);
@@ -313,8 +313,8 @@ void PlayerApp::DrawBackground(HDC dc) {
   if (!full_screen_)
     DrawThree(dc, seek_bg_left_, seek_bg_mid_, seek_bg_right_,
               RECT{v.left, v.bottom, v.right, v.bottom + seek_bg_left_.height()});
-  for (const SkinSlider* bar :
-       {static_cast<const SkinSlider*>(&seek_), static_cast<const SkinSlider*>(&volume_bar_)}) {
+  for (const CSkinSlider* bar :
+       {static_cast<const CSkinSlider*>(&seek_), static_cast<const CSkinSlider*>(&volume_bar_)}) {
     bar_left_.Draw(dc, bar->x() - bar_left_.width(), bar->y());
     bar_right_.Draw(dc, bar->x() + bar->width(), bar->y());
   }
@@ -351,15 +351,16 @@ void PlayerApp::SetInfoText(const std::wstring& text) {
   PaintWindow();
 }
 
-std::wstring PlayerApp::DisplayName() const {
+std::wstring PlayerApp::GetDisplayName() const {
   std::string name = current_.display_name;
   if (name.empty()) name = NameFromPathOrUrl(current_.url);
   return base::ToWide(name);
 }
 
 void PlayerApp::UpdateInfoText() {
-  std::wstring text = base::Format(
-      state_ == PlayState::kPlaying ? L"正在播放: %ls" : L"暂停播放: %ls", DisplayName().c_str());
+  std::wstring text =
+      base::Format(state_ == PlayState::kPlaying ? L"正在播放: %ls" : L"暂停播放: %ls",
+                   GetDisplayName().c_str());
   if (current_.file_size > 0)
     text += base::Format(L"  大小: %.2fMB", double(current_.file_size) / 1048576);
   if (content_query_ && content_query_->audio() && !content_query_->known_singer().empty())
@@ -395,7 +396,7 @@ void PlayerApp::UpdateVolumeIcon() {
 }
 
 void PlayerApp::SetMute(bool on) {
-  menus_.CheckMute(on);
+  menus_.CheckMuteItems(on);
   if (on) {
     muted_volume_ = volume_bar_.pos();
     if (player_) player_->SetVolume(0);
@@ -495,17 +496,17 @@ void PlayerApp::OnKeyDown(WPARAM key) {
 LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (wparam == kTickTimer) OnTimer();
+      if (wparam == kTickTimer) OnTimerTick();
       return 0;
     case WM_MEASUREITEM:
       if (wparam == 0) {
-        menus_.Measure(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
+        menus_.MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
         return TRUE;
       }
       break;
     case WM_DRAWITEM:
       if (wparam == 0) {
-        menus_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        menus_.DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
         return TRUE;
       }
       break;
@@ -519,9 +520,22 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Read within cbData: the sender's text need not be terminated.
       const std::string text(static_cast<const char*>(data->lpData),
                              strnlen(static_cast<const char*>(data->lpData), data->cbData));
-      command_line_->Parse(text.c_str());
+      // The sender waits until this returns, and the items may lead to an open or a failure
+      // dialog, so the line is parsed once it has its answer.
+      handed_over_.push_back(text);
+      PostMessageW(window(), kParseHandedOver, 0, 0);
       return 1;
     }
+    case kParseHandedOver:
+      if (!handed_over_.empty()) {
+        const std::string text = std::move(handed_over_.front());
+        handed_over_.pop_front();
+        command_line_->ParseCommandLine(text.c_str());
+      }
+      return 0;
+    case kUnplayableItem:
+      OnUnplayableItem(int32_t(uint32_t(wparam)));
+      return 0;
     case WM_DROPFILES: {
       const auto drop = reinterpret_cast<HDROP>(wparam);
       const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -539,18 +553,18 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (first_row > 0) marlet_->PlayPlaylistItem(first_row);
       return 0;
     }
-    case kProcessCommandLine:
+    case WM_PROCESS_COMMANDLINE:
       DebugLog("OVIX: Handle WM_PROCESS_COMMANDLINE message.");
       CommandLineHandover(window(), saved_command_line_, true);
       return 0;
-    case kOpenMediaAsync:
+    case WM_OPENMEDIA_ASYNC:
       DebugLog("OVIX: Handle WM_OPENMEDIA_ASYNC message, call OpenMedia().");
       OpenMedia(queued_);
       return 0;
     case kPlayFromStart:
       if (player_) player_->SetPosition(0);
       return 0;
-    case kVideoInput:
+    case WM_VIDEO_INPUT:
       OnVideoInput(UINT(wparam), lparam);
       return 0;
     case WM_LYRIC_SEEK:
@@ -574,7 +588,7 @@ LRESULT PlayerApp::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (IsWindowVisible(window()) && GetFocus() != window() && !full_screen_) SetFocus(window());
       return 0;
   }
-  return SkinWindow::HandleMessage(message, wparam, lparam);
+  return CSkinWindow::HandleMessage(message, wparam, lparam);
 }
 
 }  // namespace ovix::player

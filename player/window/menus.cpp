@@ -82,7 +82,7 @@ bool PlayerMenus::Load(std::wstring_view product) {
   if (HMENU file = GetSubMenu(main_, 0)) recent_ = GetSubMenu(file, 2);
   const std::wstring about = base::Format(L"关于 %ls (&A)...", std::wstring(product).c_str());
   ModifyMenuW(main_, ID_HELP_ABOUT, MF_BYCOMMAND | MF_STRING, ID_HELP_ABOUT, about.c_str());
-  MakeOwnerDraw(menu_.get());
+  MakeMenuOwnerDraw(menu_.get());
   check_ = LoadSmallIcon(IDI_MENU_CHECK);
   radio_ = LoadSmallIcon(IDI_MENU_RADIO);
   open_ = LoadSmallIcon(IDI_MENU_OPEN);
@@ -101,7 +101,7 @@ int PlayerMenus::TextWidth(const std::wstring& text) {
   return PlaceText(dc, text).width;
 }
 
-void PlayerMenus::MakeOwnerDraw(HMENU menu) {
+void PlayerMenus::MakeMenuOwnerDraw(HMENU menu) {
   const int count = GetMenuItemCount(menu);
   for (int position = 0; position < count; ++position) {
     const std::wstring text = ItemText(menu, position, true);
@@ -111,17 +111,17 @@ void PlayerMenus::MakeOwnerDraw(HMENU menu) {
     info.fType = (info.fType & MFT_RADIOCHECK) | MFT_OWNERDRAW;
     info.dwItemData = ItemData(base::ToNarrow(text, kGbk).size(), TextWidth(text));
     SetMenuItemInfoW(menu, position, TRUE, &info);
-    if (info.hSubMenu) MakeOwnerDraw(info.hSubMenu);
+    if (info.hSubMenu) MakeMenuOwnerDraw(info.hSubMenu);
   }
 }
 
-void PlayerMenus::Measure(MEASUREITEMSTRUCT& item) const {
+void PlayerMenus::MeasureMenuItem(MEASUREITEMSTRUCT& item) const {
   const SIZE size = MenuItemSize(item.itemData & 0xFFFF, int(item.itemData >> 16));
   item.itemWidth = size.cx;
   item.itemHeight = size.cy;
 }
 
-void PlayerMenus::Draw(const DRAWITEMSTRUCT& item) const {
+void PlayerMenus::DrawMenuItem(const DRAWITEMSTRUCT& item) const {
   HMENU menu = reinterpret_cast<HMENU>(item.hwndItem);
   const RECT& r = item.rcItem;
   const RECT strip{r.left, r.top, r.left + kStripWidth, r.bottom};
@@ -176,7 +176,7 @@ void PlayerMenus::Draw(const DRAWITEMSTRUCT& item) const {
   if (icon) DrawIconEx(dc, r.left + 2, r.top + 3, icon, 16, 16, 0, nullptr, DI_NORMAL);
 }
 
-void PlayerMenus::SetCheck(HMENU menu, UINT command, bool checked, bool radio) {
+void PlayerMenus::SetMenuCheck(HMENU menu, UINT command, bool checked, bool radio) {
   MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE | MIIM_STATE};
   if (!GetMenuItemInfoW(menu, command, FALSE, &info)) return;
   // Only the mark changes: an item that is grayed stays so.
@@ -185,7 +185,7 @@ void PlayerMenus::SetCheck(HMENU menu, UINT command, bool checked, bool radio) {
   SetMenuItemInfoW(menu, command, FALSE, &info);
 }
 
-bool PlayerMenus::IsChecked(HMENU menu, UINT command) {
+bool PlayerMenus::IsMenuChecked(HMENU menu, UINT command) {
   MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_STATE};
   return menu && GetMenuItemInfoW(menu, command, FALSE, &info) && (info.fState & MFS_CHECKED);
 }
@@ -194,23 +194,23 @@ void PlayerMenus::Enable(HMENU menu, UINT command, bool enabled) {
   EnableMenuItem(menu, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-void PlayerMenus::CheckMute(bool on) {
-  for (HMENU menu : {main_, video_, mini_}) SetCheck(menu, kMute, on);
+void PlayerMenus::CheckMuteItems(bool on) {
+  for (HMENU menu : {main_, video_, mini_}) SetMenuCheck(menu, kMute, on);
 }
 
-void PlayerMenus::CheckPanel(bool on) {
-  for (HMENU menu : {main_, video_}) SetCheck(menu, kPanel, on);
+void PlayerMenus::CheckPanelItems(bool on) {
+  for (HMENU menu : {main_, video_}) SetMenuCheck(menu, kPanel, on);
 }
 
-void PlayerMenus::CheckTopMost(bool on) {
-  for (HMENU menu : {main_, video_}) SetCheck(menu, kTopMost, on);
+void PlayerMenus::CheckTopMostItems(bool on) {
+  for (HMENU menu : {main_, video_}) SetMenuCheck(menu, kTopMost, on);
 }
 
 void PlayerMenus::CheckSizeItems(UINT command) {
   for (HMENU menu : {main_, video_}) {
     for (UINT item :
          {UINT(ID_VIEW_NATIVE_SIZE), UINT(ID_VIEW_DOUBLE_SIZE), UINT(ID_VIEW_FULL_SCREEN)})
-      SetCheck(menu, item, item == command, true);
+      SetMenuCheck(menu, item, item == command, true);
   }
 }
 
@@ -219,7 +219,7 @@ void PlayerMenus::EnableBoth(UINT command, bool enabled) {
   Enable(video_, command, enabled);
 }
 
-void PlayerMenus::RebuildRecentFiles(const RecentFiles& files) {
+void PlayerMenus::RebuildRecentFilesMenu(const RecentFiles& files) {
   if (!recent_) return;
   while (GetMenuItemCount(recent_) > 2) DeleteMenu(recent_, 2, MF_BYPOSITION);
   for (size_t index = 0; index < files.items().size(); ++index) {
@@ -228,7 +228,7 @@ void PlayerMenus::RebuildRecentFiles(const RecentFiles& files) {
     if (label.empty()) label = base::ToWide(item.url);
     AppendMenuW(recent_, MF_STRING, ID_RECENT_FILE_FIRST + index, label.c_str());
   }
-  MakeOwnerDraw(recent_);
+  MakeMenuOwnerDraw(recent_);
 }
 
 }  // namespace ovix::player

@@ -24,35 +24,35 @@ class PlayerMenus {
   HMENU video_popup() const { return video_; }
   HMENU mini_popup() const { return mini_; }
 
-  void Measure(MEASUREITEMSTRUCT& item) const;
-  void Draw(const DRAWITEMSTRUCT& item) const;
+  void MeasureMenuItem(MEASUREITEMSTRUCT& item) const;
+  void DrawMenuItem(const DRAWITEMSTRUCT& item) const;
 
   // Found by command, so submenus are searched; a missing item is left alone.
-  static void SetCheck(HMENU menu, UINT command, bool checked, bool radio = false);
-  static bool IsChecked(HMENU menu, UINT command);
+  static void SetMenuCheck(HMENU menu, UINT command, bool checked, bool radio = false);
+  static bool IsMenuChecked(HMENU menu, UINT command);
   static void Enable(HMENU menu, UINT command, bool enabled);
 
   // 40057 in all three popups; its state is read from the main one.
-  void CheckMute(bool on);
-  bool mute_checked() const { return IsChecked(main_, kMute); }
-  void CheckPanel(bool on);
-  bool panel_checked() const { return IsChecked(main_, kPanel); }
-  void CheckTopMost(bool on);
-  bool top_most_checked() const { return IsChecked(main_, kTopMost); }
+  void CheckMuteItems(bool on);
+  bool mute_checked() const { return IsMenuChecked(main_, kMute); }
+  void CheckPanelItems(bool on);
+  bool panel_checked() const { return IsMenuChecked(main_, kPanel); }
+  void CheckTopMostItems(bool on);
+  bool top_most_checked() const { return IsMenuChecked(main_, kTopMost); }
   // Radio marks of native size, double size and full screen, in the View submenu and the video
   // menu; `command` 0 clears them.
   void CheckSizeItems(UINT command);
   // The same command in the main and the video menu.
   void EnableBoth(UINT command, bool enabled);
 
-  void RebuildRecentFiles(const RecentFiles& files);
+  void RebuildRecentFilesMenu(const RecentFiles& files);
 
  private:
   static constexpr UINT kMute = 40057;
   static constexpr UINT kPanel = 40097;
   static constexpr UINT kTopMost = 40090;
 
-  static void MakeOwnerDraw(HMENU menu);
+  static void MakeMenuOwnerDraw(HMENU menu);
   static int TextWidth(const std::wstring& text);
 
   ui::UniqueMenu menu_;

@@ -33,7 +33,7 @@ constexpr PlayModeItem kPlayModeItems[] = {
 
 }  // namespace
 
-bool MiniWindow::LoadMiniSkin(const std::wstring& folder) {
+bool CMiniWindow::LoadMiniSkin(const std::wstring& folder) {
   struct Picture {
     SkinImage* image;
     const wchar_t* name;
@@ -67,7 +67,7 @@ bool MiniWindow::LoadMiniSkin(const std::wstring& folder) {
   return true;
 }
 
-bool MiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
+bool CMiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
   if (!CreateSkinWindow(skin_folder, nullptr, false, false, false)) return false;
   if (!LoadMiniSkin(skin_folder)) return false;
   SetMinSize(mini_.width(), mini_.height());
@@ -89,7 +89,8 @@ bool MiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
   if (!info_label_.Create(window(), kMiniInfo)) return false;
   info_label_.SetColor(kInfoText);
   elements().Add(&info_label_);
-  if (!popup_.Create(skin_folder, [this] { app_.ChangeVolume(popup_.GetPos()); })) return false;
+  if (!popup_.CreateVolumePopup(skin_folder, [this] { app_.ChangeVolume(popup_.GetPos()); }))
+    return false;
   popup_.SetMax(100);
   small_icon_ = static_cast<HICON>(LoadImageW(
       GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SMALL), IMAGE_ICON, 16, 16, LR_SHARED));
@@ -98,12 +99,12 @@ bool MiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
   return true;
 }
 
-void MiniWindow::DrawFrame(HDC dc) {
+void CMiniWindow::DrawFrame(HDC dc) {
   mini_.Draw(dc, 0, 0);
   if (small_icon_) DrawIconEx(dc, 6, 7, small_icon_, 16, 16, 0, nullptr, DI_NORMAL);
 }
 
-void MiniWindow::DrawBackground(HDC dc) {
+void CMiniWindow::DrawBackground(HDC dc) {
   const RECT& r = info_bar_;
   info_left_.Draw(dc, r.left, r.top);
   info_right_.Draw(dc, r.right - info_right_.width(), r.top);
@@ -113,12 +114,12 @@ void MiniWindow::DrawBackground(HDC dc) {
                           0);
 }
 
-void MiniWindow::OnLayout() {
+void CMiniWindow::OnLayout() {
   if (!created_) return;
   const int w = width();
   int x = w - close_button_.width() - 6;
   close_button_.MoveTo(x, 2);
-  const auto left_of = [&x](SkinButton& button, int gap, int y) {
+  const auto left_of = [&x](CSkinButton& button, int gap, int y) {
     x -= gap + button.width();
     button.MoveTo(x, y);
   };
@@ -136,30 +137,30 @@ void MiniWindow::OnLayout() {
   info_label_.MoveTo(35, top + 2);
 }
 
-void MiniWindow::OnClose() {
+void CMiniWindow::OnClose() {
   app_.LeaveMiniMode(false);
   PostMessageW(app_.window(), WM_CLOSE, 0, 0);
 }
 
-void MiniWindow::OnKeyDown(WPARAM key) {
+void CMiniWindow::OnKeyDown(WPARAM key) {
   if (key == VK_SPACE) app_.PlayPause();
 }
 
-void MiniWindow::CheckPlayModeItems() {
+void CMiniWindow::CheckPlayModeItems() {
   HMENU menu = app_.menus().mini_popup();
   const int mode = app_.PlayMode();
   for (const auto& item : kPlayModeItems)
-    PlayerMenus::SetCheck(menu, item.command, item.mode == mode, true);
+    PlayerMenus::SetMenuCheck(menu, item.command, item.mode == mode, true);
 }
 
-void MiniWindow::OnRButtonDown(POINT) {
+void CMiniWindow::OnRButtonDown(POINT) {
   CheckPlayModeItems();
   POINT at{};
   GetCursorPos(&at);
   app_.ShowMenu(app_.menus().mini_popup(), window(), at, TPM_RECURSE | TPM_RIGHTBUTTON);
 }
 
-void MiniWindow::OnCommand(int command) {
+void CMiniWindow::OnCommand(int command) {
   switch (command) {
     case ID_FILE_EXIT:
       OnClose();
@@ -200,8 +201,8 @@ void MiniWindow::OnCommand(int command) {
   PaintWindow();
 }
 
-void MiniWindow::OnElementClick(int id) {
-  SkinWindow::OnElementClick(id);
+void CMiniWindow::OnElementClick(int id) {
+  CSkinWindow::OnElementClick(id);
   switch (id) {
     case kMiniClose:
       OnClose();
@@ -229,13 +230,13 @@ void MiniWindow::OnElementClick(int id) {
       break;
     case kMiniVolume:
       HideToolTip();
-      popup_.ShowAt(window(), volume_button_);
+      popup_.ShowVolumePopup(window(), volume_button_);
       break;
   }
   PaintWindow();
 }
 
-void MiniWindow::UpdateMiniPlayState(PlayState state, bool live, bool play_enabled) {
+void CMiniWindow::UpdateMiniPlayState(PlayState state, bool live, bool play_enabled) {
   if (!created_) return;
   switch (state) {
     case PlayState::kReady:
@@ -259,18 +260,18 @@ void MiniWindow::UpdateMiniPlayState(PlayState state, bool live, bool play_enabl
   PaintWindow();
 }
 
-void MiniWindow::SetMiniInfoText(const std::wstring& text) {
+void CMiniWindow::SetMiniInfoText(const std::wstring& text) {
   info_label_.SetText(text);
   PaintWindow();
 }
 
-void MiniWindow::SetMiniVolume(int volume) {
+void CMiniWindow::SetMiniVolume(int volume) {
   if (!created_) return;
   if (!popup_.dragging()) popup_.SetPos(volume);
   UpdateMiniVolumeIcon();
 }
 
-void MiniWindow::SetMiniMute(bool on) {
+void CMiniWindow::SetMiniMute(bool on) {
   if (!created_) return;
   if (on) {
     mute_button_.SetImage(&silent_);
@@ -281,7 +282,7 @@ void MiniWindow::SetMiniMute(bool on) {
   }
 }
 
-void MiniWindow::UpdateMiniVolumeIcon() {
+void CMiniWindow::UpdateMiniVolumeIcon() {
   if (mute_button_.image() == &silent_) return;
   const SkinImage& icon =
       PictureOf(VolumeLevelOf(popup_.GetPos()), sound_zero_, sound_small_, sound_big_, sound_full_);
@@ -290,16 +291,16 @@ void MiniWindow::UpdateMiniVolumeIcon() {
   PaintWindow();
 }
 
-LRESULT MiniWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CMiniWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_MEASUREITEM && wparam == 0) {
-    app_.menus().Measure(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
+    app_.menus().MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
     return TRUE;
   }
   if (message == WM_DRAWITEM && wparam == 0) {
-    app_.menus().Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    app_.menus().DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
     return TRUE;
   }
-  return SkinWindow::HandleMessage(message, wparam, lparam);
+  return CSkinWindow::HandleMessage(message, wparam, lparam);
 }
 
 }  // namespace ovix::player

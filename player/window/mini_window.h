@@ -15,9 +15,9 @@ class PlayerApp;
 enum class PlayState;
 
 // The small always-on-top strip that stands in for the main window in mini mode.
-class MiniWindow : public SkinWindow {
+class CMiniWindow : public CSkinWindow {
  public:
-  explicit MiniWindow(PlayerApp& app) : app_(app) {}
+  explicit CMiniWindow(PlayerApp& app) : app_(app) {}
 
   // False when the frame window, the mini skin or the volume popup cannot be made.
   bool CreateMiniWindow(const std::wstring& skin_folder);
@@ -26,7 +26,7 @@ class MiniWindow : public SkinWindow {
   void SetMiniInfoText(const std::wstring& text);
   void SetMiniVolume(int volume);
   void SetMiniMute(bool on);
-  VolumePopup& volume_popup() { return popup_; }
+  CVolumePopup& volume_popup() { return popup_; }
   bool created() const { return created_; }
 
  protected:
@@ -50,12 +50,12 @@ class MiniWindow : public SkinWindow {
   SkinImage mini_, close_, minimize_, restore_, play_, pause_, stop_, prev_, next_;
   SkinImage sound_full_, sound_big_, sound_small_, sound_zero_, silent_, show_sound_;
   SkinImage info_left_, info_right_, info_mid_;
-  SkinButton close_button_, minimize_button_, restore_button_, play_button_, stop_button_,
+  CSkinButton close_button_, minimize_button_, restore_button_, play_button_, stop_button_,
       prev_button_, next_button_, mute_button_, volume_button_;
-  SkinScrollLabel info_label_;
+  CSkinScrollLabel info_label_;
   RECT info_bar_{};
   HICON small_icon_ = nullptr;
-  VolumePopup popup_;
+  CVolumePopup popup_;
 };
 
 }  // namespace ovix::player

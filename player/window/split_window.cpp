@@ -14,6 +14,8 @@ namespace {
 
 constexpr COLORREF kDragColour = 0x646464;
 constexpr int kMoveThrottle = 2;
+// The panel button stands one pixel in from the bar's left edge, on the bar's middle three.
+constexpr int kButtonLeft = 1;
 
 struct SplitSkin {
   SkinImage left, left_bottom, right, right_bottom, left_button, right_button;
@@ -36,7 +38,7 @@ bool SplitWindow::LoadSkin(const std::wstring& folder) {
          skin.right_button.Load(folder + L"SizeRightButton.bmp", 4, true);
 }
 
-bool SplitWindow::Create(HWND main_window) {
+bool SplitWindow::CreateSplitWindow(HWND main_window) {
   if (!ui::Window::Create({.name = L"MorvaneMediaPlayer_SplitWindowClass"},
                           {.parent = main_window,
                            .bounds = RECT{0, 0, 10, 100},
@@ -106,13 +108,11 @@ LRESULT SplitWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (message) {
     case WM_SIZE: {
-      RECT client;
-      GetClientRect(window(), &client);
       // Centred on the main window's height, which the bar shares below the caption.
       RECT inside{};
       GetWindowRect(window(), &inside);
       MapWindowPoints(nullptr, app_.window(), reinterpret_cast<POINT*>(&inside), 2);
-      button_.MoveTo(0, (app_.height() - button_.height()) / 2 - inside.top);
+      button_.MoveTo(kButtonLeft, (app_.height() - button_.height()) / 2 - inside.top);
       InvalidateRect(window(), nullptr, FALSE);
       break;
     }
@@ -152,10 +152,10 @@ LRESULT SplitWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CAPTURECHANGED:
       if (dragging_ && reinterpret_cast<HWND>(lparam) != window()) EndDrag();
       break;
-    case kSkinClick:
+    case WM_SKIN_CLICK:
       if (wparam == kButtonId) PostMessageW(app_.window(), WM_COMMAND, ID_VIEW_PANEL, 0);
       break;
-    case kSkinChanged:
+    case WM_SKIN_CHANGED:
       InvalidateRect(window(), nullptr, FALSE);
       break;
   }

@@ -23,7 +23,7 @@ class SplitWindow : public ui::Window {
   // The bar's pictures, shared by every split window; false when one does not load.
   static bool LoadSkin(const std::wstring& folder);
 
-  bool Create(HWND main_window);
+  bool CreateSplitWindow(HWND main_window);
   // The button's picture points to where the panel goes when hidden.
   void SetPanelSide(bool left);
 
@@ -36,8 +36,8 @@ class SplitWindow : public ui::Window {
   void EndDrag();
 
   PlayerApp& app_;
-  SkinButton button_;
-  SkinElementList elements_;
+  CSkinButton button_;
+  CSkinElementList elements_;
   bool left_ = true;
   bool dragging_ = false;
   bool over_element_ = false;

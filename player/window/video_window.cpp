@@ -5,7 +5,7 @@
 
 namespace ovix::player {
 
-bool VideoWindow::Create(HWND main_window) {
+bool VideoWindow::CreateVideoWindow(HWND main_window) {
   main_ = main_window;
   if (!ui::Window::Create(
           {.name = kVideoWindowClass, .style = CS_DBLCLKS},
@@ -46,7 +46,7 @@ LRESULT VideoWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      PostMessageW(main_, kVideoInput, message, LPARAM(wparam));
+      PostMessageW(main_, WM_VIDEO_INPUT, message, LPARAM(wparam));
       break;
     case WM_LYRIC_SEEK:
       // The lyric window tells its parent of a drag; the main window seeks.
@@ -54,7 +54,7 @@ LRESULT VideoWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     default:
       if (message >= WM_MOUSEMOVE && message <= WM_RBUTTONDBLCLK)
-        PostMessageW(main_, kVideoInput, message, lparam);
+        PostMessageW(main_, WM_VIDEO_INPUT, message, lparam);
       break;
   }
   return ui::Window::HandleMessage(message, wparam, lparam);

@@ -9,14 +9,14 @@ namespace ovix::player {
 
 // Posted to the main window with the message the video window received: wParam its number,
 // lParam the key code or the client point.
-inline constexpr UINT kVideoInput = 4025;
+inline constexpr UINT WM_VIDEO_INPUT = 4025;
 inline constexpr wchar_t kVideoWindowClass[] = L"MorvaneMediaPlayer_VideoWindowClass";
 
 // The black area that holds the player controls and the lyric window. The main window decides
 // what input on it means.
 class VideoWindow : public ui::Window {
  public:
-  bool Create(HWND main_window);
+  bool CreateVideoWindow(HWND main_window);
 
   // The children keep this many pixels below the window's bottom, for the full-screen controls.
   void SetExtraHeight(int height);

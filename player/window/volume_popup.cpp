@@ -22,7 +22,8 @@ int VolumeAfterKey(int value, WPARAM key, int maximum) {
   return value;
 }
 
-bool VolumePopup::Create(const std::wstring& skin_folder, std::function<void()> changed) {
+bool CVolumePopup::CreateVolumePopup(const std::wstring& skin_folder,
+                                     std::function<void()> changed) {
   if (skin_folder.size() < 2) return false;
   std::wstring folder = skin_folder;
   if (folder.back() != L'\\') folder += L'\\';
@@ -47,7 +48,7 @@ bool VolumePopup::Create(const std::wstring& skin_folder, std::function<void()> 
   return true;
 }
 
-void VolumePopup::ShowAt(HWND owner, const SkinElement& element) {
+void CVolumePopup::ShowVolumePopup(HWND owner, const CSkinElement& element) {
   POINT at{element.x(), element.y()};
   ClientToScreen(owner, &at);
   const int height = left_.height();
@@ -62,7 +63,7 @@ void VolumePopup::ShowAt(HWND owner, const SkinElement& element) {
   SetFocus(window());
 }
 
-void VolumePopup::Paint() {
+void CVolumePopup::Paint() {
   const ui::PaintDc target(window());
   RECT client;
   GetClientRect(window(), &client);
@@ -73,7 +74,7 @@ void VolumePopup::Paint() {
   elements_.Draw(dc);
 }
 
-LRESULT VolumePopup::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CVolumePopup::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (message) {
     case WM_SIZE:
@@ -107,10 +108,10 @@ LRESULT VolumePopup::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONUP:
       elements_.OnLButtonUp(point);
       break;
-    case kSkinClick:
+    case WM_SKIN_CLICK:
       if (wparam == kSliderId && changed_) changed_();
       break;
-    case kSkinChanged:
+    case WM_SKIN_CHANGED:
       InvalidateRect(window(), nullptr, FALSE);
       break;
   }

@@ -15,16 +15,16 @@ namespace ovix::player {
 int VolumeAfterKey(int value, WPARAM key, int maximum);
 
 // The small borderless window with one volume slider that the mini window opens.
-class VolumePopup : public ui::Window {
+class CVolumePopup : public ui::Window {
  public:
   static constexpr int kSliderId = 3001;
   static constexpr int kWidth = 80;
 
   // False when the class, the window or one of its pictures cannot be made.
-  bool Create(const std::wstring& skin_folder, std::function<void()> changed);
+  bool CreateVolumePopup(const std::wstring& skin_folder, std::function<void()> changed);
 
   // Below `element` of `owner`, or above it when it would reach below the work area.
-  void ShowAt(HWND owner, const SkinElement& element);
+  void ShowVolumePopup(HWND owner, const CSkinElement& element);
 
   void SetMax(int maximum) { slider_.SetMax(maximum); }
   int GetPos() const { return slider_.pos(); }
@@ -38,8 +38,8 @@ class VolumePopup : public ui::Window {
   void Paint();
 
   SkinImage seek_, left_, right_, mid_;
-  SkinSlider slider_;
-  SkinElementList elements_;
+  CSkinSlider slider_;
+  CSkinElementList elements_;
   std::function<void()> changed_;
 };
 

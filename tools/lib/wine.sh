@@ -90,14 +90,14 @@ prepare_prefix() {
   local pristine
   pristine=$CACHE/prefix-$(cksum <"$ROOT/tools/lib/prefix.reg" | cut -d' ' -f1)-$TARGET
   once "$pristine" "Making a Wine prefix for $TARGET" make_pristine_prefix
-  if [[ ! $WINEPREFIX/drive_c/windows -ef $pristine/drive_c/windows ]]; then
-    rm -rf "$WINEPREFIX"
-    clone_prefix "$pristine" "$WINEPREFIX"
-    ln -s "$BUILD/stage" "$WINEPREFIX/drive_c/Ovix"
-  fi
   local file
   while read -r file; do
-    if [[ $BUILD/stage/$file -nt $WINEPREFIX/.registered ]]; then
+    if [[ ! $WINEPREFIX/drive_c/windows -ef $pristine/drive_c/windows ||
+      $BUILD/stage/$file -nt $WINEPREFIX/.registered ]]; then
+      # Registered into a fresh clone, so that no class that an earlier build served lingers.
+      rm -rf "$WINEPREFIX"
+      clone_prefix "$pristine" "$WINEPREFIX"
+      ln -s "$BUILD/stage" "$WINEPREFIX/drive_c/Ovix"
       step "Registering the COM servers for $TARGET" register_servers
       break
     fi
