@@ -216,7 +216,8 @@ STDMETHODIMP CIMDataTransfer::RegisterTask(tagSTRING file_path, IStringSetter* t
 
 STDMETHODIMP CIMDataTransfer::UnRegisterTask(ULONG task_id) {
   return guarded([&] {
-    skiffen_uploader::instance().unregister_task(task_id);
+    // The task's connections go on the frame thread, which may be serving them.
+    run_on_frame([&] { skiffen_uploader::instance().unregister_task(task_id); });
     return S_OK;
   });
 }

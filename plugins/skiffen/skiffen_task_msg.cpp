@@ -1,5 +1,6 @@
 #include "plugins/skiffen/skiffen_task_msg.h"
 
+#include <exception>
 #include <memory>
 
 #include "common/com_utility/check.h"
@@ -86,13 +87,34 @@ class skiffen_msg_sender : public asyn_message_receiver {
 
 skiffen_msg_sender* s_sender = nullptr;
 
+// Carries a caller's work to the frame thread. Its one message holds a pointer to the work, which
+// lives on the sending thread's stack until the send returns.
+class frame_call : public asyn_message_receiver {
+ public:
+  frame_call() : sender_(this) {}
+
+  LONG_PTR on_message(ULONG, ULONG_PTR work, ULONG_PTR) override {
+    (*reinterpret_cast<const std::function<void()>*>(work))();
+    return 0;
+  }
+
+  asyn_message_sender& sender() { return sender_; }
+
+ private:
+  asyn_message_sender sender_;
+};
+
+frame_call* s_frame_call = nullptr;
+
 }  // namespace
 
 void create_msg_sender() {
   if (!s_sender) s_sender = new skiffen_msg_sender();
+  if (!s_frame_call) s_frame_call = new frame_call();
 }
 
 void destroy_msg_sender_for_testing() {
+  delete std::exchange(s_frame_call, nullptr);
   delete std::exchange(s_sender, nullptr);
 }
 
@@ -112,6 +134,21 @@ void run_task_msg(uint32_t id, uint32_t task_id, uintptr_t param) {
     if (const auto message = create_task_msg(id)) message->execute(task_id, param);
   } catch (const std::exception&) {
   }
+}
+
+void run_on_frame(const std::function<void()>& work) {
+  COM_UTILITY_CHECK(0 != s_frame_call);
+  // The frame's sink lets nothing escape, so a failure comes back to the caller by hand.
+  std::exception_ptr failure;
+  const std::function<void()> guarded = [&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  s_frame_call->sender().send(0, reinterpret_cast<ULONG_PTR>(&guarded), 0);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace ovix::skiffen

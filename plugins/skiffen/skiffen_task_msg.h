@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace ovix::skiffen {
 
@@ -25,5 +26,9 @@ void send_task_msg(uint32_t id, uint32_t task_id);
 void post_terminate_recv(uint32_t task_id);
 // Runs the message here.
 void run_task_msg(uint32_t id, uint32_t task_id, uintptr_t param);
+// Runs `work` on the frame thread and returns once it has run, with what it raised: at once on the
+// frame thread, through the frame's send from any other. For a caller's change to what the frame
+// thread serves, which must not happen while a completion is using it.
+void run_on_frame(const std::function<void()>& work);
 
 }  // namespace ovix::skiffen

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "common/com_utility/check.h"
+#include "plugins/skiffen/Asyn_io_frame/asyn_io_frame.h"
 #include "plugins/skiffen/accept_controller.h"
 #include "plugins/skiffen/file_utility.h"
+#include "plugins/skiffen/skiffen_task_msg.h"
 #include "plugins/skiffen/skiffen_upload_controller.h"
 
 namespace ovix::skiffen {
@@ -30,22 +32,25 @@ HRESULT skiffen_uploader::register_task(const std::string& path, uint32_t notify
   } catch (const dc_exception&) {
     return E_INVALIDARG;
   }
-  const std::lock_guard hold(lock_);
   const file_key key{tcid, size};
-  // An id registered again lets go of its earlier file first.
-  if (tasks_.contains(task_id)) unregister_task(task_id);
-  upload_file_entry& file = files_[key];
-  if (!file.controller) {
-    file.controller = std::make_unique<skiffen_upload_controller>();
-    file.path = path;
-  }
-  ++file.reference_count;
-  upload_task_record& task = tasks_[task_id];
-  task = upload_task_record{};
-  task.user_name = user_name;
-  task.notify_hwnd = notify_hwnd;
-  task.path = path;
-  task.key = key;
+  // An id registered again lets go of its earlier file and connections first, which the frame
+  // thread may be serving.
+  run_on_frame([&] {
+    const std::lock_guard hold(lock_);
+    if (tasks_.contains(task_id)) unregister_task(task_id);
+    upload_file_entry& file = files_[key];
+    if (!file.controller) {
+      file.controller = std::make_unique<skiffen_upload_controller>();
+      file.path = path;
+    }
+    ++file.reference_count;
+    upload_task_record& task = tasks_[task_id];
+    task = upload_task_record{};
+    task.user_name = user_name;
+    task.notify_hwnd = notify_hwnd;
+    task.path = path;
+    task.key = key;
+  });
   return S_OK;
 }
 
@@ -64,6 +69,8 @@ void skiffen_uploader::drop_task_connections(upload_task_record& task) {
 }
 
 HRESULT skiffen_uploader::unregister_task(uint32_t task_id) {
+  // Its connections and its file's controller may be inside a completion on the frame thread.
+  COM_UTILITY_CHECK(asyn_io_frame::is_frame_thread());
   const std::lock_guard hold(lock_);
   const auto found = tasks_.find(task_id);
   if (found == tasks_.end()) return E_UNEXPECTED;

@@ -46,9 +46,11 @@ class skiffen_uploader {
 
   static skiffen_uploader& instance();
 
-  // E_INVALIDARG for a file that is missing or cannot be read.
+  // E_INVALIDARG for a file that is missing or cannot be read. From any thread: the file is read
+  // on the caller's, the table changes on the frame thread.
   HRESULT register_task(const std::string& path, uint32_t notify_hwnd, uint32_t task_id,
                         const std::string& user_name, cid_bytes& tcid, uint64_t& size);
+  // On the frame thread only.
   HRESULT unregister_task(uint32_t task_id);
   void set_connect_record(const upload_connect_record& record);
   bool set_upload_relay(uint32_t task_id, const relay_params& relay);

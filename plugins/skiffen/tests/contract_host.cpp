@@ -1339,6 +1339,13 @@ int Run(int argc, wchar_t** argv) {
       identity != object)
     Broken("the transfer interface answers IID_IUnknown with another pointer");
   if (identity) identity->Release();
+  // The service is the transfer interface as it was registered, not merely an object that answers
+  // for it.
+  IUnknown* registered = nullptr;
+  frame.Run([&] { host->GetService(kIidIMDataTransfer, reinterpret_cast<void**>(&registered)); });
+  if (registered != static_cast<IUnknown*>(transfer))
+    Broken("the registered service is not the transfer interface");
+  if (registered) registered->Release();
   USHORT listen_port = 0;
   layer->ListenPort(&listen_port);
 

@@ -11,6 +11,7 @@
 #include "plugins/skiffen/file_utility.h"
 #include "plugins/skiffen/skiffen_setting.h"
 #include "plugins/skiffen/skiffen_task_msg.h"
+#include "plugins/skiffen/skiffen_uploader.h"
 #include "tests/support/files.h"
 
 namespace ovix::skiffen {
@@ -139,7 +140,14 @@ TEST_F(PluginTest, RegisterTaskGivesTheSizeAndTheRawContentId) {
   EXPECT_EQ(tcid->calls, 1);
   const cid_bytes expected = calc_file_tcid(path);
   EXPECT_EQ(tcid->text, std::string(expected.begin(), expected.end()));
+  // Registered again and then withdrawn from the caller's thread: the table changes on the frame
+  // thread, which serves the task's connections, and the file is on offer no more.
+  ASSERT_EQ(plugin_->RegisterTask({0, path.c_str()}, tcid.get(), &size, 0, 1, {1, "u"}), S_OK);
+  const file_key key{expected, content.size()};
+  EXPECT_TRUE(skiffen_uploader::instance().controller_for_file(key));
   EXPECT_EQ(plugin_->UnRegisterTask(1), S_OK);
+  EXPECT_FALSE(skiffen_uploader::instance().task(1));
+  EXPECT_FALSE(skiffen_uploader::instance().controller_for_file(key));
   // A relay for a task that Connect has not named yet is taken.
   EXPECT_EQ(plugin_->StartUploadRelay(5, ToTag("127.0.0.1"), 1, {}, 0, {}, 0), S_OK);
 }
