@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
@@ -56,6 +57,31 @@ TEST(ChannelListRulesTest, ItemsReachTheHostAsBoundedNarrowTexts) {
   EXPECT_EQ(cut.url.size(), 2083u);
   EXPECT_EQ(cut.prop.size(), 127u);
   EXPECT_EQ(cut.play, "false");
+}
+
+// A channel list opened on each tab by its stored position: the pages sit below the strip.
+TEST(ChannelListStartTest, EveryPageStartsBelowTheTabStripWhateverTabOpens) {
+  for (const int tab : {kVideoTab, kMusicTab, kPlaylistTab}) {
+    SCOPED_TRACE(tab);
+    const test::TemporaryFolder folder;
+    base::SettingsStore stored;
+    stored.SetString(kPlaylistSection, L"TabPosition1", std::to_wstring(tab));
+    ASSERT_TRUE(stored.Save(folder / L"playlist.cfg"));
+    ovix::test::HostFrame frame{L"TestChannelStartFrame", ui::RectAt(200, 200, 320, 420)};
+    CChannelListCtrl channels;
+    ASSERT_TRUE(channels.Create(frame.window(), folder / L"playlist.cfg"));
+    SetWindowPos(channels.window(), nullptr, 0, 0, 320, 420, SWP_NOZORDER);
+    UpdateWindow(channels.window());
+    ASSERT_EQ(channels.tab_view().active(), tab);
+    for (int page = 0; page < channels.tab_view().page_count(); ++page) {
+      RECT area = ui::WindowRect(channels.tab_view().page(page));
+      MapWindowPoints(nullptr, channels.tab_view().window(), reinterpret_cast<POINT*>(&area), 2);
+      EXPECT_EQ(area.top, 30) << "page " << page;
+      EXPECT_EQ(area.bottom, 420) << "page " << page;
+    }
+    test::PumpFor(300ms);
+    test::SaveScreenshot(base::Format(L"channel_list_opened_on_tab_%d", tab));
+  }
 }
 
 class ChannelListTest : public testing::Test {
