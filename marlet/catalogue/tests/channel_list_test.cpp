@@ -19,18 +19,26 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ChannelListRulesTest, StartArgumentsAndStoredTabs) {
+  constexpr std::wstring_view kProgram = L"C:\\Program Files\\Ovix\\Ovix.exe";
   const struct {
     std::wstring_view line;
     bool arguments;
   } cases[] = {
       {L"\"C:\\Program Files\\Ovix\\Ovix.exe\"", false},
-      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\" ab", false},
-      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\" a.avi", true},
-      {L"C:\\Ovix\\Ovix.exe restart", true},
-      {L"C:\\Ovix\\Ovix.exe", false},
-      {L"  Ovix.exe    ", true},
+      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\"  ", false},
+      // The quote that closes the path counts, so two characters are arguments.
+      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\" ab", true},
+      {L"\"c:\\program files\\ovix\\OVIX.EXE\" a.avi", true},
+      {L"C:\\Program Files\\Ovix\\Ovix.exe ab", false},
+      {L"C:\\Program Files\\Ovix\\Ovix.exe abc", true},
+      {L"C:\\Program Files\\Ovix\\Ovix.exe", false},
+      // Started by another name, the whole line counts.
+      {L"Ovix", true},
+      {L"abc", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasStartArguments(c.line), c.arguments);
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasStartArguments(c.line, kProgram), c.arguments) << testing::PrintToString(c.line);
+  }
   EXPECT_EQ(StoredTab(2), 2);
   EXPECT_EQ(StoredTab(3), 0);
   EXPECT_EQ(StoredTab(-1), 0);
