@@ -70,24 +70,26 @@ bool File::Write(ByteSpan bytes) {
 // The thread id keeps two writers of one file, in any process, off each other's sibling.
 namespace {
 
-// Whether `name` is a sibling that a replacement of `file_name` writes: "<file_name>.<hex>.new".
-bool IsSiblingName(std::wstring_view name, std::wstring_view file_name) {
-  constexpr std::wstring_view kEnd = L".new";
-  if (name.size() <= file_name.size() + 1 + kEnd.size() || !name.starts_with(file_name) ||
-      name[file_name.size()] != L'.' || !name.ends_with(kEnd)) {
+// Whether `name` is a sibling that a replacement of `file_name` writes: "<file_name>.<hex><end>".
+bool IsSiblingName(std::wstring_view name, std::wstring_view file_name, std::wstring_view end) {
+  // File names compare without regard to case, as the file system compares them.
+  if (name.size() <= file_name.size() + 1 + end.size() ||
+      CompareStringOrdinal(name.data(), static_cast<int>(file_name.size()), file_name.data(),
+                           static_cast<int>(file_name.size()), TRUE) != CSTR_EQUAL ||
+      name[file_name.size()] != L'.' || !name.ends_with(end)) {
     return false;
   }
   const std::wstring_view id =
-      name.substr(file_name.size() + 1, name.size() - file_name.size() - 1 - kEnd.size());
+      name.substr(file_name.size() + 1, name.size() - file_name.size() - 1 - end.size());
   return id.size() <= 8 && id.find_first_not_of(L"0123456789abcdef") == id.npos;
 }
 
 }  // namespace
 
 // A sibling that another save still writes is open without sharing its deletion, so it stays.
-void RemoveLeftSiblings(const std::wstring& path, unsigned quiet_seconds) {
+void RemoveLeftSiblings(const std::wstring& path, unsigned quiet_seconds, std::wstring_view end) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((path + L".*.new").c_str(), &found);
+  const HANDLE search = FindFirstFileW((path + L".*" + std::wstring(end)).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time{};
   GetSystemTimeAsFileTime(&now_time);
@@ -101,7 +103,7 @@ void RemoveLeftSiblings(const std::wstring& path, unsigned quiet_seconds) {
   do {
     const uint64_t written = ticks(found.ftLastWriteTime);
     const bool recent = written + quiet > ticks(now_time);
-    if (IsSiblingName(found.cFileName, file_name) && (quiet_seconds == 0 || !recent))
+    if (IsSiblingName(found.cFileName, file_name, end) && (quiet_seconds == 0 || !recent))
       DeleteFileW((folder + found.cFileName).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);

@@ -60,10 +60,11 @@ class ReplacementFile {
 // moment makes the move wait for it, up to about two seconds.
 [[nodiscard]] bool MoveIntoPlace(const std::wstring& from, const std::wstring& to);
 
-// Deletes the siblings "<path>.<thread id in hex>.new" that saves of `path` cut short by the end
+// Deletes the siblings "<path>.<thread id in hex><end>" that saves of `path` cut short by the end
 // of their process left behind. A sibling that another save holds open is kept, and so is one
 // written less than `quiet_seconds` ago, for saves that close their sibling between writes.
-void RemoveLeftSiblings(const std::wstring& path, unsigned quiet_seconds = 0);
+void RemoveLeftSiblings(const std::wstring& path, unsigned quiet_seconds = 0,
+                        std::wstring_view end = L".new");
 
 // Saves through a `ReplacementFile`: on failure the old file is whole.
 [[nodiscard]] bool SaveFile(const std::wstring& path, ByteSpan bytes);

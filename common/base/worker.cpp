@@ -45,6 +45,19 @@ bool WaitAnsweringSentMessages(HANDLE thread, DWORD timeout) {
 
 }  // namespace
 
+bool DispatchWaitingMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return true;
+}
+
 bool StopToken::WaitFor(HANDLE object) const {
   const HANDLE objects[] = {event(), object};
   return WaitForMultipleObjects(2, objects, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;

@@ -8,6 +8,11 @@
 
 namespace ovix::base {
 
+// Dispatches every message that waits for this thread, for a long wait that keeps the thread's
+// windows answering. False when one was the quit message, which is posted again so that the
+// thread's own loop ends.
+bool DispatchWaitingMessages();
+
 // A worker's view of its owner's wish that it stop.
 class StopToken {
  public:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/base/format.h"
+#include "common/base/module.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/music/custom_list_ctrl.h"
@@ -34,21 +35,22 @@ constexpr wchar_t kTabPosition1[] = L"TabPosition1";
 constexpr wchar_t kTabPosition2[] = L"TabPosition2";
 constexpr wchar_t kBalloonSetting[] = L"BeShowBalloonTip";
 
-// The program's own token: quoted, or up to the first blank.
-std::wstring_view AfterProgram(std::wstring_view line) {
-  while (!line.empty() && line.front() == L' ') line.remove_prefix(1);
-  if (!line.empty() && line.front() == L'"') {
-    const size_t end = line.find(L'"', 1);
-    return end == std::wstring_view::npos ? std::wstring_view() : line.substr(end + 1);
-  }
-  const size_t end = line.find_first_of(L" \t");
-  return end == std::wstring_view::npos ? std::wstring_view() : line.substr(end);
-}
+constexpr size_t kMostStartTextWithoutArguments = 3;
 
 }  // namespace
 
-bool HasStartArguments(std::wstring_view command_line) {
-  return AfterProgram(command_line).size() > 3;
+bool HasStartArguments(std::wstring_view command_line, std::wstring_view program_path) {
+  // File names compare without regard to case; a line that doesn't hold the path counts whole.
+  for (size_t at = 0; !program_path.empty() && at + program_path.size() <= command_line.size();
+       ++at) {
+    if (CompareStringOrdinal(command_line.data() + at, static_cast<int>(program_path.size()),
+                             program_path.data(), static_cast<int>(program_path.size()),
+                             TRUE) == CSTR_EQUAL) {
+      command_line.remove_prefix(at + program_path.size());
+      break;
+    }
+  }
+  return command_line.size() > kMostStartTextWithoutArguments;
 }
 
 int StoredTab(int stored) {
@@ -131,7 +133,7 @@ bool CChannelListCtrl::OnCreate() {
   playlist_panel_.SetChannelListCtrl(this);
   const base::SettingsStore& settings = playlist_panel_.settings();
   const int first_tab =
-      HasStartArguments(GetCommandLineW())
+      HasStartArguments(GetCommandLineW(), base::ModulePath(nullptr))
           ? kPlaylistTab
           : StoredTab(settings.GetInt(kPlaylistSection, kTabPosition1, kVideoTab));
   const ui::WindowClass page_class{.name = L"WTL_ChannelPage", .background = COLOR_WINDOW};

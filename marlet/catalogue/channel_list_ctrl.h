@@ -39,9 +39,9 @@ struct ChannelItemTexts {
 };
 ChannelItemTexts ToChannelItem(const CatalogueItem& item, UINT code_page);
 
-// Whether the process was started with arguments: more than three characters after the
-// program's own path, the first token of its command line.
-bool HasStartArguments(std::wstring_view command_line);
+// Whether the process was started with arguments: more than three characters of its command line
+// after the program's own path, or in the whole line when the path isn't in it.
+bool HasStartArguments(std::wstring_view command_line, std::wstring_view program_path);
 
 // A tab position from the settings: one outside the tabs means the first.
 int StoredTab(int stored);

@@ -169,9 +169,13 @@ LRESULT CPageTabCtrl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_DESTROY:
       RemoveAllPages();
       break;
-    case WM_WINDOWPOSCHANGED:
+    case WM_WINDOWPOSCHANGED: {
+      // The system control lays its tabs out for the new size in its own handling, and the pages
+      // go below the tabs as they are then.
+      const LRESULT result = DefaultProc(message, wparam, lparam);
       PlacePages();
-      break;
+      return result;
+    }
     case OCM_NOTIFY:
       if (reinterpret_cast<const NMHDR*>(lparam)->code == static_cast<UINT>(TCN_SELCHANGE)) {
         ShowPage(static_cast<int>(SendMessageW(window(), TCM_GETCURSEL, 0, 0)));

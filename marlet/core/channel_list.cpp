@@ -177,9 +177,11 @@ HWND ChannelListCreate(HWND parent) {
   list.window.SetAnsiCodePage(AnsiConversionCodePage());
   Parts().video_channel = list.catalogue.get();
   Parts().top_music = list.charts.get();
-  if (!list.window.Create(parent, base::ProgramFolder() + L"playlist.cfg")) return nullptr;
   CVrnPlaylistCtrl& panel = list.window.playlist_panel();
+  // Before the window exists, so that the panel's first lines, of its connection to Seekra, are in
+  // the log too.
   panel.SetLogSink([](const std::wstring& line) { LogInfo(L"playlist", L"%ls", line.c_str()); });
+  if (!list.window.Create(parent, base::ProgramFolder() + L"playlist.cfg")) return nullptr;
   list.play_urls = std::make_unique<PlaylistPlayUrls>(panel);
   list.playlist = std::make_unique<PlaylistApi>(panel, AnsiConversionCodePage());
   SetPlaylistCtrl(list.playlist.get());

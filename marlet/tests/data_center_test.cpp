@@ -198,5 +198,12 @@ TEST_F(HookUpTest, WithoutTheLibraryNothingIsConnected) {
   EXPECT_EQ(Log().find("g_pIHubrinPlugin"), std::string::npos);
 }
 
+// The playlist panel's lines from its first moment on reach the log, as its connection to Seekra,
+// which is missing here.
+TEST_F(HookUpTest, ThePlaylistPanelLogsItsSeekraConnection) {
+  ASSERT_EQ(RunHost(folder_.path(), L"init=0 channels=1 release=0"), 0u);
+  EXPECT_TRUE(InOrder(Log(), {"PLAYLIST: LoadLibrary \"Seekra.dll\" failed."}));
+}
+
 }  // namespace
 }  // namespace ovix

@@ -5,8 +5,12 @@
 //
 // A STEP is init, release, int:KEY:N (datacenter_setinteger), ansi:KEY:TEXT (datacenter_setstring,
 // the text's bytes percent-escaped), wide:KEY:TEXT (datacenter_setstringT, UTF-8 percent-escaped)
-// or null:KEY (datacenter_setstring with a null text). The exit code is 0 when every step gave its
-// answer, else the number of the first that did not, counted from 1; 100 for a step not understood.
+// or null:KEY (datacenter_setstring with a null text), or channels (channellist_create in a window
+// of its own, then that window closed; 1 when a channel list came). The exit code is 0 when every
+// step gave its answer, else the number of the first that did not, counted from 1; 100 for a step
+// not understood.
+
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -41,6 +45,13 @@ std::optional<int> Call(const std::string& step) {
   const std::string& verb = parts[0];
   if (verb == "init" && parts.size() == 1) return marlet_init();
   if (verb == "release" && parts.size() == 1) return marlet_release();
+  if (verb == "channels" && parts.size() == 1) {
+    const HWND frame = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 320, 400, nullptr,
+                                       nullptr, nullptr, nullptr);
+    const bool made = channellist_create(frame) != nullptr;
+    DestroyWindow(frame);
+    return made;
+  }
   if (parts.size() < 2) return std::nullopt;
   const auto key = base::ParseInteger<int>(parts[1]);
   if (!key) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "common/base/data_folder.h"
 #include "common/base/strings.h"
 #include "common/base/text.h"
+#include "common/base/worker.h"
 #include "common/com/dual.h"
 #include "common/com/server.h"
 #include "common/com/variant.h"
@@ -44,15 +45,7 @@ bool PumpUntil(Done done) {
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return false;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    if (!base::DispatchWaitingMessages()) return false;
   }
   return true;
 }

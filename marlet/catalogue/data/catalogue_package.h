@@ -26,9 +26,10 @@ std::optional<std::vector<CataloguePackageEntry>> ReadCataloguePackage(base::Byt
                                                                        const std::wstring& folder,
                                                                        UINT code_page = CP_ACP);
 
-// Unpacks the package file into `folder`. All entries are checked before the first is written;
-// each is inflated beside its destination and replaces it only when whole. False when the file
-// cannot be read, is no package, or any entry fails; files already replaced stay replaced.
+// Unpacks the package file into `folder`, whole or not at all. Every entry is checked, inflated
+// beside its destination and read back before the first takes its place; any failure leaves every
+// file as it was. An end of the process at any moment leaves each file old or new, and what it
+// left beside them goes with the next unpack. Of entries that name one file, the last counts.
 bool UnpackCataloguePackage(const std::wstring& package_path, const std::wstring& folder,
                             UINT code_page = CP_ACP);
 

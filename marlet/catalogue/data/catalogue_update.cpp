@@ -47,7 +47,11 @@ PackageApplyResult ApplyWaitingPackage(const CatalogueFolders& folders, const Ca
   const std::wstring pending_id = ReadValue(pending_file, L"datalite", L"id", kIdLimit);
   if (pending_id.empty() || !base::FileExists(package)) return PackageApplyResult::kNothingWaiting;
   const bool unpacked = UnpackCataloguePackage(package, folders.vod, code_page);
-  const base::IniFile installed(folders.vod + kInstalledFile);
+  const std::wstring installed_path = folders.vod + kInstalledFile;
+  // Only this step changes userinfo.dat, so a copy that a change cut short by the end of its
+  // process left beside it goes now, however recent.
+  base::RemoveLeftSiblings(installed_path);
+  const base::IniFile installed(installed_path);
   if (unpacked) {
     Log(log, kUnzipModule, base::Format(L"%ls unzip succeed.", kPackageName));
     installed.SetString(L"datalite", L"id", pending_id);

@@ -212,7 +212,13 @@ bool CVideoChannel::GetMovieInfoList(int channel_id, const std::vector<int>& mov
       if (found != movies.end() && !found->second) found->second = ReadMovie(rows, channel_id);
     }
   } catch (const SqlException&) {
-    Log(kModule, base::Format(L"Failed GetMovieInfo. MovieType: %d", channel_id));
+    // Each movie not read yet is asked for alone, as an expansion does movie by movie, and each
+    // that fails says so itself.
+    for (const int id : movie_ids) {
+      std::optional<MovieInfo>& movie = movies.at(id);
+      MovieInfo single{.channel_id = channel_id};
+      if (!movie && GetMovieInfo(channel_id, id, &single)) movie = std::move(single);
+    }
   }
   for (const int id : movie_ids) {
     if (const auto& movie = movies.at(id)) list->push_back(*movie);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "common/base/format.h"
 #include "common/base/text.h"
 #include "common/ui/geometry.h"
 #include "marlet/catalogue/channel_list_ctrl.h"
@@ -18,18 +19,26 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ChannelListRulesTest, StartArgumentsAndStoredTabs) {
+  constexpr std::wstring_view kProgram = L"C:\\Program Files\\Ovix\\Ovix.exe";
   const struct {
     std::wstring_view line;
     bool arguments;
   } cases[] = {
       {L"\"C:\\Program Files\\Ovix\\Ovix.exe\"", false},
-      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\" ab", false},
-      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\" a.avi", true},
-      {L"C:\\Ovix\\Ovix.exe restart", true},
-      {L"C:\\Ovix\\Ovix.exe", false},
-      {L"  Ovix.exe    ", true},
+      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\"  ", false},
+      // The quote that closes the path counts, so two characters are arguments.
+      {L"\"C:\\Program Files\\Ovix\\Ovix.exe\" ab", true},
+      {L"\"c:\\program files\\ovix\\OVIX.EXE\" a.avi", true},
+      {L"C:\\Program Files\\Ovix\\Ovix.exe ab", false},
+      {L"C:\\Program Files\\Ovix\\Ovix.exe abc", true},
+      {L"C:\\Program Files\\Ovix\\Ovix.exe", false},
+      // Started by another name, the whole line counts.
+      {L"Ovix", true},
+      {L"abc", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasStartArguments(c.line), c.arguments);
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasStartArguments(c.line, kProgram), c.arguments) << testing::PrintToString(c.line);
+  }
   EXPECT_EQ(StoredTab(2), 2);
   EXPECT_EQ(StoredTab(3), 0);
   EXPECT_EQ(StoredTab(-1), 0);
@@ -56,6 +65,31 @@ TEST(ChannelListRulesTest, ItemsReachTheHostAsBoundedNarrowTexts) {
   EXPECT_EQ(cut.url.size(), 2083u);
   EXPECT_EQ(cut.prop.size(), 127u);
   EXPECT_EQ(cut.play, "false");
+}
+
+// A channel list opened on each tab by its stored position: the pages sit below the strip.
+TEST(ChannelListStartTest, EveryPageStartsBelowTheTabStripWhateverTabOpens) {
+  for (const int tab : {kVideoTab, kMusicTab, kPlaylistTab}) {
+    SCOPED_TRACE(tab);
+    const test::TemporaryFolder folder;
+    base::SettingsStore stored;
+    stored.SetString(kPlaylistSection, L"TabPosition1", std::to_wstring(tab));
+    ASSERT_TRUE(stored.Save(folder / L"playlist.cfg"));
+    ovix::test::HostFrame frame{L"TestChannelStartFrame", ui::RectAt(200, 200, 320, 420)};
+    CChannelListCtrl channels;
+    ASSERT_TRUE(channels.Create(frame.window(), folder / L"playlist.cfg"));
+    SetWindowPos(channels.window(), nullptr, 0, 0, 320, 420, SWP_NOZORDER);
+    UpdateWindow(channels.window());
+    ASSERT_EQ(channels.tab_view().active(), tab);
+    for (int page = 0; page < channels.tab_view().page_count(); ++page) {
+      RECT area = ui::WindowRect(channels.tab_view().page(page));
+      MapWindowPoints(nullptr, channels.tab_view().window(), reinterpret_cast<POINT*>(&area), 2);
+      EXPECT_EQ(area.top, 30) << "page " << page;
+      EXPECT_EQ(area.bottom, 420) << "page " << page;
+    }
+    test::PumpFor(300ms);
+    test::SaveScreenshot(base::Format(L"channel_list_opened_on_tab_%d", tab));
+  }
 }
 
 class ChannelListTest : public testing::Test {

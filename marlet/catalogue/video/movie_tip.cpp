@@ -59,15 +59,15 @@ bool CVrnMovieTip::Create(HWND owner) {
                             {.parent = owner,
                              .bounds = {0, 0, kSize.cx, kSize.cy},
                              .style = WS_POPUP,
-                             .ex_style = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST});
+                             .ex_style = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE});
 }
 
 void CVrnMovieTip::ShowAt(const MovieTipInfo& info, POINT cursor) {
   info_ = info;
   const POINT at =
       MovieTipPosition(cursor, {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-  SetWindowPos(window(), HWND_TOPMOST, at.x, at.y, 0, 0,
-               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // An owned popup stays above the window that owns it, and below the menus.
+  SetWindowPos(window(), HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   Invalidate();
 }
 

@@ -784,6 +784,8 @@ void CTreeListView::MoveAtCursor() {
 }
 
 bool CTreeListView::StartRequester() {
+  // Without a movie server the tips have nothing to ask, and show as when no request can start.
+  if (base::Services().Url(base::Service::kMovie).empty()) return false;
   if (!requester_started_) requester_started_ = requester_.Start() != 0;
   return requester_started_;
 }

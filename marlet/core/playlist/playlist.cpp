@@ -363,10 +363,6 @@ void Playlist::SetFormats(std::wstring_view formats) {
   }
 }
 
-bool Playlist::IsFormatExtension(std::wstring_view extension) const {
-  return std::find(extensions_.begin(), extensions_.end(), extension) != extensions_.end();
-}
-
 bool Playlist::Save(base::SettingsStore& store, const std::wstring& path) {
   if (path.empty() || (!modified_ && !host_.IsTabStateModified(store))) return true;
   OutputDebugStringW(base::Format(L"Saveplaylist: the time is: %d", GetTickCount()).c_str());

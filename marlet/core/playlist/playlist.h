@@ -128,7 +128,8 @@ class Playlist {
   // The Format text: the dialog filter, and the extensions that a folder scan takes.
   void SetFormats(std::wstring_view formats);
   const std::wstring& formats() const { return formats_; }
-  bool IsFormatExtension(std::wstring_view extension) const;
+  // The extensions of the Format text, with their dots.
+  const std::vector<std::wstring>& format_extensions() const { return extensions_; }
 
   bool balloon_enabled() const { return balloon_enabled_; }
 

@@ -16,6 +16,7 @@
 #include "common/com/bstr.h"
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
+#include "marlet/core/playlist/folder_scan.h"
 #include "marlet/core/playlist/probe_report.h"
 #include "marlet/core/res/resource_ids.h"
 #include "marlet/core/widgets/owner_paint.h"
@@ -460,26 +461,21 @@ void CVrnPlaylistCtrl::AddFolderDialog() {
 }
 
 int CVrnPlaylistCtrl::ScanFolder(const std::wstring& folder, bool subfolders) {
-  std::wstring base = folder;
-  if (base.empty() || base.back() != L'\\') base += L'\\';
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW((base + L"*.*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  const base::UniqueResource<HANDLE, &FindClose> owned(search);
-  int added = 0;
-  do {
-    const std::wstring name = found.cFileName;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (subfolders && name != L"." && name != L"..") added += ScanFolder(base + name, true);
-      continue;
-    }
+  // The walk runs on a thread of its own, so that a large tree leaves the window answering; its
+  // files become rows here, in the walk's order, until the panel goes.
+  const ScanFilter wanted = [extensions = playlist_.format_extensions()](std::wstring_view name) {
     const size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos &&
-        playlist_.IsFormatExtension(std::wstring_view(name).substr(dot)) &&
-        playlist_.AddItemByName(name, (base + name).c_str(), L"", true) >= 0) {
-      ++added;
-    }
-  } while (FindNextFileW(search, &found));
+    return dot != std::wstring_view::npos &&
+           std::find(extensions.begin(), extensions.end(), name.substr(dot)) != extensions.end();
+  };
+  FolderScan scan(folder, subfolders, wanted);
+  int added = 0;
+  const HWND panel = window();
+  scan.Run(
+      [&](const FoundFile& file) {
+        if (playlist_.AddItemByName(file.name, file.path.c_str(), L"", true) >= 0) ++added;
+      },
+      [panel] { return IsWindow(panel) != FALSE; });
   return added;
 }
 

@@ -31,6 +31,41 @@ TEST_F(CataloguePackageTest, WritesEntriesIntoSubFoldersReplacingOldFiles) {
   EXPECT_EQ(test::ReadWholeFile(vod_folder() + L"pubinfo.dat"), "new");
   EXPECT_EQ(test::ReadWholeFile(vod_folder() + L"pics\\1\\10.jpg"), big);
   EXPECT_EQ(test::ReadWholeFile(vod_folder() + L"plain.txt"), "stored as it is");
+
+  // Of two entries for one file the last counts; what a killed unpack left beside a file goes.
+  test::WriteWholeFile(vod_folder() + L"pubinfo.dat.ffff0001.new", "part");
+  test::WriteWholeFile(vod_folder() + L"pubinfo.dat.ffff0001.old", "new");
+  ASSERT_TRUE(Unpack(test::CataloguePackage({{"pubinfo.dat", "one"}, {"PUBINFO.DAT", "two"}})));
+  EXPECT_EQ(test::ReadWholeFile(vod_folder() + L"pubinfo.dat"), "two");
+  EXPECT_EQ(test::FolderContents(vod_folder()).size(), 3u) << "nothing beside the files";
+}
+
+TEST_F(CataloguePackageTest, EntriesAreReadToTheEndOfTheirLastGzipMember) {
+  // Members of several levels, a file name in a header, bytes after the last member, stored and
+  // empty entries, all made by Python's gzip module.
+  ASSERT_TRUE(UnpackCataloguePackage(test::FixturePath(L"package_members.dat"), vod_folder()));
+  EXPECT_TRUE(test::FolderContents(vod_folder()) ==
+              test::FolderContents(test::FixturePath(L"package_members\\")));
+}
+
+TEST_F(CataloguePackageTest, ARejectedPackageLeavesEveryFileAsItWas) {
+  test::WriteWholeFile(vod_folder() + L"pubinfo.dat", "old");
+  test::WriteWholeFile(vod_folder() + L"101.dat", "old channel");
+  const auto old = test::FolderContents(vod_folder());
+  // The entries before the bad one are whole; the bad one fails its check or ends too soon.
+  for (const wchar_t* name : {L"package_damaged.dat", L"package_cut.dat"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    EXPECT_FALSE(UnpackCataloguePackage(test::FixturePath(name), vod_folder()));
+    EXPECT_EQ(test::ChangedFiles(old, test::FolderContents(vod_folder())), "");
+    EXPECT_FALSE(base::FolderExists(vod_folder() + L"pics")) << "no folder is left either";
+  }
+  // Every entry is whole, but one can't take its place: those before it go back.
+  CreateDirectoryW((vod_folder() + L"102.dat").c_str(), nullptr);
+  EXPECT_FALSE(Unpack(test::CataloguePackage(
+      {{"pubinfo.dat", "new"}, {"101.dat", "new channel"}, {"102.dat", "x"}})));
+  EXPECT_EQ(test::ChangedFiles(old, test::FolderContents(vod_folder())), "");
+  EXPECT_TRUE(base::ListFolder(vod_folder(), L"*.new").empty());
+  EXPECT_TRUE(base::ListFolder(vod_folder(), L"*.old").empty());
 }
 
 TEST_F(CataloguePackageTest, AHeaderWithoutEntriesIsAnEmptyPackage) {

@@ -110,9 +110,12 @@ TEST_F(CatalogueUpdateTest, AWaitingPackageIsAppliedOnceAndRecorded) {
   EXPECT_EQ(ApplyWaitingPackage(folders_, log_sink_), PackageApplyResult::kNothingWaiting);
   base::IniFile(folders_.vod + L"updates.ini").SetString(L"datalite", L"id", L"2025");
   test::WriteWholeFile(package_, test::CataloguePackage({{"pubinfo.dat", "new"}}));
+  // What a killed apply left of its change of the installed id, a moment ago.
+  test::WriteWholeFile(folders_.vod + L"userinfo.dat.ffff0001.new", "[datalite]\r\nid=20");
   EXPECT_EQ(ApplyWaitingPackage(folders_, log_sink_), PackageApplyResult::kApplied);
   EXPECT_EQ(test::ReadWholeFile(folders_.vod + L"pubinfo.dat"), "new");
   EXPECT_EQ(Installed(), L"2025");
+  EXPECT_FALSE(base::FileExists(folders_.vod + L"userinfo.dat.ffff0001.new"));
   EXPECT_FALSE(base::FileExists(folders_.vod + L"updates.ini"));
   EXPECT_TRUE(base::FileExists(package_)) << "the package stays";
   EXPECT_EQ(log_.back(), L"TarUnZip: datalite_z unzip succeed.");

@@ -202,6 +202,13 @@ TEST_F(VideoChannelTest, MissingAndDamagedFilesFailWithoutHarm) {
   EXPECT_TRUE(Channel().GetMovieInfoListByType(2, &by_type));
   EXPECT_TRUE(by_type.empty());
   EXPECT_EQ(log_.back(), L"channel: Failed GetMovieInfo. MovieType: 2");
+  // An expansion of the damaged channel says which movies could not be read.
+  std::vector<MovieInfo> listed;
+  EXPECT_TRUE(Channel().GetMovieInfoList(2, {200000, 200001}, &listed));
+  EXPECT_TRUE(listed.empty());
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_EQ(log_[log_.size() - 2], L"channel: Failed GetMovieInfo. ChannelId: 2, MovieID: 200000");
+  EXPECT_EQ(log_.back(), L"channel: Failed GetMovieInfo. ChannelId: 2, MovieID: 200001");
   EXPECT_NE(std::find(log_.begin(), log_.end(),
                       L"channel: Failed GetMovieInfoListByMovieName. MovieName: " +
                           test::ChineseTitle(100001)),

@@ -628,33 +628,14 @@ TEST_F(VideoPanelTest, TheWindowMayCloseWhileTheDataThreadWorks) {
   test::PumpFor(200ms);
 }
 
-TEST_F(VideoPanelTest, RestingOnAMovieShowsItsTipBesideThePointer) {
+TEST_F(VideoPanelTest, WithoutAMovieServerRestingOnAMovieShowsNoTip) {
   Open({.channels = 1, .movies_per_channel = 3, .types = 0});
   const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 1);
   RECT row{};
   *reinterpret_cast<HTREEITEM*>(&row) = movie;
   ASSERT_TRUE(SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
-  const POINT cursor = ui::ToScreen(tree(), {row.left + 5, row.top + 5});
-  test::MoveMouse(cursor);
-  ASSERT_TRUE(test::WaitUntil(
-      [&] { return IsWindowVisible(panel().channel_list().movie_tip().window()); }));
-  const MovieTipInfo& info = panel().channel_list().movie_tip().info();
-  EXPECT_EQ(info.name, test::ChineseTitle(100001));
-  EXPECT_EQ(info.director, test::ChineseName(100008));
-  EXPECT_EQ(info.description, test::ChineseTitle(100001) + L"的简介");
-  const RECT tip = ui::WindowRect(panel().channel_list().movie_tip().window());
-  EXPECT_EQ(tip.left, cursor.x + 3);
-  EXPECT_EQ(tip.top, cursor.y + 4);
-  EXPECT_EQ(ui::Width(tip), 220);
-  test::PumpFor(200ms);
-  test::SaveScreenshot(L"video_movie_tip");
-
-  // A channel row shows none, and the tip of the old row goes.
-  const RECT channel = ui::WindowRect(tree());
-  test::MoveMouse({channel.left + 20, channel.top + 8});
-  ASSERT_TRUE(test::WaitUntil(
-      [&] { return !IsWindowVisible(panel().channel_list().movie_tip().window()); }));
-  test::PumpFor(800ms);
+  test::MoveMouse(ui::ToScreen(tree(), {row.left + 5, row.top + 5}));
+  test::PumpFor(1500ms);
   EXPECT_FALSE(IsWindowVisible(panel().channel_list().movie_tip().window()));
 }
 
@@ -708,6 +689,83 @@ class MovieDetailsTest : public VideoPanelTest {
 
   test::HttpServer server_;
 };
+
+TEST_F(MovieDetailsTest, RestingOnAMovieShowsItsTipBesideThePointer) {
+  Open({.channels = 1, .movies_per_channel = 3, .types = 0});
+  const HTREEITEM movie = Nth(tree(), TreeView_GetRoot(tree()), 1);
+  RECT row{};
+  *reinterpret_cast<HTREEITEM*>(&row) = movie;
+  ASSERT_TRUE(SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
+  const POINT cursor = ui::ToScreen(tree(), {row.left + 5, row.top + 5});
+  test::MoveMouse(cursor);
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return IsWindowVisible(panel().channel_list().movie_tip().window()); }));
+  const MovieTipInfo& info = panel().channel_list().movie_tip().info();
+  EXPECT_EQ(info.name, test::ChineseTitle(100001));
+  EXPECT_EQ(info.director, test::ChineseName(100008));
+  EXPECT_EQ(info.description, test::ChineseTitle(100001) + L"的简介");
+  const RECT tip = ui::WindowRect(panel().channel_list().movie_tip().window());
+  EXPECT_EQ(tip.left, cursor.x + 3);
+  EXPECT_EQ(tip.top, cursor.y + 4);
+  EXPECT_EQ(ui::Width(tip), 220);
+  test::PumpFor(200ms);
+  test::SaveScreenshot(L"video_movie_tip");
+
+  // A channel row shows none, and the tip of the old row goes.
+  const RECT channel = ui::WindowRect(tree());
+  test::MoveMouse({channel.left + 20, channel.top + 8});
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return !IsWindowVisible(panel().channel_list().movie_tip().window()); }));
+  test::PumpFor(800ms);
+  EXPECT_FALSE(IsWindowVisible(panel().channel_list().movie_tip().window()));
+}
+
+// Whether `upper` lies above `lower` among the top-level windows.
+bool IsAbove(HWND upper, HWND lower) {
+  for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+    if (window == upper) return true;
+    if (window == lower) return false;
+  }
+  return false;
+}
+
+TEST_F(MovieDetailsTest, TheTipOfARowWithAMenuStaysUnderTheMenu) {
+  Open({.channels = 1, .movies_per_channel = 3, .types = 0});
+  const HWND tip_window = tip().window();
+  EXPECT_FALSE(GetWindowLongW(tip_window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetWindow(tip_window, GW_OWNER), GetAncestor(tree(), GA_ROOT));
+  RECT row{};
+  TreeView_GetItemRect(tree(), Nth(tree(), TreeView_GetRoot(tree()), 1), &row, FALSE);
+  const POINT point = ui::ToScreen(tree(), {row.left + 40, row.top + 5});
+  // The menu's loop runs on this thread, so another one watches it: the mouse rests on the row
+  // under the open menu until the row's tip has come.
+  std::atomic<bool> done = false;
+  bool tip_shown = false;
+  bool menu_above = false;
+  std::thread watcher([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    HWND menu = nullptr;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !((menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu))) {
+      Sleep(50);
+    }
+    while (menu && std::chrono::steady_clock::now() < deadline && !IsWindowVisible(tip_window))
+      Sleep(50);
+    tip_shown = IsWindowVisible(tip_window);
+    menu_above = IsAbove(menu, tip_window);
+    // Time for the tip to be painted, for the picture.
+    Sleep(300);
+    test::SaveScreenshot(L"video_movie_tip_under_menu");
+    test::PressKeys({VK_ESCAPE});
+    done = true;
+  });
+  test::MoveMouse(point);
+  test::Click(point, test::Button::kRight);
+  EXPECT_TRUE(test::WaitUntil([&] { return done.load(); }, 90s));
+  watcher.join();
+  EXPECT_TRUE(tip_shown);
+  EXPECT_TRUE(menu_above);
+}
 
 TEST_F(MovieDetailsTest, AMovieWithoutDetailsGetsThemThenItsPictureAndKeepsThem) {
   test::WriteCatalogue(folder_.path(), {.channels = 1, .movies_per_channel = 3, .types = 0});

@@ -109,6 +109,17 @@ TEST_F(PanelTest, DropsAddFilesAndScanFoldersAndReportOnce) {
   EXPECT_EQ(codes_, (std::vector<std::pair<int, intptr_t>>{{2, 3}}));
 }
 
+TEST_F(PanelTest, AFolderScanFollowsNoLinkIntoAFolderTwice) {
+  // Links back to the top, to their own folder and a second way into a sub-folder.
+  EXPECT_EQ(panel_->ScanFolder(test::FixturePath(L"scan_tree"), true), 2);
+  std::vector<std::wstring> urls;
+  for (int row = 0; row < panel_->playlist().count(); ++row)
+    urls.push_back(panel_->list().rows().at(row).item.url);
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::wstring>{test::FixturePath(L"scan_tree\\a.mp3"),
+                                             test::FixturePath(L"scan_tree\\sub\\b.avi")}));
+}
+
 TEST_F(PanelTest, ADropOnAFullListNamesTheRowsThatSurvive) {
   AddRows(kMaxRows);
   for (const wchar_t* name : {L"one.avi", L"two.avi"}) test::WriteWholeFile(folder_ / name, "x");
