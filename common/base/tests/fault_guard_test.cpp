@@ -94,5 +94,29 @@ TEST_F(FaultGuardTest, HandlersFurtherInAndCppExceptionsComeFirst) {
             E_FAIL);
 }
 
+// Faults with three values on the floating-point stack, as code that faults in the middle of a
+// calculation can.
+void FaultWithFloatsPushed() {
+  asm volatile("fld1\n\tfld1\n\tfld1\n\tmovl $1, (%0)"
+               :
+               : "r"(nowhere)
+               : "memory", "st", "st(1)", "st(2)");
+}
+
+TEST_F(FaultGuardTest, CalculationsAfterFaultsInCalculationsStayRight) {
+  // Three such faults would fill the eight registers of the stack.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(FaultGuard([] {
+                FaultWithFloatsPushed();
+                return S_OK;
+              }),
+              E_FAIL);
+  }
+  // Done on that stack on both targets.
+  volatile long double half = 1.5L;
+  const long double whole = half * 2;
+  EXPECT_EQ(whole, 3.0L);
+}
+
 }  // namespace
 }  // namespace ovix::base
