@@ -14,11 +14,19 @@ bool IsCppException(DWORD code) {
 
 constexpr DWORD kUnwinding = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
 
+// Guards that fault on two threads at once take turns to read the filter: otherwise the second
+// could read the null that the first has just set, and put that back for good.
+SRWLOCK filter_lock = SRWLOCK_INIT;
+
 // The filter that SetUnhandledExceptionFilter installed, which the system would call last. Read
-// by setting it back at once: the system offers no other way.
+// by setting it back at once: the system offers no other way. UnhandledExceptionFilter itself
+// would call it too, but goes on to the system's error report or a debugger whenever the filter
+// answers EXCEPTION_CONTINUE_SEARCH, as a crash reporter does, and so ends the guard's promise.
 LONG HandToUnhandledFilter(EXCEPTION_RECORD* record, CONTEXT* context) {
+  AcquireSRWLockExclusive(&filter_lock);
   const LPTOP_LEVEL_EXCEPTION_FILTER filter = SetUnhandledExceptionFilter(nullptr);
   SetUnhandledExceptionFilter(filter);
+  ReleaseSRWLockExclusive(&filter_lock);
   EXCEPTION_POINTERS pointers{record, context};
   return filter ? filter(&pointers) : EXCEPTION_EXECUTE_HANDLER;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace ovix::base {
@@ -116,6 +118,38 @@ TEST_F(FaultGuardTest, CalculationsAfterFaultsInCalculationsStayRight) {
   volatile long double half = 1.5L;
   const long double whole = half * 2;
   EXPECT_EQ(whole, 3.0L);
+}
+
+std::atomic<int> counted;
+
+LONG WINAPI CountException(EXCEPTION_POINTERS*) {
+  ++counted;
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(FaultGuardThreadsTest, GuardsFaultOnSeveralThreadsAtOnceAndTheFilterStays) {
+  constexpr int kThreads = 4;
+  constexpr int kFaults = 50;
+  counted = 0;
+  const LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(&CountException);
+  std::atomic<int> failed_calls = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kFaults; ++i) {
+        if (FaultGuard([] {
+              WriteNowhere();
+              return S_OK;
+            }) == E_FAIL) {
+          ++failed_calls;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(SetUnhandledExceptionFilter(previous), &CountException);
+  EXPECT_EQ(failed_calls, kThreads * kFaults);
+  EXPECT_EQ(counted, kThreads * kFaults);
 }
 
 }  // namespace
