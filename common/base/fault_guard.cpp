@@ -14,11 +14,19 @@ bool IsCppException(DWORD code) {
 
 constexpr DWORD kUnwinding = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
 
+// Guards that fault on two threads at once take turns to read the filter: otherwise the second
+// could read the null that the first has just set, and put that back for good.
+SRWLOCK filter_lock = SRWLOCK_INIT;
+
 // The filter that SetUnhandledExceptionFilter installed, which the system would call last. Read
-// by setting it back at once: the system offers no other way.
+// by setting it back at once: the system offers no other way. UnhandledExceptionFilter itself
+// would call it too, but goes on to the system's error report or a debugger whenever the filter
+// answers EXCEPTION_CONTINUE_SEARCH, as a crash reporter does, and so ends the guard's promise.
 LONG HandToUnhandledFilter(EXCEPTION_RECORD* record, CONTEXT* context) {
+  AcquireSRWLockExclusive(&filter_lock);
   const LPTOP_LEVEL_EXCEPTION_FILTER filter = SetUnhandledExceptionFilter(nullptr);
   SetUnhandledExceptionFilter(filter);
+  ReleaseSRWLockExclusive(&filter_lock);
   EXCEPTION_POINTERS pointers{record, context};
   return filter ? filter(&pointers) : EXCEPTION_EXECUTE_HANDLER;
 }
@@ -44,6 +52,13 @@ EXCEPTION_DISPOSITION NTAPI OnGuardedException(EXCEPTION_RECORD* record, void* f
   auto* guard = static_cast<GuardFrame*>(frame);
   // The records of the skipped frames leave the chain, each told of the unwind first.
   RtlUnwind(&guard->record, nullptr, record, nullptr);
+  // Values that the faulting code had on the floating-point stack would stay there for good, and
+  // a few such faults would leave no room for any calculation after them. Freeing the registers
+  // keeps the control word, and so the precision and rounding that the process chose.
+  asm volatile(
+      "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
+      "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)" ::
+          : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
   __builtin_longjmp(guard->jump, 1);
 }
 
@@ -97,7 +112,9 @@ EXCEPTION_DISPOSITION ovix_guard_handler(EXCEPTION_RECORD* record, void* frame, 
 }
 
 // The routine whose unwind data carries the handler. Its frame is 40 bytes below the return
-// address, so that the call inside it finds the stack aligned to 16 and with its home space.
+// address, so that the call inside it finds the stack aligned to 16 and with its home space. The
+// unwind puts back the floating-point state of the fault, so the registers of the floating-point
+// stack are freed where it resumes; after a normal return they are free already.
 asm(R"(
   .text
   .globl ovix_call_guarded
@@ -113,7 +130,14 @@ ovix_call_guarded:
   movq %rdx, %rcx
   call *%rax
 ovix_guard_resume:
-  nop
+  ffree %st(0)
+  ffree %st(1)
+  ffree %st(2)
+  ffree %st(3)
+  ffree %st(4)
+  ffree %st(5)
+  ffree %st(6)
+  ffree %st(7)
   addq $40, %rsp
   ret
   .seh_endproc

@@ -64,6 +64,10 @@ class Object : public Entries... {
   Object() = default;
   virtual ~Object() = default;
 
+  // For an object ended at once, whatever references to it remain in the process: from now on it
+  // keeps the server loaded no longer.
+  void GiveModuleLock() { module_lock_.Give(); }
+
  private:
   static constexpr ULONG kBeingDestroyed = 1u << 30;
 

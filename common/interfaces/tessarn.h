@@ -11,7 +11,7 @@ BOOL WINAPI InitBugReport(const wchar_t* product, const wchar_t* version, const 
                           const wchar_t* command_line);
 
 // The same for a program that may leave the path and the command line empty, which then stand for
-// this process's own. The last two texts are kept for later use and are not read.
+// this process's own. The last two texts are reserved: they are not read.
 BOOL WINAPI InitBugReportEx(const wchar_t* product, const wchar_t* version, const wchar_t* path,
                             const wchar_t* command_line, const wchar_t* reserved1,
                             const wchar_t* reserved2);

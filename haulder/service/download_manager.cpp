@@ -324,9 +324,21 @@ void CVrnDownloadManager::DestroyWithTasks() {
   created_.clear();
   task_list_.clear();
   stop_queue_.clear();
+  EndForGood();
+}
+
+void CVrnDownloadManager::ForceDestroy() {
+  Shutdown();
+  EndForGood();
+}
+
+void CVrnDownloadManager::EndForGood() {
   DisconnectObject(identity());
   DisconnectEvents();
+  DetachProxyVerify(this);
+  TempTaskImporter::Instance().Detach(this);
   dead_ = true;
+  GiveModuleLock();
 }
 
 }  // namespace ovix::haulder

@@ -56,6 +56,9 @@ class CVrnDownloadManager
   const std::wstring& emule_config_path() const { return emule_config_path_; }
   // Stops every task and ends the objects that clients still hold; run before the last release.
   void Shutdown();
+  // Ends the manager at once, as `ForceDestroy` does a task, after `Shutdown`; for a manager that
+  // leaves while references to it remain in the process.
+  void ForceDestroy();
   // For a client that died: its tasks and then the manager itself end at once.
   void DestroyWithTasks();
 
@@ -72,6 +75,8 @@ class CVrnDownloadManager
   template <class Body>
   HRESULT Run(Body body);
   std::vector<com::Ptr<IVrnDownloadEvents>> Sinks() const;
+  // What `ForceDestroy` and `DestroyWithTasks` end with.
+  void EndForGood();
 
   GUID id_{};
   uint32_t product_id_;

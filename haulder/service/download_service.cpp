@@ -36,7 +36,9 @@ void Heartbeat() {
   // Walked by index over a count taken now: a client may connect inside an event.
   const size_t count = lists.clients.size();
   for (size_t index = 0; index < count && index < lists.clients.size(); ++index) {
-    const com::Ptr<CVrnDownloadManager> manager = lists.clients[index];
+    // The list's reference keeps it: only this walk takes managers out. The walk holds none of its
+    // own, which a fault inside it would leave behind.
+    CVrnDownloadManager* manager = lists.clients[index].get();
     manager->CollectTaskChanges();
     manager->BatchStop();
     if (manager->leaving()) {
@@ -163,12 +165,17 @@ void CVrnDownloadService::ForceDestroy() {
 
 void RemoveLeavingClient(size_t index) {
   auto& clients = Lists().clients;
-  const com::Ptr<CVrnDownloadManager> manager = clients[index];
+  com::Ptr<CVrnDownloadManager> manager = std::move(clients[index]);
   clients.erase(clients.begin() + static_cast<ptrdiff_t>(index));
-  // The tasks stop now; the manager goes with its last reference.
+  // The tasks stop now. With other processes' references dropped, the manager goes with the list's
+  // reference, unless some remain inside the process (one that a fault left behind): then it ends
+  // at once all the same.
   manager->Shutdown();
   DisconnectObject(manager->identity());
   manager->DisconnectEvents();
+  const ULONG references = manager->AddRef();
+  manager->Release();
+  if (references > 2) manager->ForceDestroy();
 }
 
 void RemoveDeadService(CVrnDownloadService* service) {

@@ -148,6 +148,7 @@ void CVrnTask::ForceDestroy() {
   dead_ = true;
   if (manager_) manager_->Unregister(this);
   manager_ = nullptr;
+  GiveModuleLock();
 }
 
 void CVrnTask::DestroyWithTask() {

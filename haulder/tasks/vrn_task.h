@@ -45,7 +45,8 @@ class CVrnTask : public com::Object<IVrnTask>, public TaskOwner {
   void Detach() { manager_ = nullptr; }
 
   // Ends the object for its clients at once: other processes' references are dropped, every call
-  // fails from now on, and the last reference inside the process frees it.
+  // fails from now on, the server may end whatever references remain, and the last reference
+  // inside the process frees it.
   void ForceDestroy();
   // The same after the engine task is stopped and deleted, for a client that died.
   void DestroyWithTask();

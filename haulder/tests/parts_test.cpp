@@ -1,4 +1,4 @@
-// The service's inside, in this process: its stores, records and parsers.
+// The service's inside, in this process: its stores, records, parsers and client list.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,13 @@
 #include "common/base/encoding.h"
 #include "common/base/text.h"
 #include "common/com/apartment.h"
+#include "common/com/module_lock.h"
 #include "common/com/variant.h"
 #include "haulder/config/config_image.h"
 #include "haulder/config/storage_file.h"
 #include "haulder/engine/seed_info.h"
+#include "haulder/service/download_manager.h"
+#include "haulder/service/download_service.h"
 #include "haulder/tasks/bt_task.h"
 #include "haulder/tasks/download_task.h"
 #include "haulder/tasks/emule_task.h"
@@ -301,6 +304,26 @@ TEST(PeerRecordsTest, HaveTheirSizesAndKeepLongTextsInsideTheirFields) {
   ASSERT_EQ(link_bytes.size(), Ed2kLinkInfo::kSize);
   EXPECT_EQ(link_bytes.bytes()[2056 + 15], 0xAB);
   EXPECT_EQ(link_bytes.bytes()[8 + 2 * 1023], 0);
+}
+
+TEST(LeavingClientTest, EndsAManagerThatIsStillHeldSoThatTheServerCanGo) {
+  const com::Apartment apartment;
+  // Held elsewhere in the process, as by a frame that a fault skipped, or by nothing else.
+  for (const bool held : {false, true}) {
+    const long before = com::ModuleLock::count();
+    com::Ptr<CVrnDownloadManager> manager = com::Make<CVrnDownloadManager>(0, nullptr);
+    manager->set_leaving();
+    Lists().clients.push_back(manager);
+    if (!held) manager = nullptr;
+    RemoveLeavingClient(0);
+    EXPECT_TRUE(Lists().clients.empty());
+    EXPECT_EQ(com::ModuleLock::count(), before) << held;
+    if (held) {
+      EXPECT_EQ(manager->SetDownloadConfig(vrnDownloadCfg_EMuleCfgPath, VARIANT{}), E_FAIL);
+      manager = nullptr;
+      EXPECT_EQ(com::ModuleLock::count(), before);
+    }
+  }
 }
 
 }  // namespace

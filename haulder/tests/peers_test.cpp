@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "common/base/bytes.h"
 #include "common/base/encoding.h"
 #include "common/base/file.h"
-#include "common/base/handle.h"
 #include "common/base/ini_file.h"
 #include "common/base/module.h"
 #include "common/base/registry.h"
@@ -267,10 +267,10 @@ std::vector<Record> Newest(const Sink& sink) {
 TEST_F(PeerTasksTest, AFaultInsideTheEngineReachesTheCrashReporterAndTheServiceGoesOn) {
   const std::wstring note = program_->path() + L"CrashNote.txt";
   DeleteFileW(note.c_str());
-  Client client;
+  auto client = std::make_unique<Client>();
   Script(L"bt", L"state", L"0");
   Script(L"bt", L"received", L"100");
-  const auto task = StartTorrent(client, {1, 1, 1, 1});
+  auto task = StartTorrent(*client, {1, 1, 1, 1});
   ASSERT_TRUE(task);
 
   // Inside a method: it fails, and the crash reporter that the service set up at its start has
@@ -291,7 +291,7 @@ TEST_F(PeerTasksTest, AFaultInsideTheEngineReachesTheCrashReporterAndTheServiceG
   Script(L"bt", L"fault", L"");
   Script(L"bt", L"received", L"5000");
   const auto received = [&] {
-    const auto records = Newest(*client.sink);
+    const auto records = Newest(*client->sink);
     return !records.empty() && records.back().At<uint64_t>(64) == 5000;
   };
   ovix::test::PumpFor(std::chrono::seconds(3));
@@ -301,12 +301,11 @@ TEST_F(PeerTasksTest, AFaultInsideTheEngineReachesTheCrashReporterAndTheServiceG
     Client another;
     EXPECT_TRUE(ovix::test::WaitUntil(received));
   }
-  // The references that the faulting tick held were never given back, so the service cannot end
-  // by itself: it is told to.
-  const base::UniqueHandle fast_quit(
-      OpenEventW(EVENT_MODIFY_STATE, FALSE, L"_PELLCOURT_FASTQUIT_EVENT_"));
-  ASSERT_TRUE(fast_quit);
-  SetEvent(fast_quit.get());
+  // The faulting tick never gave back the references that it held, but the objects behind them end
+  // with their client all the same, and so the service ends by itself.
+  task = nullptr;
+  client.reset();
+  EXPECT_TRUE(ovix::test::WaitUntil([] { return !ServiceRunning(); }));
 }
 
 TEST_F(PeerTasksTest, ChoosesFilesReportsThemFirstSeedsAndListsPeers) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace ovix::base {
@@ -92,6 +94,62 @@ TEST_F(FaultGuardTest, HandlersFurtherInAndCppExceptionsComeFirst) {
               return S_OK;
             }),
             E_FAIL);
+}
+
+// Faults with three values on the floating-point stack, as code that faults in the middle of a
+// calculation can.
+void FaultWithFloatsPushed() {
+  asm volatile("fld1\n\tfld1\n\tfld1\n\tmovl $1, (%0)"
+               :
+               : "r"(nowhere)
+               : "memory", "st", "st(1)", "st(2)");
+}
+
+TEST_F(FaultGuardTest, CalculationsAfterFaultsInCalculationsStayRight) {
+  // Three such faults would fill the eight registers of the stack.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(FaultGuard([] {
+                FaultWithFloatsPushed();
+                return S_OK;
+              }),
+              E_FAIL);
+  }
+  // Done on that stack on both targets.
+  volatile long double half = 1.5L;
+  const long double whole = half * 2;
+  EXPECT_EQ(whole, 3.0L);
+}
+
+std::atomic<int> counted;
+
+LONG WINAPI CountException(EXCEPTION_POINTERS*) {
+  ++counted;
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(FaultGuardThreadsTest, GuardsFaultOnSeveralThreadsAtOnceAndTheFilterStays) {
+  constexpr int kThreads = 4;
+  constexpr int kFaults = 50;
+  counted = 0;
+  const LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(&CountException);
+  std::atomic<int> failed_calls = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kFaults; ++i) {
+        if (FaultGuard([] {
+              WriteNowhere();
+              return S_OK;
+            }) == E_FAIL) {
+          ++failed_calls;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(SetUnhandledExceptionFilter(previous), &CountException);
+  EXPECT_EQ(failed_calls, kThreads * kFaults);
+  EXPECT_EQ(counted, kThreads * kFaults);
 }
 
 }  // namespace
