@@ -409,6 +409,15 @@ int MediaGraph::BufferedPercent() const {
   return download_ ? download_->BufferedPercent() : 100;
 }
 
+uint64_t MediaGraph::ReceivedBytes() const {
+  return download_ ? download_->available() : 0;
+}
+
+bool MediaGraph::Settled() const {
+  OAFilterState state;
+  return control_ && control_->GetState(0, &state) == S_OK;
+}
+
 LONG MediaGraph::Duration() const {
   LONGLONG duration = 0;
   if (FAILED(seeking_->GetDuration(&duration))) return 0;
