@@ -109,6 +109,7 @@ class MediaGraph {
 
  private:
   MediaGraph() = default;
+  BuildResult Render(const std::wstring& source);
   BuildResult Finish(BuildResult outcome);
   void AddVideoRenderer();
 
@@ -123,6 +124,8 @@ class MediaGraph {
   // Renderers that the item did not use, out of the graph; they go on the control's thread, where
   // the video renderer's window belongs.
   std::vector<com::Ptr<IBaseFilter>> unused_renderers_;
+  // What the sound renderer played last, kept with it from item to item.
+  std::vector<uint8_t> sound_format_;
   bool has_video_ = false;
 };
 
