@@ -8,6 +8,7 @@
 #include "common/base/module.h"
 #include "player/tests/running_player.h"
 #include "tests/support/files.h"
+#include "tests/support/pixels.h"
 #include "tests/support/process.h"
 #include "tests/support/sound.h"
 #include "tests/support/wait.h"
@@ -66,6 +67,7 @@ TEST(PlayerFormatsTest, EveryCommonFormatShowsItsPictureAndPlaysItsSound) {
     EXPECT_EQ(second.WaitForExit(), 0u);
     if (format.colour != kNoPicture) {
       EXPECT_TRUE(Shows(player, format.colour));
+      ovix::test::SaveScreenshot(L"player_" + std::wstring(format.file));
     }
     if (format.tone) {
       EXPECT_TRUE(Sounds(format.tone));
