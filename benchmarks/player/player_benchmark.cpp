@@ -125,6 +125,29 @@ double IdleCpuMilliseconds(const std::wstring& player) {
   return benchmark::CpuMilliseconds(process.handle()) - before;
 }
 
+// Start to first frame of the formats that reach GStreamer's own parsers, each beside the bare
+// graph on the same file.
+void ReportFormats(const std::wstring& self, const std::wstring& player) {
+  struct Format {
+    const wchar_t* file;
+    const char* what;
+  };
+  constexpr Format kFormats[] = {
+      {L"bench_blue.mp4", "Start to first frame, H.264 MP4 (baseline: bare DirectShow + 400 ms)"},
+      {L"bench_blue.mpg",
+       "Start to first frame, MPEG-2 program stream (baseline: bare DirectShow + 400 ms)"},
+  };
+  for (const Format& format : kFormats) {
+    const std::wstring quoted = L"\"" + test::FixturePath(format.file) + L"\"";
+    const double bare = benchmark::Median(kRuns, [&] {
+      return Measure(self, std::wstring(kBareOption) + L" " + quoted, BareWindow).first_frame_ms;
+    });
+    const double ours = benchmark::Median(
+        kRuns, [&] { return Measure(player, quoted, PlayerVideo).first_frame_ms; });
+    benchmark::Report(format.what, ours, bare + 400, "ms", benchmark::RatioAtMost(1.5));
+  }
+}
+
 }  // namespace
 }  // namespace ovix
 
@@ -156,5 +179,6 @@ int main() {
          bare.peak_mebibytes, "MiB", ExcessAtMost(25));
   Report("CPU over 10 s idle (bound: 1% of a core)", ovix::IdleCpuMilliseconds(player), 100, "ms",
          RatioAtMost(1));
+  ovix::ReportFormats(self, player);
   return 0;
 }

@@ -108,6 +108,21 @@ bool IsKeptRenderer(IBaseFilter* filter) {
   return clsid == CLSID_VideoRenderer || clsid == CLSID_DSoundRender;
 }
 
+// The format that the graph's sound renderer is connected with; empty when it has none.
+std::vector<uint8_t> SoundFormatOf(IGraphBuilder* builder) {
+  for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder)) {
+    if (ClassOf(filter.get()) != CLSID_DSoundRender) continue;
+    const com::Ptr<IPin> input = FirstPin(filter.get(), PINDIR_INPUT);
+    AM_MEDIA_TYPE type{};
+    if (!input || FAILED(input->ConnectionMediaType(&type))) return {};
+    std::vector<uint8_t> format(type.pbFormat, type.pbFormat + type.cbFormat);
+    if (type.cbFormat) CoTaskMemFree(type.pbFormat);
+    if (type.pUnk) type.pUnk->Release();
+    return format;
+  }
+  return {};
+}
+
 // Whether any filter consumes a stream without passing it on.
 bool HasConnectedRenderer(IGraphBuilder* builder) {
   com::Ptr<IEnumFilters> filters;
@@ -287,20 +302,39 @@ void MediaGraph::Reset() {
   has_video_ = false;
 }
 
-BuildResult MediaGraph::Build(const std::wstring& source) {
+BuildResult MediaGraph::Render(const std::wstring& source) {
   const HRESULT result = builder_->RenderFile(source.c_str(), nullptr);
   BuildResult outcome;
   if (result == VFW_E_CANNOT_RENDER) {
     outcome = RenderByStreams(builder_.get(), source);
-    if (outcome.error != PlayError::kNone) return outcome;
   } else if (FAILED(result)) {
-    return ClassifyRenderFailure(result, true);
+    outcome = ClassifyRenderFailure(result, true);
   } else {
     // Without a sound device no sound can be rendered, and that is no decoder's fault.
     outcome.missing_codec = FindUnrenderedStream(builder_.get());
     if (outcome.missing_codec == CodecKind::kSound && !HasSoundDevice())
       outcome.missing_codec = CodecKind::kNone;
   }
+  return outcome;
+}
+
+BuildResult MediaGraph::Build(const std::wstring& source) {
+  BuildResult outcome = Render(source);
+  if (outcome.error != PlayError::kNone) return outcome;
+  std::vector<uint8_t> format = SoundFormatOf(builder_.get());
+  // The system's sound renderer crashes or stalls on a stream in another format than the one it
+  // played before: such a stream gets a renderer of its own.
+  if (!sound_format_.empty() && !format.empty() && format != sound_format_) {
+    for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
+      if (ClassOf(filter.get()) == CLSID_VideoRenderer) continue;
+      if (ClassOf(filter.get()) == CLSID_DSoundRender) unused_renderers_.push_back(filter);
+      builder_->RemoveFilter(filter.get());
+    }
+    outcome = Render(source);
+    if (outcome.error != PlayError::kNone) return outcome;
+    format = SoundFormatOf(builder_.get());
+  }
+  if (!format.empty()) sound_format_ = std::move(format);
   return Finish(outcome);
 }
 
@@ -329,6 +363,7 @@ BuildResult MediaGraph::Finish(BuildResult outcome) {
   for (const com::Ptr<IBaseFilter>& filter : FiltersOf(builder_.get())) {
     if (!IsKeptRenderer(filter.get())) continue;
     if (!IsConnected(filter.get())) {
+      if (ClassOf(filter.get()) == CLSID_DSoundRender) sound_format_.clear();
       unused_renderers_.push_back(filter);
       builder_->RemoveFilter(filter.get());
     } else if (ClassOf(filter.get()) == CLSID_VideoRenderer) {
@@ -407,6 +442,15 @@ void MediaGraph::Close() {
 
 int MediaGraph::BufferedPercent() const {
   return download_ ? download_->BufferedPercent() : 100;
+}
+
+uint64_t MediaGraph::ReceivedBytes() const {
+  return download_ ? download_->available() : 0;
+}
+
+bool MediaGraph::Settled() const {
+  OAFilterState state;
+  return control_ && control_->GetState(0, &state) == S_OK;
 }
 
 LONG MediaGraph::Duration() const {

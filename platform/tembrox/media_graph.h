@@ -12,6 +12,7 @@
 #include "common/base/worker.h"
 #include "common/com/ptr.h"
 #include "platform/tembrox/download.h"
+#include "platform/tembrox/media_family.h"
 
 // The DirectShow headers leave these out.
 __CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
@@ -40,9 +41,6 @@ enum class PlayError : LONG {
   kRenderFailed = 10,
   kModuleMissing = 11,
 };
-
-// What could not be decoded, as OnMissCodec reports it.
-enum class CodecKind : LONG { kNone = 0, kSound = 1, kPicture = 2 };
 
 struct BuildResult {
   PlayError error = PlayError::kNone;
@@ -88,6 +86,11 @@ class MediaGraph {
 
   // 0 to 100; always 100 for a file.
   int BufferedPercent() const;
+  // What the download has received so far; 0 for a file.
+  uint64_t ReceivedBytes() const;
+  // Whether the graph has reached the state it was last sent to: one whose filters cannot
+  // start stays in between for good.
+  bool Settled() const;
 
   // Tenths of a second.
   LONG Duration() const;
@@ -106,6 +109,7 @@ class MediaGraph {
 
  private:
   MediaGraph() = default;
+  BuildResult Render(const std::wstring& source);
   BuildResult Finish(BuildResult outcome);
   void AddVideoRenderer();
 
@@ -120,6 +124,8 @@ class MediaGraph {
   // Renderers that the item did not use, out of the graph; they go on the control's thread, where
   // the video renderer's window belongs.
   std::vector<com::Ptr<IBaseFilter>> unused_renderers_;
+  // What the sound renderer played last, kept with it from item to item.
+  std::vector<uint8_t> sound_format_;
   bool has_video_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "common/base/handle.h"
 #include "common/base/path.h"
 #include "common/base/strings.h"
 
@@ -23,19 +24,42 @@ bool IsNetworkAddress(std::wstring_view source) {
   return false;
 }
 
+MediaFamily FamilyOf(const std::wstring& source) {
+  std::array<uint8_t, kSniffLength> head{};
+  DWORD read = 0;
+  if (!IsNetworkAddress(source)) {
+    const base::UniqueHandle file = base::AdoptHandle(CreateFileW(
+        source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file ||
+        !ReadFile(file.get(), head.data(), static_cast<DWORD>(head.size()), &read, nullptr))
+      read = 0;
+  }
+  if (!IsNetworkAddress(source)) return SniffFamily(base::ByteSpan(head.data(), read), L"");
+  // An address's extension ends where its query begins.
+  const std::wstring_view path = std::wstring_view(source).substr(0, source.find_first_of(L"?#"));
+  return SniffFamily({}, base::ExtensionOf(path));
+}
+
 BuildResult BuildSource(MediaGraph& graph, const std::wstring& source) {
   const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   BuildResult result;
   const std::wstring scheme = base::ToLowerAscii(std::wstring_view(source).substr(0, 8));
-  if (scheme.starts_with(L"http://") || scheme.starts_with(L"https://")) {
+  if (!SystemPlays(FamilyOf(source))) {
+    result.error = PlayError::kMissingCodec;
+  } else if (scheme.starts_with(L"http://") || scheme.starts_with(L"https://")) {
     result = graph.BuildFromHttp(source);
   } else if (IsNetworkAddress(source)) {
     result = graph.Build(source);
     // The system's filters know no such address, or could not reach it.
     if (result.error != PlayError::kNone && result.missing_codec == CodecKind::kNone)
       result.error = PlayError::kNetwork;
-  } else if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  } else if (WIN32_FILE_ATTRIBUTE_DATA file;
+             !GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &file)) {
     result.error = PlayError::kFileMissing;
+  } else if (file.nFileSizeHigh == 0 && file.nFileSizeLow == 0) {
+    // The system's parsers wait on an empty file for good.
+    result.error = PlayError::kInvalidFormat;
   } else {
     result = graph.Build(source);
   }

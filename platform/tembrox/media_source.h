@@ -13,6 +13,9 @@ bool IsLoadingAnimation(std::wstring_view source);
 // A network address, which fails as unreachable rather than as a missing file.
 bool IsNetworkAddress(std::wstring_view source);
 
+// The family of the file or address, from the file's first bytes or the address's extension.
+MediaFamily FamilyOf(const std::wstring& source);
+
 // Builds the graph for a local file or an address, on a worker thread of its own apartment.
 BuildResult BuildSource(MediaGraph& graph, const std::wstring& source);
 

@@ -13,7 +13,7 @@ namespace ovix::tembrox {
 // caused them has returned.
 class Notifier : public ui::Window {
  public:
-  enum class Note : WORD { kBuilt, kOpened, kStarted, kGraph, kTick };
+  enum class Note : WORD { kBuilt, kOpened, kStarted, kGraph, kTick, kWatch };
   static constexpr UINT kMessage = WM_APP + 1;
   // What the graph posts when it has events queued.
   static constexpr UINT kGraphMessage = WM_APP + 2;
@@ -35,6 +35,10 @@ class Notifier : public ui::Window {
   void StartTicks() const { SetTimer(window(), kTickTimer, kTickPeriodMs, nullptr); }
   void StopTicks() const { KillTimer(window(), kTickTimer); }
 
+  // A kWatch note at every period until stopped, while something that may never end is watched.
+  void StartWatch() const { SetTimer(window(), kWatchTimer, kTickPeriodMs, nullptr); }
+  void StopWatch() const { KillTimer(window(), kWatchTimer); }
+
   static bool IsCurrent(WPARAM posted, WPARAM current) { return posted == (current & 0xFFFF); }
 
  protected:
@@ -51,11 +55,16 @@ class Notifier : public ui::Window {
       handler_(Note::kTick, 0);
       return 0;
     }
+    if (message == WM_TIMER && wparam == kWatchTimer) {
+      handler_(Note::kWatch, 0);
+      return 0;
+    }
     return ui::Window::HandleMessage(message, wparam, lparam);
   }
 
  private:
   static constexpr UINT_PTR kTickTimer = 1;
+  static constexpr UINT_PTR kWatchTimer = 2;
   static constexpr UINT kTickPeriodMs = 250;
 
   Handler handler_;

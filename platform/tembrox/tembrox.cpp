@@ -10,8 +10,11 @@
 #include <olectl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/base/format.h"
 #include "common/base/text.h"
@@ -48,6 +51,28 @@ class PlayerFaces : public com::Dual<IOvix4> {
 };
 
 enum class State { kIdle, kOpening, kOpened, kPlaying, kPaused, kEnded };
+
+// How long a build may take. Parsers read the whole index of some files, and the first build of a
+// process also loads the registry of the system's decoders; a build that takes longer does not end.
+constexpr std::chrono::milliseconds kBuildBound = std::chrono::seconds(20);
+// How long a built graph may take to reach running or paused. One whose parser or decoder cannot
+// start stays in between for good, without a frame or an event.
+constexpr std::chrono::milliseconds kSettleBound = std::chrono::seconds(8);
+
+// What a failed open reports: a file in a known container that could not be decoded asks for the
+// codec of its family, so that the player can offer it; anything else fails as it is.
+CodecKind CodecToOffer(PlayError error, MediaFamily family, CodecKind stream) {
+  switch (error) {
+    case PlayError::kMissingCodec:
+      return MissingCodecOf(family, stream);
+    case PlayError::kInvalidFormat:
+    case PlayError::kRenderFailed:
+    case PlayError::kPlayFailed:
+      return family == MediaFamily::kUnknown ? CodecKind::kNone : MissingCodecOf(family, stream);
+    default:
+      return CodecKind::kNone;
+  }
+}
 
 // One open that a worker builds; shared, since a worker that is given up on ends by itself.
 struct OpenJob {
@@ -97,6 +122,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
         last_error_ = PlayError::kFileMissing;
         return S_OK;
       }
+      family_ = FamilyOf(source);
       auto job = std::make_shared<OpenJob>();
       job->graph = spare_graph_ ? std::move(spare_graph_) : MediaGraph::Create();
       if (!job->graph) {
@@ -117,6 +143,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
         last_error_ = PlayError::kCreateFailed;
         return S_OK;
       }
+      Watch(Watching::kBuild);
       *accepted = 1;
       return S_OK;
     });
@@ -145,8 +172,20 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   STDMETHODIMP SetPosition(LONG position) override {
     return com::Guard([&] {
       if (!graph_) return E_UNEXPECTED;
+      // Moving a graph stops it first, and a graph on its way to a state answers only once it
+      // is there: the move waits for that.
+      if (!graph_->Settled()) {
+        pending_position_ = position;
+        return S_OK;
+      }
       if (!graph_->Seek(position)) return E_FAIL;
-      StartPlaying();
+      // A paused item stays paused, showing the picture at its new place.
+      if (state_ == State::kPaused) {
+        if (!graph_->Pause()) return E_FAIL;
+        WatchUntilSettled();
+      } else {
+        StartPlaying();
+      }
       return S_OK;
     });
   }
@@ -155,9 +194,10 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
 
   STDMETHODIMP Pause(LONG) override {
     return com::Guard([&] {
-      if (!graph_ || state_ != State::kPlaying) return E_UNEXPECTED;
+      if (!graph_ || state_ != State::kPlaying || !graph_->Settled()) return E_UNEXPECTED;
       if (!graph_->Pause()) return E_FAIL;
       state_ = State::kPaused;
+      WatchUntilSettled();
       return S_OK;
     });
   }
@@ -327,16 +367,84 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     worker_.StopWithin(std::chrono::milliseconds(0));
     job_.reset();
     if (graph_) {
-      graph_->Close();
       graph_->NotifyTo(nullptr, 0);
-      graph_->Park();
-      KeepForNextOpen(std::move(graph_));
+      if (graph_->Settled()) {
+        graph_->Close();
+        graph_->Park();
+        KeepForNextOpen(std::move(graph_));
+      } else {
+        graph_->Hide();
+        LetGo(std::move(graph_));
+      }
     }
+    pending_position_.reset();
     view_.SetGraph(nullptr);
     view_.ShowAnimation(false);
     notifier_.StopTicks();
+    Watch(Watching::kNothing);
     reported_percent_ = -1;
     state_ = State::kIdle;
+  }
+
+  enum class Watching { kNothing, kBuild, kSettle };
+
+  void Watch(Watching what) {
+    watching_ = what;
+    watch_since_ = GetTickCount64();
+    watched_bytes_ = graph_ ? graph_->ReceivedBytes() : 0;
+    if (what == Watching::kNothing) {
+      notifier_.StopWatch();
+    } else {
+      notifier_.StartWatch();
+    }
+  }
+
+  void WatchUntilSettled() {
+    if (graph_ && !graph_->Settled()) Watch(Watching::kSettle);
+  }
+
+  void OnWatch() {
+    if (watching_ == Watching::kSettle) {
+      if (!graph_ || graph_->Settled()) {
+        Watch(Watching::kNothing);
+        if (const auto position = std::exchange(pending_position_, std::nullopt))
+          SetPosition(*position);
+        return;
+      }
+      // A parser that still receives a download may wait for its bytes as long as they come.
+      if (graph_->ReceivedBytes() != watched_bytes_) return Watch(Watching::kSettle);
+    }
+    const auto bound = watching_ == Watching::kBuild ? kBuildBound : kSettleBound;
+    if (watching_ == Watching::kNothing ||
+        GetTickCount64() - watch_since_ < static_cast<ULONGLONG>(bound.count()))
+      return;
+    // The graph is given up on; a worker still building it ends by itself.
+    CloseItem();
+    Fail(PlayError::kPlayFailed, CodecKind::kNone);
+  }
+
+  void Fail(PlayError error, CodecKind stream) {
+    const CodecKind codec = CodecToOffer(error, family_, stream);
+    if (codec != CodecKind::kNone) {
+      last_error_ = PlayError::kMissingCodec;
+      Fire(EventId::kMissCodec, static_cast<LONG>(codec));
+    } else {
+      last_error_ = error;
+      Fire(EventId::kPlayError);
+    }
+  }
+
+  // Stopping a graph that has not reached its state waits until it does, which may be never: such a
+  // graph stops on a thread of its own, left to end by itself, and serves nothing again.
+  static void LetGo(std::shared_ptr<MediaGraph> graph) {
+    base::Worker stopper;
+    if (!stopper.Start([graph](const base::StopToken&) {
+          const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+          graph->Close();
+          if (SUCCEEDED(apartment)) CoUninitialize();
+        }))
+      return;
+    stopper.StopWithin(std::chrono::milliseconds(0));
   }
 
   // A graph that played and that no worker builds any more serves the next open.
@@ -351,9 +459,10 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   }
 
   void OnNote(Notifier::Note note, WPARAM generation) {
-    // Notes of an item that has since been closed are dropped; the graph's own are always read.
+    // Notes of an item that has since been closed are dropped; the timers' and the graph's own are
+    // always read.
     if (note != Notifier::Note::kGraph && note != Notifier::Note::kTick &&
-        !Notifier::IsCurrent(generation, generation_))
+        note != Notifier::Note::kWatch && !Notifier::IsCurrent(generation, generation_))
       return;
     switch (note) {
       case Notifier::Note::kBuilt:
@@ -372,24 +481,23 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
       case Notifier::Note::kTick:
         ReportBuffering();
         break;
+      case Notifier::Note::kWatch:
+        OnWatch();
+        break;
     }
   }
 
   void FinishOpen() {
     const std::shared_ptr<OpenJob> job = std::move(job_);
     worker_.Stop();
+    Watch(Watching::kNothing);
     if (!job) return;
     const BuildResult& result = job->result;
     if (result.error != PlayError::kNone) {
       // A graph that failed to build is not trusted with the next item; having never run, it
       // leaves nothing behind when it goes.
       state_ = State::kIdle;
-      last_error_ = result.error;
-      if (result.missing_codec != CodecKind::kNone) {
-        Fire(EventId::kMissCodec, static_cast<LONG>(result.missing_codec));
-      } else {
-        Fire(EventId::kPlayError);
-      }
+      Fail(result.error, result.missing_codec);
       return;
     }
     graph_ = job->graph;
@@ -400,7 +508,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
     Fire(EventId::kMediaOpened);
     ReportBuffering();
     if (result.missing_codec != CodecKind::kNone)
-      Fire(EventId::kMissCodec, static_cast<LONG>(result.missing_codec));
+      Fire(EventId::kMissCodec, static_cast<LONG>(MissingCodecOf(family_, result.missing_codec)));
     if (autoplay_ && graph_ && state_ == State::kOpened) StartPlaying();
   }
 
@@ -428,6 +536,7 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
       return;
     }
     state_ = State::kPlaying;
+    WatchUntilSettled();
     if (!was_running) notifier_.Post(Notifier::Note::kStarted, generation_);
   }
 
@@ -487,6 +596,12 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
   std::shared_ptr<MediaGraph> graph_;
   std::shared_ptr<MediaGraph> spare_graph_;
   State state_ = State::kIdle;
+  MediaFamily family_ = MediaFamily::kUnknown;
+  // A move asked for while the graph was on its way to a state, made once it is there.
+  std::optional<LONG> pending_position_;
+  Watching watching_ = Watching::kNothing;
+  ULONGLONG watch_since_ = 0;
+  uint64_t watched_bytes_ = 0;
   PlayError last_error_ = PlayError::kNone;
   WPARAM generation_ = 0;
   LONG player_id_ = 0;

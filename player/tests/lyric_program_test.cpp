@@ -110,6 +110,25 @@ TEST(PlayerLyricTest, ASongIsIdentifiedAndItsLyricScrollsWithTheSound) {
     PumpFor(1500ms);
     return Capture(lyric) == paused;
   }));
+  // A click on the seek bar while paused moves the lyric to that time and stays paused: the tone,
+  // which begins at a minute, is not heard. Then back to the start, for the silence below.
+  const int seek_width = video.right - video.left - 120;
+  const auto seek_bar = [&](int per_mille) {
+    POINT point{video.left + 7 + seek_width * per_mille / 1000, video.bottom + 7 + 6};
+    ClientToScreen(player.main(), &point);
+    return point;
+  };
+  const ovix::test::Pixels before_seek = Capture(lyric);
+  ovix::test::Click(seek_bar(800));
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == before_seek); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    const ovix::test::Pixels paused = Capture(lyric);
+    PumpFor(1500ms);
+    return Capture(lyric) == paused;
+  }));
+  EXPECT_LT(ovix::test::RecordedSound().rms, 100);
+  ovix::test::Click(seek_bar(1));
+  PumpFor(500ms);
   ovix::test::Click(play_button);
   const ovix::test::Pixels resumed = Capture(lyric);
   EXPECT_TRUE(WaitUntil([&] { return !(Capture(lyric) == resumed); }));

@@ -228,6 +228,12 @@ TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
   PumpFor(std::chrono::milliseconds(500));
   ovix::test::Click(OnScreen(player, video.left + 7 + seek_width / 10, bar_y));
   EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+  // The seek left it paused: silent until Space plays on.
+  EXPECT_TRUE(WaitUntil([] { return ovix::test::RecentSound(1s).rms < 100; }));
+  PumpFor(std::chrono::milliseconds(1500));
+  EXPECT_LT(ovix::test::RecentSound(1s).rms, 100);
+  ovix::test::PressKeys({VK_SPACE});
+  EXPECT_TRUE(WaitUntil([] { return ovix::test::RecentSound(1s).rms > 500; }));
 }
 
 TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 // What a sandbox with a sound device has recorded of the sound played so far.
 namespace ovix::test {
 
@@ -10,5 +12,7 @@ struct Sound {
 };
 
 Sound RecordedSound();
+// The same of only the last `span` of the recording, for what plays now.
+Sound RecentSound(std::chrono::milliseconds span);
 
 }  // namespace ovix::test

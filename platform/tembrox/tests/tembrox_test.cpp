@@ -93,8 +93,18 @@ TEST(TembroxTest, PausesSeeksAndPlaysOn) {
   PumpFor(std::chrono::milliseconds(600));
   EXPECT_LE(player.Call(&IOvix::GetPosition) - paused_at, 1);
 
+  // A paused item moves and stays paused, with the picture of its new place.
+  const auto before_seek = Capture(player.host());
   player->SetPosition(30);
   EXPECT_GE(player.Call(&IOvix::GetPosition), 29);
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == before_seek); }));
+  const auto after_seek = Capture(player.host());
+  PumpFor(std::chrono::milliseconds(1500));
+  EXPECT_LE(player.Call(&IOvix::GetPosition), 31);
+  EXPECT_TRUE(Capture(player.host()) == after_seek);
+  EXPECT_EQ(player.Call(&IOvix::IsEnded), 0);
+
+  player->Play();
   EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
 
   // Play after the end starts over.
@@ -142,6 +152,9 @@ TEST(TembroxTest, EachItemStartsAfreshAfterTheOneBefore) {
 TEST(TembroxTest, ReportsEachFailureWithItsReason) {
   ovix::test::TemporaryFolder folder;
   ovix::test::WriteWholeFile(folder / L"garbage.avi", ovix::test::RandomBytes(64 * 1024));
+  ovix::test::WriteWholeFile(folder / L"empty.avi", "");
+  // A RealMedia header and nothing whole after it.
+  ovix::test::WriteWholeFile(folder / L"damaged.avi", ".RMF" + ovix::test::RandomBytes(4096));
   struct Case {
     std::wstring url;
     DISPID event;
@@ -151,6 +164,8 @@ TEST(TembroxTest, ReportsEachFailureWithItsReason) {
   const Case cases[] = {
       {folder / L"missing.avi", kPlayError, 2, 0},
       {folder / L"garbage.avi", kPlayError, 3, 0},
+      {folder / L"empty.avi", kPlayError, 3, 0},
+      {folder / L"damaged.avi", kMissCodec, 7, 3},
       {L"http://127.0.0.1:1/film.avi", kPlayError, 8, 0},
       {L"mms://127.0.0.1:1/film", kPlayError, 8, 0},
       {FixturePath(L"unknown_codec.avi"), kMissCodec, 7, 2},
@@ -172,6 +187,30 @@ TEST(TembroxTest, ReportsEachFailureWithItsReason) {
   ASSERT_TRUE(player.OpenAndWait(FixturePath(L"tone.wav")));
   EXPECT_EQ(player.events().Count(kMediaOpened), 1);
   EXPECT_EQ(player.Call(&IOvix2::GetLastError), 0);
+}
+
+// RealMedia, whose graph this system's parser never starts, and a transport stream, which no
+// parser takes, end at once asking for their family's codec; the control is free for the next item.
+TEST(TembroxTest, WhatCannotBeDecodedEndsAskingForItsFamilysCodec) {
+  struct Case {
+    const wchar_t* name;
+    LONG codec_kind;
+  };
+  const Case cases[] = {{L"real_video.rm", 3}, {L"transport.ts", 2}};
+  HostedPlayer player;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    ASSERT_TRUE(player.OpenAndWait(FixturePath(c.name)));
+    ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kMissCodec) == 1; }));
+    EXPECT_EQ(player.events().Last(kMissCodec)->arguments[1], c.codec_kind);
+    EXPECT_EQ(player.Call(&IOvix2::GetLastError), 7);
+    EXPECT_EQ(player.Call(&IOvix::IsRunning), 0);
+    player->Stop();
+  }
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"clip.avi")));
+  ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kPlayStarted) == 1; }));
+  const auto first = Capture(player.host());
+  EXPECT_TRUE(WaitUntil([&] { return !(Capture(player.host()) == first); }));
 }
 
 TEST(TembroxTest, AnOpenThatIsClosedEarlyFiresNothing) {
