@@ -55,8 +55,6 @@ struct TagString {
 
 constexpr GUID kIidDownloadLibPlugin = {
     0xD2D3CA33, 0xE582, 0x49E9, {0x83, 0xD8, 0xA7, 0xCB, 0xAC, 0x3B, 0xB1, 0x87}};
-constexpr GUID kIidDownloadLibEvents = {
-    0xAB2CD54D, 0x2BCB, 0x41C8, {0x97, 0x57, 0x99, 0xB4, 0x3F, 0x20, 0x20, 0x24}};
 constexpr GUID kIidAsynIoFrame = {
     0xECB1468E, 0xDF17, 0x4BAA, {0x91, 0x05, 0x84, 0xFC, 0x29, 0x2F, 0x4B, 0x61}};
 constexpr GUID kIidP2pTransferLayer = {
@@ -906,9 +904,11 @@ class TransferLayer final : public Object<IP2pTransferLayer, IP2pTransferLayer2>
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int size = sizeof at;
-    bind(listener_, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-    listen(listener_, SOMAXCONN);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
+    if (bind(listener_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        listen(listener_, SOMAXCONN) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+      Broken("the transfer layer could not listen on the loopback address");
+    }
     port_ = ntohs(at.sin_port);
     thread_ = std::thread([this] { Listen(); });
   }
