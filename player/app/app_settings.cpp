@@ -47,7 +47,7 @@ void PlayerApp::ApplySettings() {
   if (menus_.mute_checked() != (settings_.GetInt(kPlayer, "Silent", 0) != 0))
     SetMute(settings_.GetInt(kPlayer, "Silent", 0) != 0);
   else
-    ChangeVolume(volume_bar_.pos());
+    ChangeVolume(volume_bar_.GetPos());
   SetTopMost(settings_.GetInt(kPlayer, "TopMost", 0) != 0);
 
   recent_files_.Load(settings_);
@@ -98,7 +98,7 @@ void PlayerApp::WriteSettings() {
   settings_.SetString(kPlayer, "Maximize", Flag(status() == MaxMinStatus::kMaximized));
   settings_.SetString(kPlayer, "Position", FormatPosition(NormalPlace()));
   settings_.SetString(kPlayer, "Silent", Flag(menus_.mute_checked()));
-  settings_.SetString(kPlayer, "Volume", base::Format("%d", volume_bar_.pos()));
+  settings_.SetString(kPlayer, "Volume", base::Format("%d", volume_bar_.GetPos()));
   settings_.SetString(kPlayer, "TopMost", Flag(menus_.top_most_checked()));
   recent_files_.Write(settings_);
   recent_urls_.Write(settings_);

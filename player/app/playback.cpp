@@ -172,15 +172,15 @@ void PlayerApp::OpenFiles(HWND owner) {
 }
 
 void PlayerApp::SkipForward() {
-  if (!player_ || seek_.max() == 0) return;
+  if (!player_ || seek_.GetMax() == 0) return;
   if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
   LONG position = 0;
   player_->GetPosition(&position);
-  player_->SetPosition(std::min<LONG>(position + skip_step_ * 10, seek_.max()));
+  player_->SetPosition(std::min<LONG>(position + skip_step_ * 10, seek_.GetMax()));
 }
 
 void PlayerApp::SkipBack() {
-  if (!player_ || seek_.max() == 0) return;
+  if (!player_ || seek_.GetMax() == 0) return;
   if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
   LONG position = 0;
   player_->GetPosition(&position);
@@ -202,7 +202,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
   state_ = state;
   switch (state) {
     case PlayState::kReady:
-      play_button_.SetImage(&play_);
+      play_button_.SetBitmap(&play_);
       play_button_.SetToolTip(L"播放");
       play_button_.SetEnabled(play_enabled_);
       stop_button_.SetEnabled(false);
@@ -225,7 +225,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       screen_saver_.Restore();
       break;
     case PlayState::kOpening:
-      play_button_.SetImage(&play_);
+      play_button_.SetBitmap(&play_);
       play_button_.SetEnabled(false);
       stop_button_.SetEnabled(true);
       seek_.SetEnabled(false);
@@ -249,7 +249,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       if (playing && live()) {
         play_button_.SetEnabled(false);
       } else {
-        play_button_.SetImage(playing ? &pause_ : &play_);
+        play_button_.SetBitmap(playing ? &pause_ : &play_);
         play_button_.SetToolTip(playing ? L"暂停" : L"播放");
         play_button_.SetEnabled(true);
       }
@@ -287,7 +287,7 @@ void PlayerApp::UpdateLyricState() {
       lyric_window_.Stop();
       break;
     case PlayState::kPlaying:
-      lyric_window_.SetTime(seek_.pos() * 100);
+      lyric_window_.SetTime(seek_.GetPos() * 100);
       lyric_window_.Play();
       break;
     case PlayState::kPaused:
@@ -307,7 +307,7 @@ bool PlayerApp::ShowsLyric() const {
 void PlayerApp::OnLyricSeek(WPARAM milliseconds) {
   if (!player_) return;
   const LONG position =
-      LONG(std::min<WPARAM>(milliseconds / 100, WPARAM(std::max(0, seek_.max()))));
+      LONG(std::min<WPARAM>(milliseconds / 100, WPARAM(std::max(0, seek_.GetMax()))));
   DebugLog("OVIX: Start CurrentTime %d", int(position));
   player_->SetPosition(position);
 }
@@ -323,8 +323,8 @@ void PlayerApp::OnControlClick(int id) {
       } else if (state_ == PlayState::kPaused) {
         player_->Play();
         // Seeking while paused stays paused until here; the picture then goes on from the bar.
-        if (!position_refreshed_ && seek_.max() >= 1 && Seekable())
-          player_->SetPosition(seek_.pos());
+        if (!position_refreshed_ && seek_.GetMax() >= 1 && Seekable())
+          player_->SetPosition(seek_.GetPos());
         UpdatePlayState(PlayState::kPlaying);
       }
       break;
@@ -354,18 +354,19 @@ void PlayerApp::OnControlClick(int id) {
     case kSeekBar:
       position_refreshed_ = false;
       if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && !seek_.dragging() &&
-          seek_.state() != ElementState::kPressed && seek_.max() >= 1 && Seekable()) {
-        player_->SetPosition(seek_.pos());
-        if (state_ == PlayState::kPaused && ShowsLyric()) lyric_window_.SetTime(seek_.pos() * 100);
+          seek_.state() != ElementState::kPressed && seek_.GetMax() >= 1 && Seekable()) {
+        player_->SetPosition(seek_.GetPos());
+        if (state_ == PlayState::kPaused && ShowsLyric())
+          lyric_window_.SetTime(seek_.GetPos() * 100);
       }
-      if (seek_.state() == ElementState::kPressed) ShowTimeText(seek_.pos());
+      if (seek_.state() == ElementState::kPressed) ShowTimeText(seek_.GetPos());
       break;
     case kMuteButton:
       ToggleMute();
       break;
     case kVolumeBar:
       if (menus_.mute_checked()) SetMute(false);
-      ChangeVolume(volume_bar_.pos());
+      ChangeVolume(volume_bar_.GetPos());
       break;
     case kPanelButton:
       OnCommand(ID_VIEW_PANEL);
@@ -573,7 +574,7 @@ LONG PlayerApp::LastPlayError() const {
 
 void PlayerApp::OnBuffering(LONG percent) {
   if (percent >= 100) {
-    ShowTimeText(seek_.pos());
+    ShowTimeText(seek_.GetPos());
     if (state_ == PlayState::kPlaying || state_ == PlayState::kPaused) UpdateInfoText();
     buffering_ = false;
   } else {
@@ -590,7 +591,7 @@ void PlayerApp::OnBuffering(LONG percent) {
     }
   }
   if (!opening_advert_) return;
-  if (percent == 0 && seek_.pos() == 0) {
+  if (percent == 0 && seek_.GetPos() == 0) {
     lyric_window_.SetVisible(false);
     if (player_window_) ShowWindow(player_window_, SW_HIDE);
     if (advert_window_) ShowWindow(advert_window_, SW_SHOWNA);
@@ -677,7 +678,7 @@ void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
       player_->GetDuration(&duration);
       seek_.SetMax(duration);
       seek_.SetPos(0);
-      player_->SetVolume(menus_.mute_checked() ? 0 : volume_bar_.pos());
+      player_->SetVolume(menus_.mute_checked() ? 0 : volume_bar_.GetPos());
       PostMessageW(window(), kPlayFromStart, 0, 0);
       break;
     }

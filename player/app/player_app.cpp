@@ -141,7 +141,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   DebugLog("OVIX: RealPlayer version is 0x%08x", unsigned(real_player_version_));
 
   skin_folder_ = folder + L"Skin\\";
-  skin_windows::SetPrimary(this);
+  skin_windows::SetPrimarySkinWindow(this);
   skin_windows::SetSnapDistance(kSnapDistance);
   if (!CreateSkinWindow(skin_folder_, nullptr, true, true, true)) {
     DebugLog("OVIX: Create main window failed.");
@@ -219,7 +219,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   if (menus_.mute_checked())
     SetMute(true);
   else
-    ChangeVolume(volume_bar_.pos());
+    ChangeVolume(volume_bar_.GetPos());
   SizePlayersToVideo();
   SetFocus(window());
   return true;

@@ -95,7 +95,7 @@ void PlayerApp::ShowDownloadProgress() {
   if (player2_ && FAILED(player2_->GetBufferedPosition(&buffered))) buffered = 0;
   const int progress =
       kiv_ && DownloadControl::Downloads(current_.media_from) ? kiv_->Progress() : 0;
-  seek_.SetBufferedPos(BufferedValue(current_.media_from, progress, seek_.max(), buffered));
+  seek_.SetBufferedPos(BufferedValue(current_.media_from, progress, seek_.GetMax(), buffered));
 }
 
 void PlayerApp::GetPreDownloadItemIndex() {

@@ -68,7 +68,7 @@ void PlayerApp::SetDockMode(bool dock) {
 void PlayerApp::SetPanelSide(bool left) {
   if (left == panel_left_) return;
   panel_left_ = left;
-  panel_button_.SetImage(left ? &size_left_ : &size_right_);
+  panel_button_.SetBitmap(left ? &size_left_ : &size_right_);
   if (split_) split_->SetPanelSide(left);
   Relayout();
 }

@@ -244,7 +244,7 @@ TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
   slider.MoveTo(10, 0);
   parent.Take(WM_SKIN_CHANGED);
 
-  slider.SetPos(slider.pos());
+  slider.SetPos(slider.GetPos());
   EXPECT_EQ(parent.Take(WM_SKIN_CHANGED), 0);
   slider.SetPos(101);
   slider.SetPos(-1);
@@ -255,14 +255,14 @@ TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
   // Dragged beyond either end: the maximum, then 0, and a click for each change.
   slider.OnMouseMove(POINT{20, 5});
   ASSERT_TRUE(slider.OnLButtonDown(POINT{500, 5}));
-  EXPECT_EQ(slider.pos(), 100);
+  EXPECT_EQ(slider.GetPos(), 100);
   slider.OnMouseMove(POINT{-500, 5});
-  EXPECT_EQ(slider.pos(), 0);
+  EXPECT_EQ(slider.GetPos(), 0);
   slider.OnMouseMove(POINT{-600, 5});
   EXPECT_EQ(parent.Take(WM_SKIN_CLICK), 2);
   // While dragged, the program's position does not move the thumb.
   slider.SetPos(50);
-  EXPECT_EQ(slider.pos(), 0);
+  EXPECT_EQ(slider.GetPos(), 0);
   slider.OnLButtonUp(POINT{0, 5});
   EXPECT_EQ(parent.Take(WM_SKIN_CLICK), 1);
   EXPECT_EQ(slider.state(), ElementState::kHover);
