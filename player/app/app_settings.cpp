@@ -36,8 +36,7 @@ void PlayerApp::ApplySettings() {
                          : DefaultMainPosition(screen);
   // A maximised window keeps the screen; its stored place is its normal one.
   if (status() != MaxMinStatus::kMaximized)
-    SetWindowPos(window(), nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPosRect(window(), place, SWP_NOZORDER | SWP_NOACTIVATE);
   if (settings_.GetInt(kPlayer, "Maximize", 0) != 0 && status() != MaxMinStatus::kMaximized)
     SetMaxMinStatus(MaxMinStatus::kMaximized);
 
@@ -62,8 +61,7 @@ void PlayerApp::ApplySettings() {
                                     : DefaultPanelPosition(WindowRect());
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (!dock_mode_) flags |= SWP_NOMOVE;
-    SetWindowPos(panel_->window(), nullptr, panel.left, panel.top, panel.right - panel.left,
-                 panel.bottom - panel.top, flags);
+    SetWindowPosRect(panel_->window(), panel, flags);
     const bool visible = settings_.GetInt(kChannelList, "Visible", 1) != 0;
     if (dock_mode_ && status() == MaxMinStatus::kMaximized) {
       remembered_panel_visible_ = visible;
