@@ -36,8 +36,7 @@ void PlayerApp::ApplySettings() {
                          : DefaultMainPosition(screen);
   // A maximised window keeps the screen; its stored place is its normal one.
   if (status() != MaxMinStatus::kMaximized)
-    SetWindowPos(window(), nullptr, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPosRect(window(), place, SWP_NOZORDER | SWP_NOACTIVATE);
   if (settings_.GetInt(kPlayer, "Maximize", 0) != 0 && status() != MaxMinStatus::kMaximized)
     SetMaxMinStatus(MaxMinStatus::kMaximized);
 
@@ -47,7 +46,7 @@ void PlayerApp::ApplySettings() {
   if (menus_.mute_checked() != (settings_.GetInt(kPlayer, "Silent", 0) != 0))
     SetMute(settings_.GetInt(kPlayer, "Silent", 0) != 0);
   else
-    ChangeVolume(volume_bar_.pos());
+    ChangeVolume(volume_bar_.GetPos());
   SetTopMost(settings_.GetInt(kPlayer, "TopMost", 0) != 0);
 
   recent_files_.Load(settings_);
@@ -62,8 +61,7 @@ void PlayerApp::ApplySettings() {
                                     : DefaultPanelPosition(WindowRect());
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (!dock_mode_) flags |= SWP_NOMOVE;
-    SetWindowPos(panel_->window(), nullptr, panel.left, panel.top, panel.right - panel.left,
-                 panel.bottom - panel.top, flags);
+    SetWindowPosRect(panel_->window(), panel, flags);
     const bool visible = settings_.GetInt(kChannelList, "Visible", 1) != 0;
     if (dock_mode_ && status() == MaxMinStatus::kMaximized) {
       remembered_panel_visible_ = visible;
@@ -98,7 +96,7 @@ void PlayerApp::WriteSettings() {
   settings_.SetString(kPlayer, "Maximize", Flag(status() == MaxMinStatus::kMaximized));
   settings_.SetString(kPlayer, "Position", FormatPosition(NormalPlace()));
   settings_.SetString(kPlayer, "Silent", Flag(menus_.mute_checked()));
-  settings_.SetString(kPlayer, "Volume", base::Format("%d", volume_bar_.pos()));
+  settings_.SetString(kPlayer, "Volume", base::Format("%d", volume_bar_.GetPos()));
   settings_.SetString(kPlayer, "TopMost", Flag(menus_.top_most_checked()));
   recent_files_.Write(settings_);
   recent_urls_.Write(settings_);

@@ -4,8 +4,8 @@
 
 #include <shellapi.h>
 
-#include "common/base/handle.h"
 #include "common/base/registry.h"
+#include "player/app/run_process.h"
 
 namespace ovix::player {
 
@@ -23,15 +23,8 @@ bool OpenUrlInBrowser(const std::wstring& url) {
   const auto key = base::RegistryKey::Open(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command");
   const auto command = key ? key.ReadString(L"") : std::nullopt;
   if (command && !command->empty()) {
-    std::wstring line = L"\"" + BrowserOfOpenCommand(*command) + L"\" \"" + url + L"\"";
-    STARTUPINFOW startup = {.cb = sizeof startup};
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-      const base::UniqueHandle thread(process.hThread);
-      const base::UniqueHandle owned(process.hProcess);
+    if (RunProcess(L"\"" + BrowserOfOpenCommand(*command) + L"\" \"" + url + L"\"", false, false))
       return true;
-    }
   }
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", L"explorer.exe", url.c_str(), nullptr, SW_SHOWNORMAL));

@@ -5,8 +5,6 @@
 
 namespace ovix::player {
 
-// The program file's version, "%d.%d.%d.%d"; nothing without a version block.
-std::optional<std::wstring> ProgramVersion(const std::wstring& path);
 // The last number of the program's file version; 0 without a version block.
 int ProgramBuild(const std::wstring& path);
 // Starts the crash reporter. Its module stays loaded for the life of the process.

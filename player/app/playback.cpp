@@ -15,6 +15,7 @@
 #include "common/ui/control_host.h"
 #include "player/app/browser.h"
 #include "player/app/debug_log.h"
+#include "player/app/file_facts.h"
 #include "player/app/player_app.h"
 #include "player/playback/media_names.h"
 #include "player/playback/play_errors.h"
@@ -90,8 +91,8 @@ bool PlayerApp::CreatePlayers() {
   }
   if (!CreatePlayerWindow(player_, player_window_)) return false;
   if (!CreatePlayerWindow(advert_, advert_window_)) return false;
-  player_->SetPlayerId(1);
-  advert_->SetPlayerId(2);
+  player_->SetPlayerId(kMainPlayerId);
+  advert_->SetPlayerId(kAdvertPlayerId);
   events_ = com::Make<PlayerEventSink>(*this);
   if (!ConnectEvents(player_, events_->identity(), point_, cookie_, "pContainer", "m_spCP"))
     return false;
@@ -172,15 +173,15 @@ void PlayerApp::OpenFiles(HWND owner) {
 }
 
 void PlayerApp::SkipForward() {
-  if (!player_ || seek_.max() == 0) return;
+  if (!player_ || seek_.GetMax() == 0) return;
   if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
   LONG position = 0;
   player_->GetPosition(&position);
-  player_->SetPosition(std::min<LONG>(position + skip_step_ * 10, seek_.max()));
+  player_->SetPosition(std::min<LONG>(position + skip_step_ * 10, seek_.GetMax()));
 }
 
 void PlayerApp::SkipBack() {
-  if (!player_ || seek_.max() == 0) return;
+  if (!player_ || seek_.GetMax() == 0) return;
   if (state_ != PlayState::kPlaying && state_ != PlayState::kPaused) return;
   LONG position = 0;
   player_->GetPosition(&position);
@@ -202,7 +203,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
   state_ = state;
   switch (state) {
     case PlayState::kReady:
-      play_button_.SetImage(&play_);
+      play_button_.SetBitmap(&play_);
       play_button_.SetToolTip(L"播放");
       play_button_.SetEnabled(play_enabled_);
       stop_button_.SetEnabled(false);
@@ -225,7 +226,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       screen_saver_.Restore();
       break;
     case PlayState::kOpening:
-      play_button_.SetImage(&play_);
+      play_button_.SetBitmap(&play_);
       play_button_.SetEnabled(false);
       stop_button_.SetEnabled(true);
       seek_.SetEnabled(false);
@@ -249,7 +250,7 @@ void PlayerApp::UpdatePlayState(PlayState state) {
       if (playing && live()) {
         play_button_.SetEnabled(false);
       } else {
-        play_button_.SetImage(playing ? &pause_ : &play_);
+        play_button_.SetBitmap(playing ? &pause_ : &play_);
         play_button_.SetToolTip(playing ? L"暂停" : L"播放");
         play_button_.SetEnabled(true);
       }
@@ -287,7 +288,7 @@ void PlayerApp::UpdateLyricState() {
       lyric_window_.Stop();
       break;
     case PlayState::kPlaying:
-      lyric_window_.SetTime(seek_.pos() * 100);
+      lyric_window_.SetTime(seek_.GetPos() * 100);
       lyric_window_.Play();
       break;
     case PlayState::kPaused:
@@ -307,7 +308,7 @@ bool PlayerApp::ShowsLyric() const {
 void PlayerApp::OnLyricSeek(WPARAM milliseconds) {
   if (!player_) return;
   const LONG position =
-      LONG(std::min<WPARAM>(milliseconds / 100, WPARAM(std::max(0, seek_.max()))));
+      LONG(std::min<WPARAM>(milliseconds / 100, WPARAM(std::max(0, seek_.GetMax()))));
   DebugLog("OVIX: Start CurrentTime %d", int(position));
   player_->SetPosition(position);
 }
@@ -323,8 +324,8 @@ void PlayerApp::OnControlClick(int id) {
       } else if (state_ == PlayState::kPaused) {
         player_->Play();
         // Seeking while paused stays paused until here; the picture then goes on from the bar.
-        if (!position_refreshed_ && seek_.max() >= 1 && Seekable())
-          player_->SetPosition(seek_.pos());
+        if (!position_refreshed_ && seek_.GetMax() >= 1 && Seekable())
+          player_->SetPosition(seek_.GetPos());
         UpdatePlayState(PlayState::kPlaying);
       }
       break;
@@ -354,18 +355,19 @@ void PlayerApp::OnControlClick(int id) {
     case kSeekBar:
       position_refreshed_ = false;
       if ((state_ == PlayState::kPlaying || state_ == PlayState::kPaused) && !seek_.dragging() &&
-          seek_.state() != ElementState::kPressed && seek_.max() >= 1 && Seekable()) {
-        player_->SetPosition(seek_.pos());
-        if (state_ == PlayState::kPaused && ShowsLyric()) lyric_window_.SetTime(seek_.pos() * 100);
+          seek_.state() != ElementState::kPressed && seek_.GetMax() >= 1 && Seekable()) {
+        player_->SetPosition(seek_.GetPos());
+        if (state_ == PlayState::kPaused && ShowsLyric())
+          lyric_window_.SetTime(seek_.GetPos() * 100);
       }
-      if (seek_.state() == ElementState::kPressed) ShowTimeText(seek_.pos());
+      if (seek_.state() == ElementState::kPressed) ShowTimeText(seek_.GetPos());
       break;
     case kMuteButton:
       ToggleMute();
       break;
     case kVolumeBar:
       if (menus_.mute_checked()) SetMute(false);
-      ChangeVolume(volume_bar_.pos());
+      ChangeVolume(volume_bar_.GetPos());
       break;
     case kPanelButton:
       OnCommand(ID_VIEW_PANEL);
@@ -442,8 +444,7 @@ void PlayerApp::OnCommand(int command) {
       SetTopMost(!menus_.top_most_checked());
       break;
     case ID_FILE_CLEAR_RECENT:
-      recent_files_.Clear();
-      menus_.RebuildRecentFilesMenu(recent_files_);
+      ClearRecentFiles();
       break;
     case ID_VIEW_PANEL: {
       const bool show = !menus_.panel_checked();
@@ -497,6 +498,11 @@ void PlayerApp::CommandLineHandover(HWND target, const std::string& text, bool p
   SendMessageW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
 }
 
+void PlayerApp::ClearRecentFiles() {
+  recent_files_.Clear();
+  menus_.RebuildRecentFilesMenu(recent_files_);
+}
+
 void PlayerApp::AddRecentFile(const PlayItem& item) {
   if (recent_files_.Add(item)) menus_.RebuildRecentFilesMenu(recent_files_);
 }
@@ -513,9 +519,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   open_time_pending_ = true;
   if (content_query_) content_query_->Reset();
   std::string url(base::FieldText(current_.url));
-  const auto first = url.find_first_not_of(" \t\r\n");
-  const auto last = url.find_last_not_of(" \t\r\n");
-  url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
+  TrimSpaces(url);
   base::CopyText(current_.url, url);
   const std::wstring wide_url = base::ToWide(url);
   if (!*current_.content_id) {
@@ -523,8 +527,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
       base::CopyText(current_.content_id, *content_id);
   }
   // A local file tells its own size; anything that cannot be opened so stays at 0.
-  if (current_.file_size == 0 && !url.empty())
-    current_.file_size = int64_t(base::FileSize(wide_url).value_or(0));
+  if (current_.file_size == 0 && !url.empty()) current_.file_size = FileSize64(wide_url);
   DebugLog("OVIX: Open meida, name=%s, size=%d, cid=%s, from=%s", current_.display_name,
            int(current_.file_size), current_.content_id, MediaFromName(current_.media_from));
   statistics_->Play(current_);
@@ -537,7 +540,7 @@ bool PlayerApp::OpenMedia(const PlayItem& item, int open_value) {
   if (DownloadControl::Downloads(current_.media_from)) answer = RequestPlayUrl(url);
   const com::Bstr play_url = answer ? com::Bstr(*answer) : com::Bstr();
   DebugLog("OVIX: Get play URL returned, pPlayURL = %08x, KivCtrl call level is %d",
-           unsigned(uintptr_t(play_url.get())), kiv_call_level_);
+           unsigned(uintptr_t(play_url.get())), KivCallLevel);
   if (!answer) {
     OnPlayUrlFailed(serial);
     return false;
@@ -573,7 +576,7 @@ LONG PlayerApp::LastPlayError() const {
 
 void PlayerApp::OnBuffering(LONG percent) {
   if (percent >= 100) {
-    ShowTimeText(seek_.pos());
+    ShowTimeText(seek_.GetPos());
     if (state_ == PlayState::kPlaying || state_ == PlayState::kPaused) UpdateInfoText();
     buffering_ = false;
   } else {
@@ -590,7 +593,7 @@ void PlayerApp::OnBuffering(LONG percent) {
     }
   }
   if (!opening_advert_) return;
-  if (percent == 0 && seek_.pos() == 0) {
+  if (percent == 0 && seek_.GetPos() == 0) {
     lyric_window_.SetVisible(false);
     if (player_window_) ShowWindow(player_window_, SW_HIDE);
     if (advert_window_) ShowWindow(advert_window_, SW_SHOWNA);
@@ -658,64 +661,98 @@ HWND PlayerApp::MessageOwner() const {
 
 void PlayerApp::OnPlayerEvent(DISPID id, const LONG* arguments, int count) {
   if (count != PlayerEventSink::ArgumentCount(id)) return;
-  const bool from_main = arguments[0] == 1;
-  if (id == kMissCodec) DebugLog("OVIX: OnMissCodec, PlayerId = %d.", int(arguments[0]));
-  if (id == kRender)
-    DebugLog("OVIX: OnRender, PlayerId = %d, flag = %d, parameter = %08x", int(arguments[0]),
-             int(arguments[1]), unsigned(arguments[2]));
-  if (!from_main) {
-    // The loading animation starts from its beginning; nothing else of it matters here.
-    if (id == kMediaOpened && arguments[0] == 2 && advert_) advert_->SetPosition(0);
-    return;
-  }
+  const LONG player_id = arguments[0];
   switch (id) {
-    case kBuffering:
-      OnBuffering(arguments[1]);
+    case kPlayerMessage:
+      OnPlayerMessage(player_id, arguments[1], arguments[2], arguments[3]);
       break;
-    case kMediaOpened: {
-      LONG duration = 0;
-      player_->GetDuration(&duration);
-      seek_.SetMax(duration);
-      seek_.SetPos(0);
-      player_->SetVolume(menus_.mute_checked() ? 0 : volume_bar_.pos());
-      PostMessageW(window(), kPlayFromStart, 0, 0);
-      break;
-    }
-    case kPlayStarted:
-      if (live_ && live_start_tick_ == 0) live_start_tick_ = GetTickCount();
-      UpdatePlayState(PlayState::kPlaying);
-      if (panel_->ready()) set_play_item_failedT(current_.item_id, nullptr);
-      if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
-      // What the program started with takes the picture's size, unless the panel stands beside it
-      // or the start was the restart after a codec install.
-      if (std::exchange(command_line_pending_, false) && !command_line_->restart() && !PanelShown())
-        SendMessageW(window(), WM_COMMAND, ID_VIEW_NATIVE_SIZE, 0);
-      break;
-    case kPlayError:
-      OpenFailed(LastPlayError());
+    case kMediaOpened:
+      OnMediaOpened(player_id);
       break;
     case kAcquireLicense:
-      SetInfoText(L"内容被保护，获取播放许可证...");
+      OnAcquireLicense(player_id);
       break;
     case kClearStatus:
-      SetInfoText(L"");
+      OnClearStatus(player_id);
+      break;
+    case kBuffering:
+      if (player_id == kMainPlayerId) OnBuffering(arguments[1]);
+      break;
+    case kPlayError:
+      OnPlayError(player_id);
+      break;
+    case kPlayStarted:
+      OnPlayStarted(player_id);
       break;
     case kMissCodec:
-      statistics_->MissingCodec(int(arguments[1]));
-      player_->Stop();
-      missing_codec_kind_ = arguments[1];
-      OfferCodecInstall();
+      OnMissCodec(player_id, arguments[1]);
       break;
-    case kPlayerMessage:
-      // Input on the picture: (id, message, wparam, lparam).
-      OnVideoInput(
-          UINT(arguments[1]),
-          LPARAM(arguments[1] == WM_KEYDOWN || arguments[1] == WM_SYSKEYDOWN ? arguments[2]
-                                                                             : arguments[3]));
+    case kRender:
+      OnRender(player_id, arguments[1], arguments[2]);
       break;
     default:
       break;
   }
+}
+
+void PlayerApp::OnPlayerMessage(LONG player_id, LONG message, LONG wparam, LONG lparam) {
+  if (player_id != kMainPlayerId) return;
+  // Input on the picture.
+  OnVideoInput(UINT(message),
+               LPARAM(message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? wparam : lparam));
+}
+
+void PlayerApp::OnMediaOpened(LONG player_id) {
+  if (player_id == kAdvertPlayerId) {
+    // The loading animation starts from its beginning; nothing else of it matters here.
+    if (advert_) advert_->SetPosition(0);
+    return;
+  }
+  if (player_id != kMainPlayerId) return;
+  LONG duration = 0;
+  player_->GetDuration(&duration);
+  seek_.SetMax(duration);
+  seek_.SetPos(0);
+  player_->SetVolume(menus_.mute_checked() ? 0 : volume_bar_.GetPos());
+  PostMessageW(window(), kPlayFromStart, 0, 0);
+}
+
+void PlayerApp::OnAcquireLicense(LONG player_id) {
+  if (player_id == kMainPlayerId) SetInfoText(L"内容被保护，获取播放许可证...");
+}
+
+void PlayerApp::OnClearStatus(LONG player_id) {
+  if (player_id == kMainPlayerId) SetInfoText(L"");
+}
+
+void PlayerApp::OnPlayError(LONG player_id) {
+  if (player_id == kMainPlayerId) OpenFailed(LastPlayError());
+}
+
+void PlayerApp::OnPlayStarted(LONG player_id) {
+  if (player_id != kMainPlayerId) return;
+  if (live_ && live_start_tick_ == 0) live_start_tick_ = GetTickCount();
+  UpdatePlayState(PlayState::kPlaying);
+  if (panel_->ready()) set_play_item_failedT(current_.item_id, nullptr);
+  if (std::exchange(open_time_pending_, false)) statistics_->PlaybackStarted();
+  // What the program started with takes the picture's size, unless the panel stands beside it
+  // or the start was the restart after a codec install.
+  if (std::exchange(command_line_pending_, false) && !command_line_->restart() && !PanelShown())
+    SendMessageW(window(), WM_COMMAND, ID_VIEW_NATIVE_SIZE, 0);
+}
+
+void PlayerApp::OnMissCodec(LONG player_id, LONG codec_kind) {
+  DebugLog("OVIX: OnMissCodec, PlayerId = %d.", int(player_id));
+  if (player_id != kMainPlayerId) return;
+  statistics_->MissingCodec(int(codec_kind));
+  player_->Stop();
+  missing_codec_kind_ = codec_kind;
+  OfferCodecInstall();
+}
+
+void PlayerApp::OnRender(LONG player_id, LONG flag, LONG parameter) {
+  DebugLog("OVIX: OnRender, PlayerId = %d, flag = %d, parameter = %08x", int(player_id), int(flag),
+           unsigned(parameter));
 }
 
 void PlayerApp::OnPlaylistOperation(int code, INT_PTR argument) {

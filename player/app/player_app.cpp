@@ -9,6 +9,7 @@
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/bug_report.h"
 #include "player/app/debug_log.h"
+#include "player/app/live_update.h"
 #include "player/app/marlet_exports.h"
 #include "player/app/real_player.h"
 #include "player/playback/player_events.h"
@@ -22,50 +23,6 @@
 
 // Start-up, the message loop and shutdown.
 namespace ovix::player {
-
-namespace {
-
-// The live-update control, from its library in the Taldrop folder and without the registry. The
-// library stays loaded for the life of the process.
-com::Ptr<IFennick> CreateFennick(const std::wstring& folder) {
-  HMODULE module = LoadLibraryW((folder + L"Taldrop\\Fennick.dll").c_str());
-  if (!module) {
-    DebugLog("OVIX: LoadLibrary \"Fennick.dll\" failed.");
-    return {};
-  }
-  decltype(&DllGetClassObject) get_class_object = nullptr;
-  if (!base::BindExport(module, "DllGetClassObject", get_class_object)) {
-    DebugLog("OVIX: Get function DllGetClassObject of Fennick failed.");
-    return {};
-  }
-  com::Ptr<IClassFactory> factory;
-  if (FAILED(get_class_object(CLSID_Fennick, IID_IClassFactory, factory.put_void()))) {
-    DebugLog("OVIX: call DllGetClassObject of Fennick failed.");
-    return {};
-  }
-  com::Ptr<IFennick> fennick;
-  const HRESULT result = factory->CreateInstance(nullptr, IID_IFennick, fennick.put_void());
-  if (FAILED(result)) {
-    DebugLog("OVIX: Create instance of Fennick failed, hr=%08x", unsigned(result));
-    return {};
-  }
-  return fennick;
-}
-
-// Tells the live-update control who the program is. Its own answer is not looked at: only the
-// program's path can fail it.
-bool InitFennick(IFennick& fennick) {
-  const std::wstring program = base::ModulePath(nullptr);
-  if (program.empty()) {
-    DebugLog("OVIX: InitFennick, GetModuleFileName failed.");
-    return false;
-  }
-  LONG status = 0;
-  fennick.Initialize(L"OVIX", program.c_str(), &status);
-  return true;
-}
-
-}  // namespace
 
 PlayerApp::PlayerApp() = default;
 
@@ -123,7 +80,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
     return false;
   }
   DebugLog("OVIX: Initialize Fennick.");
-  if (!InitFennick(*fennick_)) {
+  if (!InitFennick(*fennick_, base::ModulePath(nullptr))) {
     DebugLog("OVIX: Initialize live update return FALSE, exit application");
     return false;
   }
@@ -141,7 +98,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   DebugLog("OVIX: RealPlayer version is 0x%08x", unsigned(real_player_version_));
 
   skin_folder_ = folder + L"Skin\\";
-  skin_windows::SetPrimary(this);
+  skin_windows::SetPrimarySkinWindow(this);
   skin_windows::SetSnapDistance(kSnapDistance);
   if (!CreateSkinWindow(skin_folder_, nullptr, true, true, true)) {
     DebugLog("OVIX: Create main window failed.");
@@ -219,7 +176,7 @@ bool PlayerApp::InitApplication(const char* command_line) {
   if (menus_.mute_checked())
     SetMute(true);
   else
-    ChangeVolume(volume_bar_.pos());
+    ChangeVolume(volume_bar_.GetPos());
   SizePlayersToVideo();
   SetFocus(window());
   return true;

@@ -144,7 +144,16 @@ class PlayerApp : public CSkinWindow, public PlayerEventTarget {
   void ReleasePlayers();
   void StopAdvertPlayer();
   void PlayAdvertLoading();
+  // The controls' events, by the id of the player that sent them.
+  void OnPlayerMessage(LONG player_id, LONG message, LONG wparam, LONG lparam);
+  void OnMediaOpened(LONG player_id);
+  void OnAcquireLicense(LONG player_id);
+  void OnClearStatus(LONG player_id);
   void OnBuffering(LONG percent);
+  void OnPlayError(LONG player_id);
+  void OnPlayStarted(LONG player_id);
+  void OnMissCodec(LONG player_id, LONG codec_kind);
+  void OnRender(LONG player_id, LONG flag, LONG parameter);
   void ExitApplication();
   void RaiseMainWindowOnClick(const MSG& message);
   void LoadSettings();
@@ -182,6 +191,7 @@ class PlayerApp : public CSkinWindow, public PlayerEventTarget {
   // Sends the text to `target`'s main window as a command line to parse; empty text sends nothing.
   void CommandLineHandover(HWND target, const std::string& text, bool pending);
   void AddRecentFile(const PlayItem& item);
+  void ClearRecentFiles();
 
   // The codec road and the download control; in player_download.cpp.
   bool CreateKivCtrl();
@@ -248,7 +258,7 @@ class PlayerApp : public CSkinWindow, public PlayerEventTarget {
   std::unique_ptr<CodecUpdate> codec_update_;
   LONG missing_codec_kind_ = 0;
   int open_value_ = 1;
-  int kiv_call_level_ = 0;
+  int KivCallLevel = 0;
   std::wstring download_error_;
   int32_t real_player_version_ = 0;
   DWORD cookie_ = 0;

@@ -2,11 +2,11 @@
 // through KivCtrl and fetch a missing codec.
 
 #include "common/base/format.h"
-#include "common/base/handle.h"
 #include "common/base/module.h"
 #include "common/base/text.h"
 #include "common/interfaces/marlet_exports.h"
 #include "player/app/player_app.h"
+#include "player/app/run_process.h"
 #include "player/download/download_progress.h"
 #include "player/download/marlet_codec_host.h"
 #include "player/playback/play_errors.h"
@@ -35,16 +35,16 @@ bool PlayerApp::CreateKivCtrl() {
 std::optional<std::wstring> PlayerApp::RequestPlayUrl(const std::string& url) {
   if (!kiv_) return std::nullopt;
   // The control answers messages while it waits, so another open may start and ask meanwhile.
-  ++kiv_call_level_;
+  ++KivCallLevel;
   std::optional<std::wstring> play_url = kiv_->PlayUrl(current_.media_from, base::ToWide(url));
-  --kiv_call_level_;
+  --KivCallLevel;
   return play_url;
 }
 
 void PlayerApp::OnPlayUrlFailed(int serial) {
   marlet_->Log("OVIX: Get play URL failed.");
   // Only the outermost request of an open that still stands tells the user.
-  if (kiv_call_level_ > 0 || serial != open_serial_ || state_ != PlayState::kOpening) return;
+  if (KivCallLevel > 0 || serial != open_serial_ || state_ != PlayState::kOpening) return;
   download_error_ = kiv_ ? kiv_->ErrorText() : std::wstring();
   OpenFailed(kDownloadFailed);
 }
@@ -95,7 +95,7 @@ void PlayerApp::ShowDownloadProgress() {
   if (player2_ && FAILED(player2_->GetBufferedPosition(&buffered))) buffered = 0;
   const int progress =
       kiv_ && DownloadControl::Downloads(current_.media_from) ? kiv_->Progress() : 0;
-  seek_.SetBufferedPos(BufferedValue(current_.media_from, progress, seek_.max(), buffered));
+  seek_.SetBufferedPos(BufferedValue(current_.media_from, progress, seek_.GetMax(), buffered));
 }
 
 void PlayerApp::GetPreDownloadItemIndex() {
@@ -133,16 +133,8 @@ void PlayerApp::RestartAfterCodecInstall() {
   UninitApplication();
   // The new instance must not find this one's window and hand its command line over to it.
   Destroy();
-  std::wstring command_line = L"\"" + base::ModulePath(nullptr) + L"\" restart";
-  STARTUPINFOW startup{.cb = sizeof startup};
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!RunProcess(L"\"" + base::ModulePath(nullptr) + L"\" restart", false, false))
     marlet_->Log("OVIX: Restart after codec install failed.");
-    return;
-  }
-  const base::UniqueHandle thread(process.hThread);
-  const base::UniqueHandle started(process.hProcess);
 }
 
 }  // namespace ovix::player

@@ -6,7 +6,7 @@
 
 #include "common/base/file.h"
 #include "common/base/registry.h"
-#include "player/app/bug_report.h"
+#include "player/app/file_facts.h"
 
 namespace ovix::player {
 
@@ -27,7 +27,7 @@ int32_t GetRealPlayerVersion() {
   if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
   const std::wstring library = folder + L"pnen3260.dll";
   if (!base::FileExists(library)) return 0;
-  const auto version = ProgramVersion(library);
+  const auto version = FileVersionString(library);
   return version ? PackRealPlayerVersion(*version) : 0;
 }
 

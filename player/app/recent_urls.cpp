@@ -15,7 +15,7 @@ std::string Key(size_t index) {
 
 }  // namespace
 
-bool RecentUrls::Add(std::string_view url) {
+bool RecentUrls::AddRecentUrl(std::string_view url) {
   if (url.empty() || url.size() > kEntryLimit) return false;
   const auto same = std::find(urls_.begin(), urls_.end(), url);
   if (same != urls_.end()) urls_.erase(same);
@@ -26,7 +26,7 @@ bool RecentUrls::Add(std::string_view url) {
 
 void RecentUrls::Load(const base::SettingsFile& settings) {
   urls_.clear();
-  for (size_t index = kLimit; index-- > 0;) Add(settings.GetString(kSection, Key(index)));
+  for (size_t index = kLimit; index-- > 0;) AddRecentUrl(settings.GetString(kSection, Key(index)));
 }
 
 void RecentUrls::Write(base::SettingsFile& settings) const {

@@ -18,8 +18,8 @@ class RecentUrls {
 
   // A listed url (compared byte for byte) moves to the front; a new one goes in front and pushes
   // the oldest out. A url too long for an entry is not remembered: false.
-  bool Add(std::string_view url);
-  void Clear() { urls_.clear(); }
+  bool AddRecentUrl(std::string_view url);
+  void ClearRecentUrls() { urls_.clear(); }
   const std::deque<std::string>& urls() const { return urls_; }
 
   // Replaces the list with the one stored.

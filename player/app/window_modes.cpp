@@ -4,6 +4,7 @@
 
 #include "player/app/debug_log.h"
 #include "player/app/player_app.h"
+#include "player/app/window_position.h"
 #include "player/res/resource_ids.h"
 #include "player/window/channel_panel.h"
 #include "player/window/dialogs.h"
@@ -68,7 +69,7 @@ void PlayerApp::SetDockMode(bool dock) {
 void PlayerApp::SetPanelSide(bool left) {
   if (left == panel_left_) return;
   panel_left_ = left;
-  panel_button_.SetImage(left ? &size_left_ : &size_right_);
+  panel_button_.SetBitmap(left ? &size_left_ : &size_right_);
   if (split_) split_->SetPanelSide(left);
   Relayout();
 }
@@ -109,8 +110,7 @@ void PlayerApp::ShowPanel(bool visible, bool animate) {
     panel_button_.SetVisible(!visible);
     // The least width follows the panel before the window shrinks by it.
     UpdateMinSize();
-    SetWindowPos(window(), nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | moving);
+    SetWindowPosRect(window(), rect, SWP_NOZORDER | SWP_NOACTIVATE | moving);
     SetPaintingEnabled(true);
     ShowWindow(video_->window(), SW_SHOW);
     Relayout();
@@ -190,7 +190,7 @@ void PlayerApp::SetFullScreen(bool on) {
   full_controls_shown_ = false;
   SizePlayersToVideo();
   const RECT& r = normal_rect_;
-  SetWindowPos(window(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
+  SetWindowPosRect(window(), r, SWP_NOZORDER);
   CSkinWindow::OnSize(r.right - r.left, r.bottom - r.top);
   if (split_) InvalidateRect(split_->window(), nullptr, FALSE);
   StashPanel(true);

@@ -70,4 +70,9 @@ RECT ClampPanelPosition(RECT stored, SIZE screen) {
   return {left, top, left + width, top + height};
 }
 
+void SetWindowPosRect(HWND window, const RECT& rect, UINT flags) {
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               flags);
+}
+
 }  // namespace ovix::player

@@ -19,6 +19,9 @@ std::string FormatPosition(const RECT& rect);
 // top or the left.
 RECT WorkspaceToScreen(RECT normal, const RECT& monitor, const RECT& work);
 
+// `SetWindowPos` to the rectangle's place and size.
+void SetWindowPosRect(HWND window, const RECT& rect, UINT flags);
+
 // Where the main window goes without a stored place: 735×420, a little left of the centre.
 RECT DefaultMainPosition(SIZE screen);
 

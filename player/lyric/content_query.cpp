@@ -203,6 +203,10 @@ bool ContentQuery::IsCurrent(std::wstring_view key, vrnContentType type) const {
   return content || key == kCachedLyricKey || (!lyric_key_.empty() && SameText(key, lyric_key_));
 }
 
+void ContentQuery::OnSeekraContent(std::wstring_view key, vrnContentType type, IUnknown* content) {
+  GetContentCallback(key, type, content);
+}
+
 STDMETHODIMP ContentQuery::SeekraEventSink::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID__IVrnSeekraEvents) {
@@ -216,7 +220,7 @@ STDMETHODIMP ContentQuery::SeekraEventSink::QueryInterface(REFIID iid, void** ou
 STDMETHODIMP ContentQuery::SeekraEventSink::OnGetContent(BSTR cid, vrnContentType type,
                                                          IUnknown* content) {
   return com::Guard([&] {
-    owner_.GetContentCallback(com::BstrView(cid), type, content);
+    owner_.OnSeekraContent(com::BstrView(cid), type, content);
     return S_OK;
   });
 }

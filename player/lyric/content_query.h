@@ -48,6 +48,8 @@ class ContentQuery {
   const std::wstring& known_singer() const { return known_singer_; }
 
   void GetContentCallback(std::wstring_view key, vrnContentType type, IUnknown* content);
+  // What the event sink hears from Seekra.
+  void OnSeekraContent(std::wstring_view key, vrnContentType type, IUnknown* content);
 
  private:
   // Lives inside its owner, so it counts no references.

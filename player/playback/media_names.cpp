@@ -84,4 +84,14 @@ std::string FormatHms(int seconds) {
   return base::Format("%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
 }
 
+void TrimSpaces(std::string& text) {
+  constexpr const char* kSpaces = " \t\r\n";
+  const size_t first = text.find_first_not_of(kSpaces);
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text = text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+}
+
 }  // namespace ovix::player

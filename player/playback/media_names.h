@@ -28,6 +28,9 @@ const char* MediaFromName(MediaFrom kind);
 // RealPlayer is older than 10.0.1 (or missing, version 0); off for streams.
 bool CompatibilityMode(int32_t real_player_version, std::string_view url);
 
+// Without leading and trailing tabs, line feeds, carriage returns and spaces.
+void TrimSpaces(std::string& text);
+
 // "hh:mm:ss".
 std::string FormatHms(int seconds);
 

@@ -20,6 +20,10 @@ enum PlayerEvent : DISPID {
   kRender = 10,
 };
 
+// The `PlayerId` each control is given, and that its events carry first.
+inline constexpr LONG kMainPlayerId = 1;
+inline constexpr LONG kAdvertPlayerId = 2;
+
 // Who hears the events: the arguments in the order of their declaration, the first always the id
 // of the player that sent it.
 class PlayerEventTarget {

@@ -215,13 +215,13 @@ void CSkinElement::Post(UINT message) const {
 }
 
 bool CSkinButton::Create(HWND parent, int id, const SkinImage* image) {
-  SetImage(image);
+  SetBitmap(image);
   return CSkinElement::Create(parent, id);
 }
 
-void CSkinButton::SetImage(const SkinImage* image) {
+void CSkinButton::SetBitmap(const SkinImage* image) {
   image_ = image;
-  if (image_) SetSize(image_->width(), image_->height());
+  if (image_) SetImageSize(image_->width(), image_->height());
 }
 
 int CSkinButton::Frame() const {
@@ -244,14 +244,19 @@ void CSkinFadeButton::OnCreate() {
   const int id = this->id();
   const LPARAM address = reinterpret_cast<LPARAM>(this);
   worker_.Start([fade, parent, id, address](const base::StopToken& stop) {
-    while (stop.Sleep(kFadePeriod)) {
-      const int level = fade->level;
-      const int next = fade->rising ? std::min(level + kStep, 255) : std::max(level - kStep, 0);
-      if (next == level) continue;
-      fade->level = next;
-      PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
-    }
+    FadeThread(*fade, parent, id, address, stop);
   });
+}
+
+void CSkinFadeButton::FadeThread(Fade& fade, HWND parent, int id, LPARAM address,
+                                 const base::StopToken& stop) {
+  while (stop.Sleep(kFadePeriod)) {
+    const int level = fade.level;
+    const int next = fade.rising ? std::min(level + kStep, 255) : std::max(level - kStep, 0);
+    if (next == level) continue;
+    fade.level = next;
+    PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
+  }
 }
 
 void CSkinFadeButton::OnEnable() {
@@ -373,7 +378,8 @@ void CSkinSeekBar::Draw(HDC dc) const {
   const int thumb = strip->width();
   const int half = ThumbX() + thumb / 2;
   const int buffered =
-      max() > 0 ? int(int64_t(width() - thumb) * std::clamp(buffered_, 0, max()) / max()) : 0;
+      GetMax() > 0 ? int(int64_t(width() - thumb) * std::clamp(buffered_, 0, GetMax()) / GetMax())
+                   : 0;
   strip->StretchMaskedColumn(dc, RECT{half, y(), x() + width(), y() + height()}, 3);
   if (buffered_ > 0)
     strip->StretchMaskedColumn(dc, RECT{x(), y(), x() + buffered + thumb, y() + height()}, 5);
@@ -439,14 +445,19 @@ void CSkinScrollLabel::OnCreate() {
   const int id = this->id();
   const LPARAM address = reinterpret_cast<LPARAM>(this);
   worker_.Start([scroll, parent, id, address](const base::StopToken& stop) {
-    while (stop.Sleep(kScrollPeriod)) {
-      const int offset = scroll->offset;
-      const int next = NextScrollOffset(offset, scroll->text_width, scroll->width);
-      if (next == offset) continue;
-      scroll->offset = next;
-      PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
-    }
+    ScrollThread(*scroll, parent, id, address, stop);
   });
+}
+
+void CSkinScrollLabel::ScrollThread(Scroll& scroll, HWND parent, int id, LPARAM address,
+                                    const base::StopToken& stop) {
+  while (stop.Sleep(kScrollPeriod)) {
+    const int offset = scroll.offset;
+    const int next = NextScrollOffset(offset, scroll.text_width, scroll.width);
+    if (next == offset) continue;
+    scroll.offset = next;
+    PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
+  }
 }
 
 void CSkinScrollLabel::OnTextChanged() {

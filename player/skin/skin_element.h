@@ -83,6 +83,8 @@ class CSkinElement {
     height_ = height;
   }
   void set_state(ElementState state) { state_ = state; }
+  // The element takes the size of one frame of its picture.
+  virtual void SetImageSize(int width, int height) { SetSize(width, height); }
 
  private:
   HWND parent_ = nullptr;
@@ -101,7 +103,7 @@ class CSkinElement {
 class CSkinButton : public CSkinElement {
  public:
   bool Create(HWND parent, int id, const SkinImage* image);
-  void SetImage(const SkinImage* image);
+  void SetBitmap(const SkinImage* image);
   const SkinImage* image() const { return image_; }
   void Draw(HDC dc) const override;
 
@@ -132,6 +134,10 @@ class CSkinFadeButton : public CSkinButton {
     std::atomic<int> level{0};
     std::atomic<bool> rising{false};
   };
+  // Steps the level towards the direction and asks the parent to paint, until stopped.
+  static void FadeThread(Fade& fade, HWND parent, int id, LPARAM address,
+                         const base::StopToken& stop);
+
   std::shared_ptr<Fade> fade_ = std::make_shared<Fade>();
   base::Worker worker_;
 };
@@ -144,9 +150,9 @@ class CSkinSlider : public CSkinElement {
 
   bool Create(HWND parent, int id, const SkinImage* image);
 
-  int max() const { return max_; }
+  int GetMax() const { return max_; }
   void SetMax(int max) { max_ = max; }
-  int pos() const { return pos_; }
+  int GetPos() const { return pos_; }
   void SetPos(int pos);
   bool dragging() const { return dragging_; }
   void SetDragOffset(int offset) { drag_offset_ = offset; }
@@ -229,6 +235,9 @@ class CSkinScrollLabel : public CSkinLabel {
     std::atomic<int> text_width{0};
     std::atomic<int> width{0};
   };
+  static void ScrollThread(Scroll& scroll, HWND parent, int id, LPARAM address,
+                           const base::StopToken& stop);
+
   std::shared_ptr<Scroll> scroll_ = std::make_shared<Scroll>();
   base::Worker worker_;
 };

@@ -107,17 +107,17 @@ TEST(FrameTest, TheCaptionLimitCountsTheBytesOfItsAnsiForm) {
 
 TEST(RecentUrlsTest, KeepsTwentyNewestFirstWithoutDuplicatesAndSkipsOnesTooLong) {
   RecentUrls urls;
-  for (int i = 0; i < 21; ++i) urls.Add("http://host/" + std::to_string(i));
+  for (int i = 0; i < 21; ++i) urls.AddRecentUrl("http://host/" + std::to_string(i));
   ASSERT_EQ(urls.urls().size(), 20u);
   EXPECT_EQ(urls.urls().front(), "http://host/20");
   EXPECT_EQ(urls.urls().back(), "http://host/1");
-  urls.Add("http://host/5");
+  urls.AddRecentUrl("http://host/5");
   EXPECT_EQ(urls.urls().size(), 20u);
   EXPECT_EQ(urls.urls().front(), "http://host/5");
   // Case counts.
-  urls.Add("HTTP://host/5");
+  urls.AddRecentUrl("HTTP://host/5");
   EXPECT_EQ(urls.urls()[1], "http://host/5");
-  EXPECT_FALSE(urls.Add("http://host/" + std::string(300, 'x')));
+  EXPECT_FALSE(urls.AddRecentUrl("http://host/" + std::string(300, 'x')));
   EXPECT_EQ(urls.urls().front(), "HTTP://host/5");
 
   base::SettingsFile settings;
@@ -126,7 +126,7 @@ TEST(RecentUrlsTest, KeepsTwentyNewestFirstWithoutDuplicatesAndSkipsOnesTooLong)
   again.Load(settings);
   EXPECT_EQ(again.urls(), urls.urls());
   // Cleared stays cleared.
-  urls.Clear();
+  urls.ClearRecentUrls();
   urls.Write(settings);
   again.Load(settings);
   EXPECT_TRUE(again.urls().empty());
@@ -244,7 +244,7 @@ TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
   slider.MoveTo(10, 0);
   parent.Take(WM_SKIN_CHANGED);
 
-  slider.SetPos(slider.pos());
+  slider.SetPos(slider.GetPos());
   EXPECT_EQ(parent.Take(WM_SKIN_CHANGED), 0);
   slider.SetPos(101);
   slider.SetPos(-1);
@@ -255,14 +255,14 @@ TEST(SkinElementTest, ASliderStaysInItsRangeAndPostsOnlyRealChanges) {
   // Dragged beyond either end: the maximum, then 0, and a click for each change.
   slider.OnMouseMove(POINT{20, 5});
   ASSERT_TRUE(slider.OnLButtonDown(POINT{500, 5}));
-  EXPECT_EQ(slider.pos(), 100);
+  EXPECT_EQ(slider.GetPos(), 100);
   slider.OnMouseMove(POINT{-500, 5});
-  EXPECT_EQ(slider.pos(), 0);
+  EXPECT_EQ(slider.GetPos(), 0);
   slider.OnMouseMove(POINT{-600, 5});
   EXPECT_EQ(parent.Take(WM_SKIN_CLICK), 2);
   // While dragged, the program's position does not move the thumb.
   slider.SetPos(50);
-  EXPECT_EQ(slider.pos(), 0);
+  EXPECT_EQ(slider.GetPos(), 0);
   slider.OnLButtonUp(POINT{0, 5});
   EXPECT_EQ(parent.Take(WM_SKIN_CLICK), 1);
   EXPECT_EQ(slider.state(), ElementState::kHover);

@@ -43,9 +43,9 @@ void ChannelPanel::OnHostChanged(CSkinWindow*) {
   Relayout();
 }
 
-LRESULT ChannelPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT ChannelPanel::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_DESTROY) list_ = nullptr;
-  return CSkinWindow::HandleMessage(message, wparam, lparam);
+  return CSkinWindow::OnOtherMessage(message, wparam, lparam);
 }
 
 void ChannelPanel::OnChannelItem(const ChannelItem* item, void* user) {

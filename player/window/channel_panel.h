@@ -26,7 +26,7 @@ class ChannelPanel : public CSkinWindow {
   void OnClose() override;
   void OnLayout() override;
   void OnHostChanged(CSkinWindow* old_host) override;
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   static void OnChannelItem(const ChannelItem* item, void* user);

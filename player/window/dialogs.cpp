@@ -10,7 +10,8 @@
 #include "common/base/registry.h"
 #include "common/base/text.h"
 #include "common/ui/drawing.h"
-#include "player/app/bug_report.h"
+#include "player/app/file_facts.h"
+#include "player/app/window_position.h"
 #include "player/res/resource_ids.h"
 
 namespace ovix::player {
@@ -82,8 +83,7 @@ void OptionsDialog::InitOptionsDialog(HWND dialog) {
     if (!page) continue;
     SetWindowLongPtrW(page, GWL_EXSTYLE,
                       GetWindowLongPtrW(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-    SetWindowPos(page, HWND_TOP, area.left, area.top, area.right - area.left,
-                 area.bottom - area.top, SWP_NOACTIVATE);
+    SetWindowPosRect(page, area, SWP_NOACTIVATE);
   }
   SendMessageW(list_, LB_SETCURSEL, 0, 0);
   if (general_) ShowWindow(general_, SW_SHOW);
@@ -120,6 +120,20 @@ void OptionsDialog::ShowPage(const std::wstring& name) {
   for (HWND page : {general_, advanced_}) ShowWindow(page, page == shown ? SW_SHOW : SW_HIDE);
 }
 
+void OptionsDialog::DrawOptionsListItem(const DRAWITEMSTRUCT& item) {
+  if (item.itemID == UINT(-1)) return;
+  ui::FillSolid(item.hDC, item.rcItem,
+                (item.itemState & ODS_SELECTED) ? kSelectedItem : RGB(255, 255, 255));
+  wchar_t text[64] = {};
+  if (SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0) < 64)
+    SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
+  RECT area = item.rcItem;
+  SetBkMode(item.hDC, TRANSPARENT);
+  DrawTextW(item.hDC, text, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (item.itemAction == ODA_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+}
+
 INT_PTR CALLBACK OptionsDialog::OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
                                                   LPARAM lparam) {
   auto* self = reinterpret_cast<OptionsDialog*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
@@ -131,21 +145,9 @@ INT_PTR CALLBACK OptionsDialog::OptionsDialogProc(HWND dialog, UINT message, WPA
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->itemHeight = kListItemHeight;
       return TRUE;
-    case WM_DRAWITEM: {
-      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (item.itemID == UINT(-1)) return TRUE;
-      ui::FillSolid(item.hDC, item.rcItem,
-                    (item.itemState & ODS_SELECTED) ? kSelectedItem : RGB(255, 255, 255));
-      wchar_t text[64] = {};
-      if (SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0) < 64)
-        SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
-      RECT area = item.rcItem;
-      SetBkMode(item.hDC, TRANSPARENT);
-      DrawTextW(item.hDC, text, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      if (item.itemAction == ODA_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
-      if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+    case WM_DRAWITEM:
+      DrawOptionsListItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
       return TRUE;
-    }
     case WM_COMMAND:
       if (!self) break;
       if (LOWORD(wparam) == IDC_OPTIONS_LIST && HIWORD(wparam) == LBN_SELCHANGE) {
@@ -191,7 +193,7 @@ namespace {
 std::optional<std::wstring> ControlVersion() {
   const auto path = base::RegistryKey::Open(HKEY_CLASSES_ROOT, kControlKey).ReadString(nullptr);
   if (!path) return std::nullopt;
-  return ProgramVersion(*path);
+  return FileVersionString(*path);
 }
 
 struct AboutContext {
@@ -204,7 +206,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
       const auto* context = reinterpret_cast<const AboutContext*>(lparam);
       SetWindowTextW(dialog, base::Format(L"关于 %ls", context->product.c_str()).c_str());
       SetDlgItemTextW(dialog, IDC_ABOUT_NAME, context->product.c_str());
-      if (const auto own = ProgramVersion(base::ModulePath(nullptr)))
+      if (const auto own = FileVersionString(base::ModulePath(nullptr)))
         SetDlgItemTextW(dialog, IDC_PLAYER_VERSION, own->c_str());
       if (const auto control = ControlVersion())
         SetDlgItemTextW(dialog, IDC_CONTROL_VERSION, control->c_str());
@@ -268,12 +270,12 @@ INT_PTR CALLBACK OpenUrlDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
           }
           context->chosen = text;
           // One too long for an entry is still played, only not remembered.
-          context->recent->Add(base::ToNarrow(context->chosen));
+          context->recent->AddRecentUrl(base::ToNarrow(context->chosen));
           EndDialog(dialog, IDOK);
           return TRUE;
         }
         case IDC_CLEAR_URLS:
-          context->recent->Clear();
+          context->recent->ClearRecentUrls();
           FillRecentUrlCombo(combo, *context->recent);
           return TRUE;
         case IDCANCEL:

@@ -24,6 +24,7 @@ class OptionsDialog {
   bool ShowOptionsDialog(HWND owner);
 
  private:
+  static void DrawOptionsListItem(const DRAWITEMSTRUCT& item);
   static INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
                                             LPARAM lparam);
   static INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);

@@ -33,7 +33,7 @@ Registry& Windows() {
   return registry;
 }
 
-bool Register(CSkinWindow* window) {
+bool RegisterSkinWindow(CSkinWindow* window) {
   Registry& registry = Windows();
   if (registry.windows.size() >= kWindowLimit) return false;
   registry.windows.push_back(window);
@@ -198,7 +198,7 @@ bool CSkinWindow::CreateSkinWindow(const std::wstring& skin_folder, CSkinWindow*
   elements_.Add(&maximize_);
   elements_.Add(&minimize_);
   // A 33rd window still works, but is neither snapped to nor docked.
-  Register(this);
+  RegisterSkinWindow(this);
   OnCreate();
   Relayout(1, 1);
   return true;
@@ -263,11 +263,20 @@ void CSkinWindow::SetCaptionColor(COLORREF colour) {
   PaintWindow();
 }
 
-void CSkinWindow::SetIcons(HICON big, HICON small) {
-  small_icon_ = small;
-  SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  SendMessageW(window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+void CSkinWindow::SetBigIcon(HICON icon) {
+  SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   RebuildBackground();
+}
+
+void CSkinWindow::SetSmallIcon(HICON icon) {
+  small_icon_ = icon;
+  SendMessageW(window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  RebuildBackground();
+}
+
+void CSkinWindow::SetIcons(HICON big, HICON small) {
+  SetBigIcon(big);
+  SetSmallIcon(small);
 }
 
 void CSkinWindow::SetMaxMinStatus(MaxMinStatus status) {
@@ -381,8 +390,8 @@ void CSkinWindow::UpdateStatus() {
   if (status == status_) return;
   const MaxMinStatus old = status_;
   status_ = status;
-  if (status == MaxMinStatus::kNormal) maximize_.SetImage(&frame_->maximize);
-  if (status == MaxMinStatus::kMaximized) maximize_.SetImage(&frame_->restore);
+  if (status == MaxMinStatus::kNormal) maximize_.SetBitmap(&frame_->maximize);
+  if (status == MaxMinStatus::kMaximized) maximize_.SetBitmap(&frame_->restore);
   DebugLog("OVIX: MaxMinStatus changed. %d => %d", int(old), int(status));
   OnMaxMinStatusChanged(old);
 }
@@ -414,7 +423,7 @@ void CSkinWindow::OnMouseAt(POINT cursor) {
   ScreenToClient(window(), &client);
   if (elements_.OnCapturedMouseMove(client)) return;
   if (sizing_) {
-    const RECT rect = skin_windows::Snap(
+    const RECT rect = skin_windows::SnapWindowRect(
         this, ResizeRect(WindowRect(), zone_, cursor, SIZE{min_width_, min_height_}), false);
     const HWND focus = GetFocus();
     SetWindowPosMin(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
@@ -427,7 +436,7 @@ void CSkinWindow::OnMouseAt(POINT cursor) {
     RECT rect{cursor.x - grab_.x, cursor.y - grab_.y, 0, 0};
     rect.right = rect.left + (now.right - now.left);
     rect.bottom = rect.top + (now.bottom - now.top);
-    rect = skin_windows::Snap(this, rect, true);
+    rect = skin_windows::SnapWindowRect(this, rect, true);
     if (++moves_ <= kMoveThrottle) return;
     moves_ = 0;
     if (skin_windows::Primary() == this && skin_windows::DockedGroupSize() > 1)
@@ -485,6 +494,56 @@ void CSkinWindow::OnLButtonUp(POINT point) {
   }
 }
 
+void CSkinWindow::OnPaint() {
+  if (!painting_enabled_) {
+    ValidateRect(window(), nullptr);
+    return;
+  }
+  ui::BufferedPaint canvas(window());
+  const RECT& dirty = canvas.dirty();
+  if (background_.get()) {
+    const ui::BitmapDc cache(background_.get());
+    BitBlt(canvas, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, cache,
+           dirty.left, dirty.top, SRCCOPY);
+  }
+  elements_.Draw(canvas);
+  DrawOverlay(canvas);
+}
+
+bool CSkinWindow::OnSetCursor(UINT hit_test) {
+  if (hit_test != HTCLIENT) return false;
+  SetCursor(CursorOf(zone_));
+  return true;
+}
+
+void CSkinWindow::OnGetMinMaxInfo(MINMAXINFO& limits) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  limits.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
+  limits.ptMaxPosition = POINT{work.left, work.top};
+  limits.ptMinTrackSize = POINT{min_width_, min_height_};
+}
+
+void CSkinWindow::OnLButtonDblClk(POINT point) {
+  if (maximize_.visible() && point.y < frame_->top_height) OnElementClick(kMaximizeButtonId);
+}
+
+void CSkinWindow::OnElementChanged(int, LPARAM element) {
+  // An element that is gone is not looked at.
+  if (const CSkinElement* changed = elements_.Find(element); changed && painting_enabled_)
+    PaintElement(*changed);
+}
+
+void CSkinWindow::PaintElement(const CSkinElement& element) {
+  // Only the element's own rectangle is drawn again.
+  const RECT area = element.rect();
+  InvalidateRect(window(), &area, FALSE);
+}
+
+LRESULT CSkinWindow::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  return ui::Window::HandleMessage(message, wparam, lparam);
+}
+
 LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
@@ -492,22 +551,9 @@ LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      if (!painting_enabled_) {
-        ValidateRect(window(), nullptr);
-        return 1;
-      }
-      ui::BufferedPaint canvas(window());
-      const RECT& dirty = canvas.dirty();
-      if (background_.get()) {
-        const ui::BitmapDc cache(background_.get());
-        BitBlt(canvas, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
-               cache, dirty.left, dirty.top, SRCCOPY);
-      }
-      elements_.Draw(canvas);
-      DrawOverlay(canvas);
+    case WM_PAINT:
+      OnPaint();
       return 1;
-    }
     case WM_CLOSE:
       OnClose();
       return 0;
@@ -518,20 +564,11 @@ LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnActivateApp(wparam != FALSE);
       break;
     case WM_SETCURSOR:
-      if (LOWORD(lparam) == HTCLIENT) {
-        SetCursor(CursorOf(zone_));
-        return 1;
-      }
+      if (OnSetCursor(LOWORD(lparam))) return 1;
       break;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      RECT work{};
-      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-      limits->ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
-      limits->ptMaxPosition = POINT{work.left, work.top};
-      limits->ptMinTrackSize = POINT{min_width_, min_height_};
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
-    }
     case WM_WINDOWPOSCHANGING: {
       // Without a sizing frame the system keeps no minimum, so a program's resize is held here.
       auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
@@ -570,11 +607,13 @@ LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnLButtonUp(PointOf(lparam));
       break;
     case WM_LBUTTONDBLCLK:
-      if (maximize_.visible() && GET_Y_LPARAM(lparam) < frame_->top_height)
-        OnElementClick(kMaximizeButtonId);
+      OnLButtonDblClk(PointOf(lparam));
       break;
     case WM_RBUTTONDOWN:
       OnRButtonDown(PointOf(lparam));
+      break;
+    case WM_RBUTTONUP:
+      OnRButtonUp(PointOf(lparam));
       break;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lparam) != window()) {
@@ -588,20 +627,24 @@ LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SKIN_CLICK:
       OnElementClick(int(wparam));
       break;
-    case WM_SKIN_CHANGED:
-      // Only the element's own rectangle is drawn again; one that is gone is not looked at.
-      if (const CSkinElement* element = elements_.Find(lparam); element && painting_enabled_) {
-        const RECT area = element->rect();
-        InvalidateRect(window(), &area, FALSE);
-      }
+    case WM_SKIN_ENTER:
+      OnElementEnter(int(wparam), lparam);
       break;
+    case WM_SKIN_LEAVE:
+      OnElementLeave(int(wparam), lparam);
+      break;
+    case WM_SKIN_CHANGED:
+      OnElementChanged(int(wparam), lparam);
+      break;
+    default:
+      return OnOtherMessage(message, wparam, lparam);
   }
   return ui::Window::HandleMessage(message, wparam, lparam);
 }
 
 namespace skin_windows {
 
-void SetPrimary(CSkinWindow* window) {
+void SetPrimarySkinWindow(CSkinWindow* window) {
   Windows().primary = window;
 }
 
@@ -650,7 +693,7 @@ void MoveDockedGroup(int dx, int dy) {
   }
 }
 
-RECT Snap(const CSkinWindow* window, RECT rect, bool moving) {
+RECT SnapWindowRect(const CSkinWindow* window, RECT rect, bool moving) {
   const Registry& registry = Windows();
   const bool skip_group = moving && registry.primary == window;
   std::vector<RECT> others;

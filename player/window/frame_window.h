@@ -76,6 +76,8 @@ class CSkinWindow : public ui::Window {
   void Show(bool visible);
   bool SetCaption(std::wstring_view text);
   void SetCaptionColor(COLORREF colour);
+  void SetBigIcon(HICON icon);
+  void SetSmallIcon(HICON icon);
   void SetIcons(HICON big, HICON small);
   MaxMinStatus status() const { return status_; }
   void SetMaxMinStatus(MaxMinStatus status);
@@ -110,7 +112,19 @@ class CSkinWindow : public ui::Window {
   virtual void OnRButtonDown(POINT) {}
   virtual void OnKeyDown(WPARAM) {}
   virtual void OnCommand(int) {}
+  virtual void OnRButtonUp(POINT) {}
+  virtual void OnLButtonDblClk(POINT point);
+  virtual void OnPaint();
+  // True when the cursor was set.
+  virtual bool OnSetCursor(UINT hit_test);
+  virtual void OnGetMinMaxInfo(MINMAXINFO& limits);
   virtual void OnElementClick(int id);
+  virtual void OnElementEnter(int, LPARAM) {}
+  virtual void OnElementLeave(int, LPARAM) {}
+  // `element` identifies the element as it was posted; one that is gone is passed over.
+  virtual void OnElementChanged(int id, LPARAM element);
+  // The messages the window does not handle itself.
+  virtual LRESULT OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam);
   virtual void DrawBackground(HDC) {}
   virtual void DrawOverlay(HDC) {}
   virtual void DrawFrame(HDC dc);
@@ -127,6 +141,7 @@ class CSkinWindow : public ui::Window {
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
   void UpdateStatus();
+  void PaintElement(const CSkinElement& element);
   void PlaceCaptionButtons();
 
   const FrameSkin* frame_ = nullptr;
@@ -164,7 +179,7 @@ class CSkinWindow : public ui::Window {
 // The process-wide list of skinned windows, for snapping and the docked group.
 namespace skin_windows {
 
-void SetPrimary(CSkinWindow* window);
+void SetPrimarySkinWindow(CSkinWindow* window);
 // Only a positive distance is taken.
 void SetSnapDistance(int distance);
 CSkinWindow* Primary();
@@ -175,7 +190,7 @@ void CollectDockedGroup(CSkinWindow* window);
 size_t DockedGroupSize();
 void MoveDockedGroup(int dx, int dy);
 // The rectangle after snapping `window`'s rectangle to the others and to the work area.
-RECT Snap(const CSkinWindow* window, RECT rect, bool moving);
+RECT SnapWindowRect(const CSkinWindow* window, RECT rect, bool moving);
 
 }  // namespace skin_windows
 

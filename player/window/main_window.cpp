@@ -378,19 +378,19 @@ void PlayerApp::ChangeVolume(int volume) {
 
 void PlayerApp::VolumeUp() {
   if (menus_.mute_checked()) SetMute(false);
-  ChangeVolume(volume_bar_.pos() + kVolumeStep);
+  ChangeVolume(volume_bar_.GetPos() + kVolumeStep);
 }
 
 void PlayerApp::VolumeDown() {
   if (menus_.mute_checked()) SetMute(false);
-  ChangeVolume(volume_bar_.pos() - kVolumeStep);
+  ChangeVolume(volume_bar_.GetPos() - kVolumeStep);
 }
 
 void PlayerApp::UpdateVolumeIcon() {
-  const SkinImage& icon = PictureOf(VolumeLevelOf(volume_bar_.pos()), sound_zero_, sound_small_,
+  const SkinImage& icon = PictureOf(VolumeLevelOf(volume_bar_.GetPos()), sound_zero_, sound_small_,
                                     sound_big_, sound_full_);
   if (mute_button_.image() == &icon || menus_.mute_checked()) return;
-  mute_button_.SetImage(&icon);
+  mute_button_.SetBitmap(&icon);
   const RECT area = mute_button_.rect();
   InvalidateRect(window(), &area, FALSE);
 }
@@ -398,14 +398,14 @@ void PlayerApp::UpdateVolumeIcon() {
 void PlayerApp::SetMute(bool on) {
   menus_.CheckMuteItems(on);
   if (on) {
-    muted_volume_ = volume_bar_.pos();
+    muted_volume_ = volume_bar_.GetPos();
     if (player_) player_->SetVolume(0);
-    mute_button_.SetImage(&silent_);
+    mute_button_.SetBitmap(&silent_);
   } else {
-    if (player_) player_->SetVolume(muted_volume_ >= 0 ? muted_volume_ : volume_bar_.pos());
+    if (player_) player_->SetVolume(muted_volume_ >= 0 ? muted_volume_ : volume_bar_.GetPos());
     muted_volume_ = -1;
-    mute_button_.SetImage(&PictureOf(VolumeLevelOf(volume_bar_.pos()), sound_zero_, sound_small_,
-                                     sound_big_, sound_full_));
+    mute_button_.SetBitmap(&PictureOf(VolumeLevelOf(volume_bar_.GetPos()), sound_zero_,
+                                      sound_small_, sound_big_, sound_full_));
   }
   PaintWindow();
   if (mini_) mini_->SetMiniMute(on);

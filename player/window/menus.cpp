@@ -54,12 +54,6 @@ ULONG_PTR ItemData(size_t bytes, int width) {
   return ULONG_PTR(std::min<size_t>(bytes, 0xFFFF)) | (ULONG_PTR(std::min(width, 0xFFFF)) << 16);
 }
 
-std::wstring ItemText(HMENU menu, UINT item, bool by_position) {
-  wchar_t text[256] = {};
-  GetMenuStringW(menu, item, text, 256, by_position ? MF_BYPOSITION : MF_BYCOMMAND);
-  return text;
-}
-
 HICON LoadSmallIcon(int id) {
   return static_cast<HICON>(
       LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, LR_SHARED));
@@ -81,7 +75,7 @@ bool PlayerMenus::Load(std::wstring_view product) {
   if (!main_ || !video_ || !mini_) return false;
   if (HMENU file = GetSubMenu(main_, 0)) recent_ = GetSubMenu(file, 2);
   const std::wstring about = base::Format(L"关于 %ls (&A)...", std::wstring(product).c_str());
-  ModifyMenuW(main_, ID_HELP_ABOUT, MF_BYCOMMAND | MF_STRING, ID_HELP_ABOUT, about.c_str());
+  SetMenuText(main_, ID_HELP_ABOUT, about);
   MakeMenuOwnerDraw(menu_.get());
   check_ = LoadSmallIcon(IDI_MENU_CHECK);
   radio_ = LoadSmallIcon(IDI_MENU_RADIO);
@@ -104,7 +98,7 @@ int PlayerMenus::TextWidth(const std::wstring& text) {
 void PlayerMenus::MakeMenuOwnerDraw(HMENU menu) {
   const int count = GetMenuItemCount(menu);
   for (int position = 0; position < count; ++position) {
-    const std::wstring text = ItemText(menu, position, true);
+    const std::wstring text = GetMenuText(menu, position, true);
     MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE | MIIM_DATA | MIIM_SUBMENU};
     GetMenuItemInfoW(menu, position, TRUE, &info);
     info.fMask = MIIM_FTYPE | MIIM_DATA;
@@ -126,7 +120,7 @@ void PlayerMenus::DrawMenuItem(const DRAWITEMSTRUCT& item) const {
   const RECT& r = item.rcItem;
   const RECT strip{r.left, r.top, r.left + kStripWidth, r.bottom};
   const RECT text_area{r.left + kStripWidth, r.top, r.right, r.bottom};
-  const bool separator = item.itemID == 0;
+  const bool separator = IsMenuSeparator(item.itemID);
   HDC dc = item.hDC;
   if ((item.itemState & ODS_SELECTED) && !separator) {
     ui::FillSolid(dc, strip, kSelectedStrip);
@@ -145,7 +139,7 @@ void PlayerMenus::DrawMenuItem(const DRAWITEMSTRUCT& item) const {
     ui::DrawLine(dc, POINT{text_area.left + 2, y}, POINT{text_area.right, y}, kSeparator);
     return;
   }
-  const std::wstring text = ItemText(menu, item.itemID, false);
+  const std::wstring text = GetMenuText(menu, item.itemID, false);
   RECT text_rect{text_area.left + 5, text_area.top, text_area.right, text_area.bottom};
   const ui::ScopedSelect select(dc, font_);
   SetBkMode(dc, TRANSPARENT);
@@ -163,9 +157,7 @@ void PlayerMenus::DrawMenuItem(const DRAWITEMSTRUCT& item) const {
   }
   HICON icon = nullptr;
   if (item.itemState & ODS_CHECKED) {
-    MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE};
-    GetMenuItemInfoW(menu, item.itemID, FALSE, &info);
-    icon = (info.fType & MFT_RADIOCHECK) ? radio_ : check_;
+    icon = IsMenuRadio(menu, item.itemID) ? radio_ : check_;
   } else if (item.itemID == ID_FILE_OPEN) {
     icon = open_;
   } else if (item.itemID == ID_VIEW_MINI_MODE) {
@@ -183,6 +175,21 @@ void PlayerMenus::SetMenuCheck(HMENU menu, UINT command, bool checked, bool radi
   info.fState = (info.fState & ~MFS_CHECKED) | (checked ? MFS_CHECKED : 0);
   if (radio) info.fType |= MFT_RADIOCHECK;
   SetMenuItemInfoW(menu, command, FALSE, &info);
+}
+
+std::wstring PlayerMenus::GetMenuText(HMENU menu, UINT item, bool by_position) {
+  wchar_t text[256] = {};
+  GetMenuStringW(menu, item, text, 256, by_position ? MF_BYPOSITION : MF_BYCOMMAND);
+  return text;
+}
+
+void PlayerMenus::SetMenuText(HMENU menu, UINT command, const std::wstring& text) {
+  ModifyMenuW(menu, command, MF_BYCOMMAND | MF_STRING, command, text.c_str());
+}
+
+bool PlayerMenus::IsMenuRadio(HMENU menu, UINT command) {
+  MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE};
+  return menu && GetMenuItemInfoW(menu, command, FALSE, &info) && (info.fType & MFT_RADIOCHECK);
 }
 
 bool PlayerMenus::IsMenuChecked(HMENU menu, UINT command) {

@@ -30,6 +30,12 @@ class PlayerMenus {
   // Found by command, so submenus are searched; a missing item is left alone.
   static void SetMenuCheck(HMENU menu, UINT command, bool checked, bool radio = false);
   static bool IsMenuChecked(HMENU menu, UINT command);
+  static bool IsMenuRadio(HMENU menu, UINT command);
+  // A separator's id is 0.
+  static bool IsMenuSeparator(UINT item_id) { return item_id == 0; }
+  // At most 255 characters.
+  static std::wstring GetMenuText(HMENU menu, UINT item, bool by_position);
+  static void SetMenuText(HMENU menu, UINT command, const std::wstring& text);
   static void Enable(HMENU menu, UINT command, bool enabled);
 
   // 40057 in all three popups; its state is read from the main one.

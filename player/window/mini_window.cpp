@@ -89,8 +89,7 @@ bool CMiniWindow::CreateMiniWindow(const std::wstring& skin_folder) {
   if (!info_label_.Create(window(), kMiniInfo)) return false;
   info_label_.SetColor(kInfoText);
   elements().Add(&info_label_);
-  if (!popup_.CreateVolumePopup(skin_folder, [this] { app_.ChangeVolume(popup_.GetPos()); }))
-    return false;
+  if (!popup_.CreateVolumePopup(skin_folder, [this] { OnMiniVolumeChanged(); })) return false;
   popup_.SetMax(100);
   small_icon_ = static_cast<HICON>(LoadImageW(
       GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SMALL), IMAGE_ICON, 16, 16, LR_SHARED));
@@ -240,17 +239,17 @@ void CMiniWindow::UpdateMiniPlayState(PlayState state, bool live, bool play_enab
   if (!created_) return;
   switch (state) {
     case PlayState::kReady:
-      if (!live) play_button_.SetImage(&play_);
+      if (!live) play_button_.SetBitmap(&play_);
       play_button_.SetEnabled(!live && play_enabled);
       stop_button_.SetEnabled(false);
       break;
     case PlayState::kPlaying:
-      play_button_.SetImage(&pause_);
+      play_button_.SetBitmap(&pause_);
       play_button_.SetEnabled(true);
       stop_button_.SetEnabled(true);
       break;
     case PlayState::kPaused:
-      play_button_.SetImage(&play_);
+      play_button_.SetBitmap(&play_);
       play_button_.SetEnabled(true);
       stop_button_.SetEnabled(true);
       break;
@@ -274,10 +273,10 @@ void CMiniWindow::SetMiniVolume(int volume) {
 void CMiniWindow::SetMiniMute(bool on) {
   if (!created_) return;
   if (on) {
-    mute_button_.SetImage(&silent_);
+    mute_button_.SetBitmap(&silent_);
     PaintWindow();
   } else {
-    mute_button_.SetImage(nullptr);
+    mute_button_.SetBitmap(nullptr);
     UpdateMiniVolumeIcon();
   }
 }
@@ -287,11 +286,15 @@ void CMiniWindow::UpdateMiniVolumeIcon() {
   const SkinImage& icon =
       PictureOf(VolumeLevelOf(popup_.GetPos()), sound_zero_, sound_small_, sound_big_, sound_full_);
   if (mute_button_.image() == &icon) return;
-  mute_button_.SetImage(&icon);
+  mute_button_.SetBitmap(&icon);
   PaintWindow();
 }
 
-LRESULT CMiniWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+void CMiniWindow::OnMiniVolumeChanged() {
+  app_.ChangeVolume(popup_.GetPos());
+}
+
+LRESULT CMiniWindow::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_MEASUREITEM && wparam == 0) {
     app_.menus().MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
     return TRUE;
@@ -300,7 +303,7 @@ LRESULT CMiniWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     app_.menus().DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
     return TRUE;
   }
-  return CSkinWindow::HandleMessage(message, wparam, lparam);
+  return CSkinWindow::OnOtherMessage(message, wparam, lparam);
 }
 
 }  // namespace ovix::player

@@ -38,9 +38,11 @@ class CMiniWindow : public CSkinWindow {
   void OnRButtonDown(POINT point) override;
   void OnCommand(int command) override;
   void OnElementClick(int id) override;
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
+  // The popup's slider moved.
+  void OnMiniVolumeChanged();
   bool LoadMiniSkin(const std::wstring& folder);
   void UpdateMiniVolumeIcon();
   void CheckPlayModeItems();

@@ -55,7 +55,7 @@ bool SplitWindow::CreateSplitWindow(HWND main_window) {
 void SplitWindow::SetPanelSide(bool left) {
   left_ = left;
   // The bar's button faces the other way from the main window's one.
-  button_.SetImage(left ? &Skin().right_button : &Skin().left_button);
+  button_.SetBitmap(left ? &Skin().right_button : &Skin().left_button);
   InvalidateRect(window(), nullptr, FALSE);
 }
 

@@ -22,26 +22,32 @@ int VolumeAfterKey(int value, WPARAM key, int maximum) {
   return value;
 }
 
-bool CVolumePopup::CreateVolumePopup(const std::wstring& skin_folder,
-                                     std::function<void()> changed) {
+bool CVolumePopup::LoadVolumePopupSkin(const std::wstring& skin_folder) {
   if (skin_folder.size() < 2) return false;
   std::wstring folder = skin_folder;
   if (folder.back() != L'\\') folder += L'\\';
+  return seek_.Load(folder + L"SoundBarSeek.bmp", 4, true, 4) &&
+         left_.Load(folder + L"SoundBarLeft.bmp") && right_.Load(folder + L"SoundBarRight.bmp") &&
+         mid_.Load(folder + L"SoundBarMid.bmp");
+}
+
+void CVolumePopup::DrawVolumeLine(HDC dc, const RECT& bar) {
+  ui::DrawLine(dc, POINT{bar.left + 2, bar.top}, POINT{bar.right - 2, bar.top}, kLine);
+}
+
+bool CVolumePopup::CreateVolumePopup(const std::wstring& skin_folder,
+                                     std::function<void()> changed) {
+  if (skin_folder.size() < 2) return false;
   if (!ui::Window::Create({.name = L"SoundBarClass", .style = CS_DBLCLKS},
                           {.bounds = RECT{0, 0, 10, 10},
                            .style = WS_POPUP | WS_CLIPCHILDREN,
                            .ex_style = WS_EX_TOOLWINDOW}))
     return false;
-  if (!seek_.Load(folder + L"SoundBarSeek.bmp", 4, true, 4) ||
-      !left_.Load(folder + L"SoundBarLeft.bmp") || !right_.Load(folder + L"SoundBarRight.bmp") ||
-      !mid_.Load(folder + L"SoundBarMid.bmp"))
-    return false;
+  if (!LoadVolumePopupSkin(skin_folder)) return false;
   if (!slider_.Create(window(), kSliderId, &seek_)) return false;
   slider_.SetDragOffset(-3);
   slider_.SetMax(100);
-  slider_.SetDrawCallback([](HDC dc, const RECT& bar) {
-    ui::DrawLine(dc, POINT{bar.left + 2, bar.top}, POINT{bar.right - 2, bar.top}, kLine);
-  });
+  slider_.SetDrawCallback(&CVolumePopup::DrawVolumeLine);
   elements_.SetWindow(window());
   elements_.Add(&slider_);
   changed_ = std::move(changed);
@@ -63,7 +69,7 @@ void CVolumePopup::ShowVolumePopup(HWND owner, const CSkinElement& element) {
   SetFocus(window());
 }
 
-void CVolumePopup::Paint() {
+void CVolumePopup::PaintVolumePopup() {
   const ui::PaintDc target(window());
   RECT client;
   GetClientRect(window(), &client);
@@ -87,13 +93,13 @@ LRESULT CVolumePopup::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      Paint();
+      PaintVolumePopup();
       return 0;
     case WM_KEYDOWN:
       if (wparam == VK_ESCAPE) {
         ShowWindow(window(), SW_HIDE);
       } else if (wparam == VK_UP || wparam == VK_DOWN) {
-        slider_.SetPos(VolumeAfterKey(slider_.pos(), wparam, slider_.max()));
+        slider_.SetPos(VolumeAfterKey(slider_.GetPos(), wparam, slider_.GetMax()));
         if (changed_) changed_();
         InvalidateRect(window(), nullptr, FALSE);
       }

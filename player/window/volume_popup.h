@@ -27,7 +27,7 @@ class CVolumePopup : public ui::Window {
   void ShowVolumePopup(HWND owner, const CSkinElement& element);
 
   void SetMax(int maximum) { slider_.SetMax(maximum); }
-  int GetPos() const { return slider_.pos(); }
+  int GetPos() const { return slider_.GetPos(); }
   void SetPos(int pos) { slider_.SetPos(pos); }
   bool dragging() const { return slider_.dragging(); }
 
@@ -35,7 +35,11 @@ class CVolumePopup : public ui::Window {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
-  void Paint();
+  // False for a folder shorter than two characters or a picture that does not load.
+  bool LoadVolumePopupSkin(const std::wstring& skin_folder);
+  // The line along the top of the slider's bar.
+  static void DrawVolumeLine(HDC dc, const RECT& bar);
+  void PaintVolumePopup();
 
   SkinImage seek_, left_, right_, mid_;
   CSkinSlider slider_;
