@@ -457,7 +457,8 @@ void CVrnPlaylistCtrl::AddFolderDialog() {
   if (!named) return;
   playlist_.SetFolderDialogFolder(path);
   const int added = ScanFolder(path, subfolders);
-  if (has_callback() && added > 0) ReportAdded(added);
+  // A panel that closed while the scan answered its messages reports nothing.
+  if (window() && has_callback() && added > 0) ReportAdded(added);
 }
 
 int CVrnPlaylistCtrl::ScanFolder(const std::wstring& folder, bool subfolders) {
@@ -485,6 +486,9 @@ void CVrnPlaylistCtrl::AddDropped(const std::vector<std::wstring>& paths) {
   for (const std::wstring& path : paths) {
     if (IsFolder(path)) {
       added += ScanFolder(path, true);
+      // The panel may have closed while the scan answered its messages: the rest of the drop
+      // goes with it.
+      if (!window()) return;
     } else if (playlist_.AddItem(path.c_str(), L"") >= 0) {
       ++added;
     }

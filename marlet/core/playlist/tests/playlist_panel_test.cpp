@@ -109,6 +109,21 @@ TEST_F(PanelTest, DropsAddFilesAndScanFoldersAndReportOnce) {
   EXPECT_EQ(codes_, (std::vector<std::pair<int, intptr_t>>{{2, 3}}));
 }
 
+TEST_F(PanelTest, APanelClosedDuringAFolderScanTakesNoMoreOfTheDrop) {
+  // More files than a scan hands over at once, so that it answers the panel's messages before
+  // it ends; the first of them closes the panel.
+  for (int i = 0; i < 600; ++i)
+    test::WriteWholeFile(folder_ / base::Format(L"many\\%d.avi", i), "x");
+  test::WriteWholeFile(folder_ / L"after.avi", "x");
+  PostMessageW(panel_->window(), WM_CLOSE, 0, 0);
+  panel_->AddDropped({folder_ / L"many", folder_ / L"after.avi"});
+  EXPECT_EQ(panel_->window(), nullptr);
+  EXPECT_LT(panel_->playlist().count(), 600);
+  for (int row = 0; row < panel_->playlist().count(); ++row)
+    EXPECT_NE(panel_->list().rows().at(row).item.url, folder_ / L"after.avi");
+  EXPECT_TRUE(codes_.empty());
+}
+
 TEST_F(PanelTest, AFolderScanFollowsNoLinkIntoAFolderTwice) {
   // Links back to the top, to their own folder and a second way into a sub-folder.
   EXPECT_EQ(panel_->ScanFolder(test::FixturePath(L"scan_tree"), true), 2);
