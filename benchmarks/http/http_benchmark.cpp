@@ -47,9 +47,9 @@ int main() {
     return 1;
   }
   marlet::ResultWindow window(getter);
-  const double small = benchmark::Median(
+  const benchmark::Runs small = benchmark::Repeat(
       kRuns, [&] { return FetchMilliseconds(getter, window, server.Url(L"/8")); });
-  const double large = benchmark::Median(
+  const benchmark::Runs large = benchmark::Repeat(
       kRuns, [&] { return FetchMilliseconds(getter, window, server.Url(L"/32")); });
   benchmark::Report("fetching a 32 MiB text against 8 MiB", large, small, "ms",
                     benchmark::RatioAtMost(5));

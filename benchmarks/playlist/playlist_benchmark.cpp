@@ -16,10 +16,14 @@
 namespace ovix {
 namespace {
 
-using benchmark::Median;
+constexpr int kProbeRuns = 3;
+
+using benchmark::AtMost;
 using benchmark::Milliseconds;
 using benchmark::RatioAtMost;
+using benchmark::Repeat;
 using benchmark::Report;
+using benchmark::Runs;
 
 struct Panel {
   explicit Panel(const std::wstring& settings) {
@@ -37,16 +41,16 @@ void AddRows(marlet::CVrnPlaylistCtrl& panel, int count) {
   }
 }
 
-double AddTime(int rows) {
-  return Median(5, [&] {
+Runs AddTime(int rows) {
+  return Repeat(5, [&] {
     const test::TemporaryFolder folder;
     Panel panel(folder / L"playlist.cfg");
     return Milliseconds([&] { AddRows(panel.panel, rows); });
   });
 }
 
-double SaveTime(int rows) {
-  return Median(5, [&] {
+Runs SaveTime(int rows) {
+  return Repeat(5, [&] {
     const test::TemporaryFolder folder;
     Panel panel(folder / L"playlist.cfg");
     AddRows(panel.panel, rows);
@@ -54,22 +58,22 @@ double SaveTime(int rows) {
   });
 }
 
-double LoadTime(int rows) {
+Runs LoadTime(int rows) {
   const test::TemporaryFolder folder;
   {
     Panel panel(folder / L"playlist.cfg");
     AddRows(panel.panel, rows);
     panel.panel.Save();
   }
-  return Median(5, [&] { return Milliseconds([&] { Panel panel(folder / L"playlist.cfg"); }); });
+  return Repeat(5, [&] { return Milliseconds([&] { Panel panel(folder / L"playlist.cfg"); }); });
 }
 
-double PaintTime(int rows) {
+Runs PaintTime(int rows) {
   const test::TemporaryFolder folder;
   Panel panel(folder / L"playlist.cfg");
   AddRows(panel.panel, rows);
   const HWND list = panel.panel.list().window();
-  return Median(9, [&] {
+  return Repeat(9, [&] {
     return Milliseconds([&] {
       for (int i = 0; i < 20; ++i)
         RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -117,7 +121,7 @@ int main() {
   Report("save 1024 rows, against 256", SaveTime(1024), SaveTime(256), "ms", RatioAtMost(5));
   Report("load 1024 rows, against 256", LoadTime(1024), LoadTime(256), "ms", RatioAtMost(5));
   Report("paint 1024 rows, against 256", PaintTime(1024), PaintTime(256), "ms", RatioAtMost(1.5));
-  Report("longest message while 1024 files are probed", LongestBusyStretch(1024), 50, "ms",
-         RatioAtMost(1));
+  Report("longest message while 1024 files are probed",
+         Repeat(kProbeRuns, [] { return LongestBusyStretch(1024); }), {}, "ms", AtMost(50));
   return 0;
 }
