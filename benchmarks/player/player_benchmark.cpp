@@ -24,10 +24,14 @@ namespace ovix {
 namespace {
 
 constexpr int kRuns = 5;
-constexpr auto kPlayback = std::chrono::seconds(10);
-constexpr auto kSettling = std::chrono::seconds(2);
+// Long enough that the CPU time of one run is steady; the media play for 40 s.
+constexpr auto kPlayback = std::chrono::seconds(20);
+// What a start leaves to do is done by then: threads that end, buffers that fill.
+constexpr auto kSettling = std::chrono::seconds(3);
 // The player's own timer ticks every 200 ms; a first frame may come two of them after the bare one.
 constexpr double kTwoTicksMs = 400;
+// Half a percent of a core over the playback time.
+constexpr double kIdleBoundMs = 0.005 * std::chrono::milliseconds(kPlayback).count();
 constexpr wchar_t kBareClass[] = L"OvixBareDirectShow";
 constexpr wchar_t kBareOption[] = L"--bare";
 
@@ -125,6 +129,7 @@ Figures Measure(const std::wstring& program, const std::wstring& arguments, HWND
   if (!test::WaitUntil([&] { return MostlyBlue(picture()); })) std::abort();
   figures.first_frame_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  test::PumpFor(kSettling);
   const benchmark::CpuStopwatch cpu(process.handle(), FileName(program));
   test::PumpFor(kPlayback);
   figures.playback_cpu_ms = cpu.ElapsedMilliseconds();
@@ -137,7 +142,6 @@ Figures Measure(const std::wstring& program, const std::wstring& arguments, HWND
 double IdleCpuMilliseconds(const std::wstring& player) {
   const test::Process process(player, L"");
   if (!test::WaitUntil([] { return PlayerVideo() != nullptr; })) std::abort();
-  // What the start left to do is done.
   test::PumpFor(kSettling);
   const benchmark::CpuStopwatch cpu(process.handle(), FileName(player));
   test::PumpFor(kPlayback);
@@ -163,7 +167,7 @@ void MeasureMedium(const Medium& medium, const std::wstring& self, const std::ws
   const auto row = [&](const char* what) { return std::string(medium.name) + ": " + what; };
   Report(row("start to first frame (baseline: bare DirectShow)").c_str(), our_frame, bare_frame,
          "ms", ExcessAtMost(kTwoTicksMs));
-  Report(row("CPU over 10 s of playback (baseline: bare)").c_str(), our_cpu, bare_cpu, "ms",
+  Report(row("CPU over 20 s of playback (baseline: bare)").c_str(), our_cpu, bare_cpu, "ms",
          RatioAtMost(1.1));
   Report(row("peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory, "MiB",
          ExcessAtMost(25));
@@ -181,8 +185,8 @@ int main() {
   const std::wstring self = ovix::base::ModulePath(nullptr);
   const std::wstring player = ovix::base::ProgramFolder() + L"Ovix.exe";
   for (const ovix::Medium& medium : ovix::kMedia) ovix::MeasureMedium(medium, self, player);
-  Report("CPU over 10 s idle (bound: 0.5% of a core)",
+  Report("CPU over 20 s idle (bound: 0.5% of a core)",
          Repeat(ovix::kRuns, [&] { return ovix::IdleCpuMilliseconds(player); }), {}, "ms",
-         AtMost(50));
+         AtMost(ovix::kIdleBoundMs));
   return 0;
 }
