@@ -212,11 +212,14 @@ void Report(const char* what, const Runs& figures, const Runs& baselines, const 
       judged = base::Format("ratio %5.2f", compared / goal.limit);
       break;
   }
-  const bool resolved = spread < Resolution(goal);
-  std::printf(
-      "%-52s %9.2f %-5s baseline %9.2f  %-11s spread %-7.3g of %-7.3g %-10s goal %-18s %s\n", what,
-      figure, unit, baseline, judged.c_str(), spread, Resolution(goal),
-      resolved ? "resolved" : "UNRESOLVED", wording.c_str(), met ? "met" : "MISSED");
+  // A figure of a single run has no spread to show.
+  const std::string spread_text =
+      figures.size() < 2 ? std::string("one run")
+                         : base::Format("%-7.3g of %-7.3g %s", spread, Resolution(goal),
+                                        spread < Resolution(goal) ? "resolved" : "UNRESOLVED");
+  std::printf("%-52s %9.2f %-5s baseline %9.2f  %-11s spread %-29s goal %-18s %s\n", what, figure,
+              unit, baseline, judged.c_str(), spread_text.c_str(), wording.c_str(),
+              met ? "met" : "MISSED");
   std::fflush(stdout);
 }
 

@@ -30,7 +30,9 @@ constexpr int kSearchChannels = 25;
 constexpr int kMoviesPerChannel = 2000;
 constexpr int kSmallChannel = 500;
 constexpr int kSearchRuns = 5;
+constexpr int kSearchesARun = 10;
 constexpr int kBestOf = 3;
+constexpr int kPaintRuns = 5;
 
 // A catalogue in the channel list's video tab, loaded.
 struct Catalogue {
@@ -61,10 +63,12 @@ void Search() {
   const auto scan = [&] {
     return Milliseconds([&] {
       size_t bytes = 0;
-      for (auto& database : databases) {
-        for (auto rows = database->Query("SELECT * FROM t_movieinfolist;"); !rows.AtEnd();
-             rows.NextRow()) {
-          bytes += rows.TextField(6).size() + rows.TextField(8).size() + rows.IntField(0);
+      for (int pass = 0; pass < kSearchesARun; ++pass) {
+        for (auto& database : databases) {
+          for (auto rows = database->Query("SELECT * FROM t_movieinfolist;"); !rows.AtEnd();
+               rows.NextRow()) {
+            bytes += rows.TextField(6).size() + rows.TextField(8).size() + rows.IntField(0);
+          }
         }
       }
       if (bytes == 0) std::printf("The bare scan read nothing.\n");
@@ -72,18 +76,20 @@ void Search() {
   };
   const auto search = [&] {
     return Milliseconds([&] {
-      std::vector<marlet::MovieInfo> found;
-      catalogue.channel.GetMovieInfoListByMovieName(L"没有这部电影", &found);
+      for (int pass = 0; pass < kSearchesARun; ++pass) {
+        std::vector<marlet::MovieInfo> found;
+        catalogue.channel.GetMovieInfoListByMovieName(L"没有这部电影", &found);
+      }
     });
   };
-  // The two take turns, each run the best of a few, so that a burst of the machine's other work
-  // meets both alike and a single stall does not count.
+  // The two take turns, each run the best of a few rounds of several searches, so that a burst of
+  // the machine's other work meets both alike and a single stall does not count.
   Runs bare, ours;
   for (int run = 0; run < kSearchRuns; ++run) {
     bare.push_back(std::ranges::min(Repeat(kBestOf, scan)));
     ours.push_back(std::ranges::min(Repeat(kBestOf, search)));
   }
-  Report("search 50000 movies, against a bare scan", ours, bare, "ms", RatioAtMost(1.1));
+  Report("search 50000 movies 10 times, against a bare scan", ours, bare, "ms", RatioAtMost(1.1));
 }
 
 HTREEITEM Root(HWND tree, int index) {
@@ -117,13 +123,15 @@ Runs PaintTime(int movies) {
       {.channels = 1, .movies_per_channel = movies, .subs_per_movie = 0, .types = 0});
   const HWND tree = catalogue.tree();
   TreeView_Expand(tree, TreeView_GetRoot(tree), TVE_EXPAND);
-  return Repeat(9, [&] {
-    return Milliseconds([&] {
-      for (int i = 0; i < 20; ++i) {
-        SendMessageW(tree, WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
-        RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      }
-    });
+  return Repeat(kPaintRuns, [&] {
+    return std::ranges::min(Repeat(kBestOf, [&] {
+      return Milliseconds([&] {
+        for (int i = 0; i < 20; ++i) {
+          SendMessageW(tree, WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
+          RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+      });
+    }));
   });
 }
 
