@@ -79,6 +79,16 @@ Runs Repeat(int runs, const std::function<double()>& measure) {
   return figures;
 }
 
+TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
+                   const std::function<double()>& baseline) {
+  TurnRuns turns;
+  for (int run = 0; run < runs; ++run) {
+    turns.baselines.push_back(std::ranges::min(Repeat(tries, baseline)));
+    turns.figures.push_back(std::ranges::min(Repeat(tries, figure)));
+  }
+  return turns;
+}
+
 double Median(Runs figures) {
   std::ranges::sort(figures);
   const size_t middle = figures.size() / 2;

@@ -18,6 +18,16 @@ double Milliseconds(const std::function<void()>& work);
 using Runs = std::vector<double>;
 
 Runs Repeat(int runs, const std::function<double()>& measure);
+
+// Runs of a figure and of its baseline, taking turns so that a change in the machine's load meets
+// both alike; each run is the least of `tries` measurements, so that a single stall of the machine
+// does not count.
+struct TurnRuns {
+  Runs figures;
+  Runs baselines;
+};
+TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
+                   const std::function<double()>& baseline);
 double Median(Runs figures);
 // The rate of each run that moved `amount` in the time given, per second.
 Runs Rates(double amount, const Runs& milliseconds);

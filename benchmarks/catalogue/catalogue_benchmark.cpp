@@ -82,14 +82,9 @@ void Search() {
       }
     });
   };
-  // The two take turns, each run the best of a few rounds of several searches, so that a burst of
-  // the machine's other work meets both alike and a single stall does not count.
-  Runs bare, ours;
-  for (int run = 0; run < kSearchRuns; ++run) {
-    bare.push_back(std::ranges::min(Repeat(kBestOf, scan)));
-    ours.push_back(std::ranges::min(Repeat(kBestOf, search)));
-  }
-  Report("search 50000 movies 10 times, against a bare scan", ours, bare, "ms", RatioAtMost(1.1));
+  const benchmark::TurnRuns runs = benchmark::TakeTurns(kSearchRuns, kBestOf, search, scan);
+  Report("search 50000 movies 10 times, against a bare scan", runs.figures, runs.baselines, "ms",
+         RatioAtMost(1.1));
 }
 
 HTREEITEM Root(HWND tree, int index) {
