@@ -593,8 +593,14 @@ TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
   const RECT docked = RectOf(GetDlgItem(page, 1022));
   ovix::test::Click(POINT{docked.left + 6, (docked.top + docked.bottom) / 2});
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(page, 1023)); }));
+  // On a very busy machine the click on OK can be lost, as one that comes while the dialog still
+  // handles the click before; it is then made again, while the dialog still shows.
   const RECT ok = RectOf(GetDlgItem(dialog, IDOK));
-  ovix::test::Click(POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  ASSERT_TRUE(WaitUntil([&] {
+    if (IsWindow(dialog) && IsWindowVisible(dialog))
+      ovix::test::Click(POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+    return WaitUntil([&] { return !IsWindow(dialog); }, std::chrono::seconds(5));
+  }));
   EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(kPanelTitle) != nullptr; }));
   SaveScreenshot(L"player_docked_after_options");
   const ovix::base::SettingsFile settings = SavedSettings(player);
