@@ -82,6 +82,8 @@ Runs Repeat(int runs, const std::function<double()>& measure) {
 TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
                    const std::function<double()>& baseline) {
   TurnRuns turns;
+  baseline();
+  figure();
   for (int run = 0; run < runs; ++run) {
     turns.baselines.push_back(std::ranges::min(Repeat(tries, baseline)));
     turns.figures.push_back(std::ranges::min(Repeat(tries, figure)));

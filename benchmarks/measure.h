@@ -21,7 +21,7 @@ Runs Repeat(int runs, const std::function<double()>& measure);
 
 // Runs of a figure and of its baseline, taking turns so that a change in the machine's load meets
 // both alike; each run is the least of `tries` measurements, so that a single stall of the machine
-// does not count.
+// does not count. One measurement of each comes first and is not counted: it fills the caches.
 struct TurnRuns {
   Runs figures;
   Runs baselines;

@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "benchmarks/measure.h"
