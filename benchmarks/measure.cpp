@@ -4,12 +4,67 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cwctype>
+#include <string_view>
 #include <vector>
 
+#include "common/base/file.h"
 #include "common/base/format.h"
+#include "common/base/text.h"
 
 namespace ovix::benchmark {
+namespace {
+
+// The host's process list, as Wine shows the host's root.
+constexpr wchar_t kHostProcesses[] = L"Z:\\proc\\";
+
+// A file of the host's process list, read to its end: its size says nothing there.
+std::string ReadHostFile(const std::wstring& path) {
+  base::File file = base::File::OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  std::string text;
+  if (!file) return text;
+  uint8_t buffer[4096];
+  while (const std::optional<size_t> read = file.ReadSome(buffer)) {
+    if (*read == 0) break;
+    text.append(reinterpret_cast<const char*>(buffer), *read);
+  }
+  return text;
+}
+
+std::optional<uint64_t> Number(std::wstring_view text) {
+  if (text.empty() || !std::ranges::all_of(text, [](wchar_t c) { return std::iswdigit(c); }))
+    return std::nullopt;
+  return std::stoull(std::wstring(text));
+}
+
+bool SameFileName(std::string_view path, const std::wstring& file_name) {
+  const size_t slash = path.find_last_of("\\/");
+  const std::wstring name = base::ToWide(path.substr(slash == path.npos ? 0 : slash + 1));
+  return CompareStringOrdinal(name.c_str(), -1, file_name.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The host's id of the newest process of that program file in this prefix, or 0.
+uint64_t NewestHostProcess(const std::wstring& program_file) {
+  wchar_t prefix[MAX_PATH] = L"";
+  if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH)) return 0;
+  const std::string ours = "WINEPREFIX=" + base::ToUtf8(prefix);
+  uint64_t newest = 0;
+  for (const base::FolderEntry& entry : base::ListFolder(kHostProcesses)) {
+    const std::optional<uint64_t> id = Number(entry.name);
+    if (!entry.is_folder || !id || *id <= newest) continue;
+    const std::wstring folder = kHostProcesses + entry.name + L"\\";
+    const std::string command = ReadHostFile(folder + L"cmdline");
+    if (!SameFileName(command.c_str(), program_file)) continue;
+    // Each variable ends in a zero, the last one too.
+    const std::string environment = '\0' + ReadHostFile(folder + L"environ");
+    if (environment.find('\0' + ours + '\0') != std::string::npos) newest = *id;
+  }
+  return newest;
+}
+
+}  // namespace
 
 double Milliseconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -18,15 +73,34 @@ double Milliseconds(const std::function<void()>& work) {
       .count();
 }
 
-double Median(int runs, const std::function<double()>& measure) {
-  std::vector<double> figures(runs);
+Runs Repeat(int runs, const std::function<double()>& measure) {
+  Runs figures(runs);
   std::ranges::generate(figures, measure);
-  return Median(std::move(figures));
+  return figures;
 }
 
-double Median(std::vector<double> figures) {
+TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
+                   const std::function<double()>& baseline) {
+  TurnRuns turns;
+  baseline();
+  figure();
+  for (int run = 0; run < runs; ++run) {
+    turns.baselines.push_back(std::ranges::min(Repeat(tries, baseline)));
+    turns.figures.push_back(std::ranges::min(Repeat(tries, figure)));
+  }
+  return turns;
+}
+
+double Median(Runs figures) {
   std::ranges::sort(figures);
-  return figures[figures.size() / 2];
+  const size_t middle = figures.size() / 2;
+  return figures.size() % 2 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+Runs Rates(double amount, const Runs& milliseconds) {
+  Runs rates;
+  for (const double time : milliseconds) rates.push_back(amount * 1000 / time);
+  return rates;
 }
 
 double CpuMilliseconds(HANDLE process) {
@@ -44,26 +118,120 @@ double PeakMemoryMebibytes(HANDLE process) {
   return static_cast<double>(counters.PeakWorkingSetSize) / (1 << 20);
 }
 
-void Report(const char* what, double figure, double baseline, const char* unit, Goal goal) {
-  const double ratio = figure / baseline;
-  bool met = false;
-  std::string wording;
+CpuStopwatch::CpuStopwatch(HANDLE process, const std::wstring& program_file)
+    : process_(process), host_id_(NewestHostProcess(program_file)) {
+  if (precise()) start_threads_ = ThreadNanoseconds();
+  start_milliseconds_ = CpuMilliseconds(process_);
+}
+
+std::map<uint64_t, uint64_t> CpuStopwatch::ThreadNanoseconds() const {
+  std::map<uint64_t, uint64_t> threads;
+  const std::wstring tasks = kHostProcesses + std::to_wstring(host_id_) + L"\\task\\";
+  for (const base::FolderEntry& entry : base::ListFolder(tasks)) {
+    const std::optional<uint64_t> id = Number(entry.name);
+    if (!id) continue;
+    // Its first field is the time on a processor, in nanoseconds.
+    const std::string schedule = ReadHostFile(tasks + entry.name + L"\\schedstat");
+    if (!schedule.empty()) threads[*id] = std::strtoull(schedule.c_str(), nullptr, 10);
+  }
+  return threads;
+}
+
+double CpuStopwatch::ElapsedMilliseconds() const {
+  if (!precise()) return CpuMilliseconds(process_) - start_milliseconds_;
+  uint64_t nanoseconds = 0;
+  for (const auto& [thread, now] : ThreadNanoseconds()) {
+    const auto start = start_threads_.find(thread);
+    nanoseconds += now - (start == start_threads_.end() ? 0 : std::min(start->second, now));
+  }
+  return static_cast<double>(nanoseconds) / 1e6;
+}
+
+double Compared(Goal goal, double figure, double baseline) {
   switch (goal.kind) {
     case Goal::Kind::kRatioAtMost:
-      met = ratio <= goal.limit;
-      wording = base::Format("ratio <= %g", goal.limit);
-      break;
     case Goal::Kind::kRatioAtLeast:
-      met = ratio >= goal.limit;
-      wording = base::Format("ratio >= %g", goal.limit);
-      break;
+      return figure / baseline;
     case Goal::Kind::kExcessAtMost:
-      met = figure <= baseline + goal.limit;
-      wording = base::Format("baseline + %g %s", goal.limit, unit);
+      return figure - baseline;
+    case Goal::Kind::kAtMost:
       break;
   }
-  std::printf("%-52s %9.2f %-5s baseline %9.2f  ratio %5.2f  goal %-18s %s\n", what, figure, unit,
-              baseline, ratio, wording.c_str(), met ? "met" : "MISSED");
+  return figure;
+}
+
+double Resolution(Goal goal) {
+  switch (goal.kind) {
+    case Goal::Kind::kRatioAtMost:
+    case Goal::Kind::kRatioAtLeast:
+      return std::abs(goal.limit - 1) / 4;
+    case Goal::Kind::kExcessAtMost:
+    case Goal::Kind::kAtMost:
+      break;
+  }
+  return goal.limit / 4;
+}
+
+namespace {
+
+Runs ComparedRuns(Goal goal, const Runs& figures, const Runs& baselines) {
+  Runs compared;
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const double baseline =
+        baselines.empty() ? goal.limit : baselines[std::min(i, baselines.size() - 1)];
+    compared.push_back(Compared(goal, figures[i], baseline));
+  }
+  return compared;
+}
+
+}  // namespace
+
+double Spread(Goal goal, const Runs& figures, const Runs& baselines) {
+  const Runs compared = ComparedRuns(goal, figures, baselines);
+  if (compared.empty()) return 0;
+  const auto [least, most] = std::ranges::minmax(compared);
+  return most - least;
+}
+
+void Report(const char* what, const Runs& figures, const Runs& baselines, const char* unit,
+            Goal goal) {
+  const double figure = Median(figures);
+  const double baseline = baselines.empty() ? goal.limit : Median(baselines);
+  const double compared = Median(ComparedRuns(goal, figures, baselines));
+  const double spread = Spread(goal, figures, baselines);
+  bool met = false;
+  std::string wording;
+  std::string judged;
+  switch (goal.kind) {
+    case Goal::Kind::kRatioAtMost:
+      met = compared <= goal.limit;
+      wording = base::Format("ratio <= %g", goal.limit);
+      judged = base::Format("ratio %5.2f", compared);
+      break;
+    case Goal::Kind::kRatioAtLeast:
+      met = compared >= goal.limit;
+      wording = base::Format("ratio >= %g", goal.limit);
+      judged = base::Format("ratio %5.2f", compared);
+      break;
+    case Goal::Kind::kExcessAtMost:
+      met = compared <= goal.limit;
+      wording = base::Format("baseline + %g %s", goal.limit, unit);
+      judged = base::Format("+%.4g", compared);
+      break;
+    case Goal::Kind::kAtMost:
+      met = compared <= goal.limit;
+      wording = base::Format("<= %g %s", goal.limit, unit);
+      judged = base::Format("ratio %5.2f", compared / goal.limit);
+      break;
+  }
+  // A figure of a single run has no spread to show.
+  const std::string spread_text =
+      figures.size() < 2 ? std::string("one run")
+                         : base::Format("%-7.3g of %-7.3g %s", spread, Resolution(goal),
+                                        spread < Resolution(goal) ? "resolved" : "UNRESOLVED");
+  std::printf("%-52s %9.2f %-5s baseline %9.2f  %-11s spread %-29s goal %-18s %s\n", what, figure,
+              unit, baseline, judged.c_str(), spread_text.c_str(), wording.c_str(),
+              met ? "met" : "MISSED");
   std::fflush(stdout);
 }
 

@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "benchmarks/measure.h"
 #include "common/base/format.h"
@@ -18,14 +20,19 @@
 namespace ovix {
 namespace {
 
-using benchmark::Median;
 using benchmark::Milliseconds;
 using benchmark::RatioAtMost;
+using benchmark::Repeat;
 using benchmark::Report;
+using benchmark::Runs;
 
 constexpr int kSearchChannels = 25;
 constexpr int kMoviesPerChannel = 2000;
 constexpr int kSmallChannel = 500;
+constexpr int kSearchRuns = 5;
+constexpr int kSearchesARun = 10;
+constexpr int kBestOf = 3;
+constexpr int kPaintRuns = 5;
 
 // A catalogue in the channel list's video tab, loaded.
 struct Catalogue {
@@ -53,25 +60,31 @@ void Search() {
     databases.push_back(std::make_unique<marlet::SqlDatabase>());
     databases.back()->Open(base::ToUtf8(catalogue.folder / base::Format(L"%d.dat", channel)));
   }
-  const double bare = Median(5, [&] {
+  const auto scan = [&] {
     return Milliseconds([&] {
       size_t bytes = 0;
-      for (auto& database : databases) {
-        for (auto rows = database->Query("SELECT * FROM t_movieinfolist;"); !rows.AtEnd();
-             rows.NextRow()) {
-          bytes += rows.TextField(6).size() + rows.TextField(8).size() + rows.IntField(0);
+      for (int pass = 0; pass < kSearchesARun; ++pass) {
+        for (auto& database : databases) {
+          for (auto rows = database->Query("SELECT * FROM t_movieinfolist;"); !rows.AtEnd();
+               rows.NextRow()) {
+            bytes += rows.TextField(6).size() + rows.TextField(8).size() + rows.IntField(0);
+          }
         }
       }
       if (bytes == 0) std::printf("The bare scan read nothing.\n");
     });
-  });
-  const double search = Median(5, [&] {
+  };
+  const auto search = [&] {
     return Milliseconds([&] {
-      std::vector<marlet::MovieInfo> found;
-      catalogue.channel.GetMovieInfoListByMovieName(L"没有这部电影", &found);
+      for (int pass = 0; pass < kSearchesARun; ++pass) {
+        std::vector<marlet::MovieInfo> found;
+        catalogue.channel.GetMovieInfoListByMovieName(L"没有这部电影", &found);
+      }
     });
-  });
-  Report("search 50000 movies, against a bare scan", search, bare, "ms", RatioAtMost(2));
+  };
+  const benchmark::TurnRuns runs = benchmark::TakeTurns(kSearchRuns, kBestOf, search, scan);
+  Report("search 50000 movies 10 times, against a bare scan", runs.figures, runs.baselines, "ms",
+         RatioAtMost(1.1));
 }
 
 HTREEITEM Root(HWND tree, int index) {
@@ -81,11 +94,11 @@ HTREEITEM Root(HWND tree, int index) {
 }
 
 // Expanding a channel (root 0) or a type entry (the first child of root 1).
-double ExpandTime(int movies, bool entry) {
+Runs ExpandTime(int movies, bool entry) {
   Catalogue catalogue(
       {.channels = 1, .movies_per_channel = movies, .subs_per_movie = 0, .types = 1});
   const HWND tree = catalogue.tree();
-  return Median(5, [&] {
+  return Repeat(5, [&] {
     HTREEITEM item = Root(tree, 0);
     if (entry) {
       TreeView_Expand(tree, Root(tree, 1), TVE_EXPAND);
@@ -100,18 +113,20 @@ double ExpandTime(int movies, bool entry) {
   });
 }
 
-double PaintTime(int movies) {
+Runs PaintTime(int movies) {
   Catalogue catalogue(
       {.channels = 1, .movies_per_channel = movies, .subs_per_movie = 0, .types = 0});
   const HWND tree = catalogue.tree();
   TreeView_Expand(tree, TreeView_GetRoot(tree), TVE_EXPAND);
-  return Median(9, [&] {
-    return Milliseconds([&] {
-      for (int i = 0; i < 20; ++i) {
-        SendMessageW(tree, WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
-        RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      }
-    });
+  return Repeat(kPaintRuns, [&] {
+    return std::ranges::min(Repeat(kBestOf, [&] {
+      return Milliseconds([&] {
+        for (int i = 0; i < 20; ++i) {
+          SendMessageW(tree, WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
+          RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+      });
+    }));
   });
 }
 

@@ -30,20 +30,23 @@ base::UniqueHandle OpenService() {
 }
 
 struct Run {
-  double milliseconds = 0;
+  Runs milliseconds;
   double peak_mebibytes = 0;
 };
 
-// Downloads through a fresh service process: the median time of `runs`, and the service's peak
-// memory afterwards.
-Run DownloadThroughService(const test::HttpServer& server, const std::string& path,
-                           const test::TemporaryFolder& folder, int runs) {
+// Downloads through a fresh service process, each time after `between` (a baseline's turn, so that
+// a change in the machine's load meets both alike): the time of each, and the service's peak memory
+// afterwards.
+Run DownloadThroughService(
+    const test::HttpServer& server, const std::string& path, const test::TemporaryFolder& folder,
+    int runs, const std::function<void()>& between = [] {}) {
   using haulder::test::Client;
   Run run;
   {
     Client client;
     const std::wstring file = folder / base::ToWide(path.substr(1));
-    run.milliseconds = Median(runs, [&] {
+    run.milliseconds = Repeat(runs, [&] {
+      between();
       const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
       const double milliseconds = Milliseconds([&] {
         task->Start();
@@ -85,16 +88,18 @@ int main() try {
   server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
   const test::TemporaryFolder folder;
 
-  constexpr int kRuns = 3;
-  const double bare =
-      benchmark::Median(kRuns, [&] { return benchmark::DownloadWithLibcurl(server, folder); });
-  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder, kRuns);
+  constexpr int kRuns = 5;
+  benchmark::Runs bare;
+  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder, kRuns, [&] {
+    bare.push_back(benchmark::DownloadWithLibcurl(server, folder));
+  });
   const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder, 1);
-  const double mebibytes = static_cast<double>(benchmark::kLarge);
-  benchmark::Report("URL task, 1 GiB over loopback (MiB/s)", mebibytes * 1000 / large.milliseconds,
-                    mebibytes * 1000 / bare, "MiB/s", benchmark::RatioAtLeast(0.9));
-  benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", large.peak_mebibytes,
-                    small.peak_mebibytes, "MiB", benchmark::ExcessAtMost(16));
+  benchmark::Report("URL task, 1 GiB over loopback (MiB/s)",
+                    benchmark::Rates(benchmark::kLarge, large.milliseconds),
+                    benchmark::Rates(benchmark::kLarge, bare), "MiB/s",
+                    benchmark::RatioAtLeast(0.9));
+  benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", {large.peak_mebibytes},
+                    {small.peak_mebibytes}, "MiB", benchmark::ExcessAtMost(16));
   return 0;
 } catch (const std::exception& error) {
   std::printf("The benchmark could not run: %s\n", error.what());

@@ -41,9 +41,9 @@ int main() {
   using namespace ovix;
   for (const player::test::Fault fault : player::test::kFaults) {
     const player::test::FaultyServers servers(fault);
-    const double figure = benchmark::Median(kRuns, ExitMilliseconds);
     const std::string what = std::string("exit with every server ") + NameOf(fault);
-    benchmark::Report(what.c_str(), figure, kBoundMilliseconds, "ms", benchmark::ExcessAtMost(0));
+    benchmark::Report(what.c_str(), benchmark::Repeat(kRuns, ExitMilliseconds), {}, "ms",
+                      benchmark::AtMost(kBoundMilliseconds));
   }
   return 0;
 }

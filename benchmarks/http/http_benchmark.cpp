@@ -15,6 +15,7 @@ namespace ovix {
 namespace {
 
 constexpr int kRuns = 5;
+constexpr int kTries = 3;
 constexpr int kUtf8Text = 1000;
 
 double FetchMilliseconds(marlet::HttpGet& getter, marlet::ResultWindow& window,
@@ -47,11 +48,10 @@ int main() {
     return 1;
   }
   marlet::ResultWindow window(getter);
-  const double small = benchmark::Median(
-      kRuns, [&] { return FetchMilliseconds(getter, window, server.Url(L"/8")); });
-  const double large = benchmark::Median(
-      kRuns, [&] { return FetchMilliseconds(getter, window, server.Url(L"/32")); });
-  benchmark::Report("fetching a 32 MiB text against 8 MiB", large, small, "ms",
+  const benchmark::TurnRuns runs = benchmark::TakeTurns(
+      kRuns, kTries, [&] { return FetchMilliseconds(getter, window, server.Url(L"/32")); },
+      [&] { return FetchMilliseconds(getter, window, server.Url(L"/8")); });
+  benchmark::Report("fetching a 32 MiB text against 8 MiB", runs.figures, runs.baselines, "ms",
                     benchmark::RatioAtMost(5));
   return 0;
 }

@@ -28,12 +28,12 @@ void WriteCache(const std::wstring& folder, int entries) {
   test::WriteWholeFile(folder + L"CIDCache.xml", xml + "</CID_RES>");
 }
 
-double LookUpMilliseconds(int entries) {
+benchmark::Runs LookUpMilliseconds(int entries) {
   const test::TemporaryFolder folder;
   WriteCache(folder.path(), entries);
   seekra::ContentCache cache(folder.path());
   cache.LookupCid(L"CID0");
-  return benchmark::Median(kRuns, [&] {
+  return benchmark::Repeat(kRuns, [&] {
     return benchmark::Milliseconds([&] {
       for (int i = 0; i < kLookUps; ++i) {
         if (!cache.LookupCid(L"cid" + std::to_wstring(i * 7919 % entries))) std::abort();
@@ -42,7 +42,7 @@ double LookUpMilliseconds(int entries) {
   });
 }
 
-double FrameMilliseconds(int lines) {
+benchmark::Runs FrameMilliseconds(int lines) {
   std::wstring text;
   for (int i = 0; i < lines; ++i) {
     text += L"[" + std::to_wstring(i / 60) + L":" + std::to_wstring(i % 60) + L".50]第 " +
@@ -65,7 +65,7 @@ double FrameMilliseconds(int lines) {
   const ui::ScopedSelect font_selection(dc.get(), font);
   // The middle of the song, where rows stand above and below.
   const uint32_t middle = lyric.TimeAt(static_cast<uint32_t>(lines / 2)) + 300;
-  return benchmark::Median(kRuns, [&] {
+  return benchmark::Repeat(kRuns, [&] {
     return benchmark::Milliseconds([&] {
       for (int i = 0; i < kFrames; ++i) {
         cantil::DrawPlaybackFrame(dc.get(), client, scene,
@@ -82,12 +82,12 @@ double FrameMilliseconds(int lines) {
 int main() {
   using namespace ovix::benchmark;
   const ovix::com::Apartment apartment;
-  const double small_cache = ovix::LookUpMilliseconds(100);
-  const double large_cache = ovix::LookUpMilliseconds(10000);
+  const Runs small_cache = ovix::LookUpMilliseconds(100);
+  const Runs large_cache = ovix::LookUpMilliseconds(10000);
   Report("2000 cache look-ups among 10,000 entries (baseline: among 100)", large_cache, small_cache,
          "ms", RatioAtMost(2));
-  const double short_lyric = ovix::FrameMilliseconds(40);
-  const double long_lyric = ovix::FrameMilliseconds(2000);
+  const Runs short_lyric = ovix::FrameMilliseconds(40);
+  const Runs long_lyric = ovix::FrameMilliseconds(2000);
   Report("500 frames of a 2,000-line lyric (baseline: of 40 lines)", long_lyric, short_lyric, "ms",
          RatioAtMost(1.5));
   return 0;

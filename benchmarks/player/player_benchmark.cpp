@@ -1,5 +1,6 @@
 // The player against the least a program needs to show the same file: a window and a DirectShow
-// graph. Both are started as programs of their own, and both are watched from here the same way.
+// graph. Both are started as programs of their own, and both are watched from here the same way,
+// on each medium of a table.
 
 #include <windows.h>
 
@@ -23,7 +24,14 @@ namespace ovix {
 namespace {
 
 constexpr int kRuns = 5;
-constexpr auto kPlayback = std::chrono::seconds(10);
+// Long enough that the CPU time of one run is steady; the media play for 40 s.
+constexpr auto kPlayback = std::chrono::seconds(20);
+// What a start leaves to do is done by then: threads that end, buffers that fill.
+constexpr auto kSettling = std::chrono::seconds(3);
+// The player's own timer ticks every 200 ms; a first frame may come two of them after the bare one.
+constexpr double kTwoTicksMs = 400;
+// Half a percent of a core over the playback time.
+constexpr double kIdleBoundMs = 0.005 * std::chrono::milliseconds(kPlayback).count();
 constexpr wchar_t kBareClass[] = L"OvixBareDirectShow";
 constexpr wchar_t kBareOption[] = L"--bare";
 
@@ -94,6 +102,23 @@ HWND BareWindow() {
   return FindWindowW(kBareClass, nullptr);
 }
 
+std::wstring FileName(const std::wstring& path) {
+  return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// The media played, each against the bare program: a table, so that a format is added in one row.
+struct Medium {
+  const wchar_t* file;
+  const char* name;
+};
+constexpr Medium kMedia[] = {
+    {L"bench_blue.avi", "MPEG-4 AVI"},
+    // Read by GStreamer's own parsers through Wine's splitter.
+    {L"bench_blue.mp4", "H.264 MP4"},
+    {L"bench_blue.mpg", "MPEG-2 program stream"},
+};
+
+// One run of one program on one medium.
 struct Figures {
   double first_frame_ms = 0;
   double playback_cpu_ms = 0;
@@ -107,9 +132,10 @@ Figures Measure(const std::wstring& program, const std::wstring& arguments, HWND
   if (!test::WaitUntil([&] { return MostlyBlue(picture()); })) std::abort();
   figures.first_frame_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const double cpu_before = benchmark::CpuMilliseconds(process.handle());
+  test::PumpFor(kSettling);
+  const benchmark::CpuStopwatch cpu(process.handle(), FileName(program));
   test::PumpFor(kPlayback);
-  figures.playback_cpu_ms = benchmark::CpuMilliseconds(process.handle()) - cpu_before;
+  figures.playback_cpu_ms = cpu.ElapsedMilliseconds();
   figures.peak_mebibytes = benchmark::PeakMemoryMebibytes(process.handle());
   process.Kill();
   static_cast<void>(test::WaitUntil([&] { return !process.running(); }));
@@ -119,33 +145,35 @@ Figures Measure(const std::wstring& program, const std::wstring& arguments, HWND
 double IdleCpuMilliseconds(const std::wstring& player) {
   const test::Process process(player, L"");
   if (!test::WaitUntil([] { return PlayerVideo() != nullptr; })) std::abort();
-  test::PumpFor(std::chrono::seconds(2));
-  const double before = benchmark::CpuMilliseconds(process.handle());
+  test::PumpFor(kSettling);
+  const benchmark::CpuStopwatch cpu(process.handle(), FileName(player));
   test::PumpFor(kPlayback);
-  return benchmark::CpuMilliseconds(process.handle()) - before;
+  return cpu.ElapsedMilliseconds();
 }
 
-// Start to first frame of the formats that reach GStreamer's own parsers, each beside the bare
-// graph on the same file.
-void ReportFormats(const std::wstring& self, const std::wstring& player) {
-  struct Format {
-    const wchar_t* file;
-    const char* what;
-  };
-  constexpr Format kFormats[] = {
-      {L"bench_blue.mp4", "Start to first frame, H.264 MP4 (baseline: bare DirectShow + 400 ms)"},
-      {L"bench_blue.mpg",
-       "Start to first frame, MPEG-2 program stream (baseline: bare DirectShow + 400 ms)"},
-  };
-  for (const Format& format : kFormats) {
-    const std::wstring quoted = L"\"" + test::FixturePath(format.file) + L"\"";
-    const double bare = benchmark::Median(kRuns, [&] {
-      return Measure(self, std::wstring(kBareOption) + L" " + quoted, BareWindow).first_frame_ms;
-    });
-    const double ours = benchmark::Median(
-        kRuns, [&] { return Measure(player, quoted, PlayerVideo).first_frame_ms; });
-    benchmark::Report(format.what, ours, bare + 400, "ms", benchmark::RatioAtMost(1.5));
+// The runs of both programs on one medium, taking turns, so that a change in the machine's load
+// meets both alike.
+void MeasureMedium(const Medium& medium, const std::wstring& self, const std::wstring& player) {
+  using namespace benchmark;
+  const std::wstring quoted = L"\"" + test::FixturePath(medium.file) + L"\"";
+  Runs bare_frame, our_frame, bare_cpu, our_cpu, bare_memory, our_memory;
+  for (int run = 0; run < kRuns; ++run) {
+    const Figures bare = Measure(self, std::wstring(kBareOption) + L" " + quoted, BareWindow);
+    const Figures ours = Measure(player, quoted, PlayerVideo);
+    bare_frame.push_back(bare.first_frame_ms);
+    our_frame.push_back(ours.first_frame_ms);
+    bare_cpu.push_back(bare.playback_cpu_ms);
+    our_cpu.push_back(ours.playback_cpu_ms);
+    bare_memory.push_back(bare.peak_mebibytes);
+    our_memory.push_back(ours.peak_mebibytes);
   }
+  const auto row = [&](const char* what) { return std::string(medium.name) + ": " + what; };
+  Report(row("start to first frame (baseline: bare DirectShow)").c_str(), our_frame, bare_frame,
+         "ms", ExcessAtMost(kTwoTicksMs));
+  Report(row("CPU over 20 s of playback (baseline: bare)").c_str(), our_cpu, bare_cpu, "ms",
+         RatioAtMost(1.1));
+  Report(row("peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory, "MiB",
+         ExcessAtMost(25));
 }
 
 }  // namespace
@@ -157,28 +185,11 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv && argc == 3 && std::wcscmp(argv[1], ovix::kBareOption) == 0)
     return ovix::RunBare(argv[2]);
-  const std::wstring file = ovix::test::FixturePath(L"bench_blue.avi");
-  const std::wstring quoted = L"\"" + file + L"\"";
   const std::wstring self = ovix::base::ModulePath(nullptr);
   const std::wstring player = ovix::base::ProgramFolder() + L"Ovix.exe";
-  ovix::Figures bare, ours;
-  const auto median = [](auto figure) { return Median(ovix::kRuns, figure); };
-  bare.first_frame_ms = median([&] {
-    return ovix::Measure(self, std::wstring(ovix::kBareOption) + L" " + quoted, ovix::BareWindow)
-        .first_frame_ms;
-  });
-  ours.first_frame_ms =
-      median([&] { return ovix::Measure(player, quoted, ovix::PlayerVideo).first_frame_ms; });
-  bare = ovix::Measure(self, std::wstring(ovix::kBareOption) + L" " + quoted, ovix::BareWindow);
-  ours = ovix::Measure(player, quoted, ovix::PlayerVideo);
-  Report("Start to first frame (baseline: bare DirectShow + 400 ms)", ours.first_frame_ms,
-         bare.first_frame_ms + 400, "ms", RatioAtMost(1.5));
-  Report("CPU over 10 s of playback (baseline: bare DirectShow)", ours.playback_cpu_ms,
-         bare.playback_cpu_ms, "ms", RatioAtMost(1.15));
-  Report("Peak memory while playing (baseline: bare DirectShow)", ours.peak_mebibytes,
-         bare.peak_mebibytes, "MiB", ExcessAtMost(25));
-  Report("CPU over 10 s idle (bound: 1% of a core)", ovix::IdleCpuMilliseconds(player), 100, "ms",
-         RatioAtMost(1));
-  ovix::ReportFormats(self, player);
+  for (const ovix::Medium& medium : ovix::kMedia) ovix::MeasureMedium(medium, self, player);
+  Report("CPU over 20 s idle (bound: 0.5% of a core)",
+         Repeat(ovix::kRuns, [&] { return ovix::IdleCpuMilliseconds(player); }), {}, "ms",
+         AtMost(ovix::kIdleBoundMs));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "benchmarks/measure.h"
@@ -16,10 +17,19 @@
 namespace ovix {
 namespace {
 
-using benchmark::Median;
+constexpr int kProbeRuns = 3;
+constexpr int kRuns = 5;
+constexpr int kTries = 3;
+constexpr int kRows = 1024;
+constexpr int kFewRows = 256;
+
+using benchmark::AtMost;
 using benchmark::Milliseconds;
 using benchmark::RatioAtMost;
+using benchmark::Repeat;
 using benchmark::Report;
+using benchmark::Runs;
+using benchmark::TakeTurns;
 
 struct Panel {
   explicit Panel(const std::wstring& settings) {
@@ -37,44 +47,51 @@ void AddRows(marlet::CVrnPlaylistCtrl& panel, int count) {
   }
 }
 
-double AddTime(int rows) {
-  return Median(5, [&] {
-    const test::TemporaryFolder folder;
-    Panel panel(folder / L"playlist.cfg");
-    return Milliseconds([&] { AddRows(panel.panel, rows); });
-  });
-}
-
-double SaveTime(int rows) {
-  return Median(5, [&] {
-    const test::TemporaryFolder folder;
-    Panel panel(folder / L"playlist.cfg");
-    AddRows(panel.panel, rows);
-    return Milliseconds([&] { panel.panel.Save(); });
-  });
-}
-
-double LoadTime(int rows) {
+double AddOnce(int rows) {
   const test::TemporaryFolder folder;
-  {
+  Panel panel(folder / L"playlist.cfg");
+  return Milliseconds([&] { AddRows(panel.panel, rows); });
+}
+
+double SaveOnce(int rows) {
+  const test::TemporaryFolder folder;
+  Panel panel(folder / L"playlist.cfg");
+  AddRows(panel.panel, rows);
+  return Milliseconds([&] { panel.panel.Save(); });
+}
+
+// A saved playlist of so many rows, for loads.
+struct SavedPlaylist {
+  explicit SavedPlaylist(int rows) {
     Panel panel(folder / L"playlist.cfg");
     AddRows(panel.panel, rows);
     panel.panel.Save();
   }
-  return Median(5, [&] { return Milliseconds([&] { Panel panel(folder / L"playlist.cfg"); }); });
-}
+  double Load() const {
+    return Milliseconds([&] { Panel panel(folder / L"playlist.cfg"); });
+  }
+  test::TemporaryFolder folder;
+};
 
-double PaintTime(int rows) {
-  const test::TemporaryFolder folder;
-  Panel panel(folder / L"playlist.cfg");
-  AddRows(panel.panel, rows);
-  const HWND list = panel.panel.list().window();
-  return Median(9, [&] {
+// A shown panel of so many rows, for painting.
+struct FilledPanel {
+  explicit FilledPanel(int rows) { AddRows(panel.panel, rows); }
+  double Paint() {
+    const HWND list = panel.panel.list().window();
     return Milliseconds([&] {
       for (int i = 0; i < 20; ++i)
         RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     });
-  });
+  }
+  test::TemporaryFolder folder;
+  Panel panel{folder / L"playlist.cfg"};
+};
+
+// The large and the small case taking turns.
+void ReportTurns(const char* what, const std::function<double(int)>& measure, double goal) {
+  const benchmark::TurnRuns runs = TakeTurns(
+      kRuns, kTries, [&] { return measure(kRows); }, [&] { return measure(kFewRows); });
+  Report(what, runs.figures, runs.baselines, "ms", RatioAtMost(goal));
 }
 
 // The longest time that one message of the window's thread takes while the worker names files.
@@ -113,11 +130,19 @@ double LongestBusyStretch(int files) {
 
 int main() {
   using namespace ovix;
-  Report("add 1024 rows, against 256", AddTime(1024), AddTime(256), "ms", RatioAtMost(5));
-  Report("save 1024 rows, against 256", SaveTime(1024), SaveTime(256), "ms", RatioAtMost(5));
-  Report("load 1024 rows, against 256", LoadTime(1024), LoadTime(256), "ms", RatioAtMost(5));
-  Report("paint 1024 rows, against 256", PaintTime(1024), PaintTime(256), "ms", RatioAtMost(1.5));
-  Report("longest message while 1024 files are probed", LongestBusyStretch(1024), 50, "ms",
-         RatioAtMost(1));
+  ReportTurns("add 1024 rows, against 256", AddOnce, 5);
+  ReportTurns("save 1024 rows, against 256", SaveOnce, 5);
+  const SavedPlaylist saved_large(kRows);
+  const SavedPlaylist saved_small(kFewRows);
+  ReportTurns(
+      "load 1024 rows, against 256",
+      [&](int rows) { return (rows == kRows ? saved_large : saved_small).Load(); }, 5);
+  FilledPanel large(kRows);
+  FilledPanel small(kFewRows);
+  ReportTurns(
+      "paint 1024 rows, against 256",
+      [&](int rows) { return (rows == kRows ? large : small).Paint(); }, 1.5);
+  Report("longest message while 1024 files are probed",
+         Repeat(kProbeRuns, [] { return LongestBusyStretch(kRows); }), {}, "ms", AtMost(50));
   return 0;
 }

@@ -158,8 +158,8 @@ int main() try {
 
   // The two take turns, so that a change in the machine's load meets both alike.
   constexpr int kRuns = 5;
-  std::vector<double> bare_runs;
-  std::vector<double> skiffen_runs;
+  Runs bare_runs;
+  Runs skiffen_runs;
   Run skiffen;
   for (int i = 0; i < kRuns; ++i) {
     bare_runs.push_back(TransferBare(large, folder / L"bare.bin", kLarge));
@@ -167,16 +167,14 @@ int main() try {
     skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
     skiffen_runs.push_back(run.milliseconds);
   }
-  const double bare = Median(bare_runs);
-  skiffen.milliseconds = Median(skiffen_runs);
   const Run little = TransferWithSkiffen(small, kSmall);
   const Run slow = TransferWithSkiffen(large, kLarge, kSlowDisk);
   const double mebibytes = static_cast<double>(kLarge) / kMiB;
-  Report("Skiffen, 256 MiB over loopback (MiB/s)", mebibytes * 1000 / skiffen.milliseconds,
-         mebibytes * 1000 / bare, "MiB/s", RatioAtLeast(0.7));
-  Report("Receiver's peak memory, 256 MiB against 1 MiB", skiffen.peak_mebibytes,
-         little.peak_mebibytes, "MiB", ExcessAtMost(16));
-  Report("The same onto a disk that writes 8 MiB/s", slow.peak_mebibytes, little.peak_mebibytes,
+  Report("Skiffen, 256 MiB over loopback (MiB/s)", Rates(mebibytes, skiffen_runs),
+         Rates(mebibytes, bare_runs), "MiB/s", RatioAtLeast(0.9));
+  Report("Receiver's peak memory, 256 MiB against 1 MiB", {skiffen.peak_mebibytes},
+         {little.peak_mebibytes}, "MiB", ExcessAtMost(16));
+  Report("The same onto a disk that writes 8 MiB/s", {slow.peak_mebibytes}, {little.peak_mebibytes},
          "MiB", ExcessAtMost(16));
   return 0;
 } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/base/data_folder.h"
@@ -82,9 +83,41 @@ std::map<std::wstring, uint64_t> WriteTimes() {
   return times;
 }
 
-// Files that an unpack cut short leaves behind in the catalogue folder.
-bool LeftOvers() {
-  return !ovix::base::ListFolder(VodFolder(), L"*.new").empty();
+// The copy of a settings file that a change cut short leaves is cleared by a later change, once it
+// has been quiet this long: till then it may be another process's change under way.
+constexpr auto kQuietCopy = 10s;
+constexpr const wchar_t* kSettingsFiles[] = {L"userinfo.dat.", L"updates.ini."};
+
+bool YoungSettingsCopy(const ovix::base::FolderEntry& entry) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  };
+  // File times count in 100 ns.
+  const uint64_t quiet = uint64_t(kQuietCopy.count()) * 10'000'000;
+  return ticks(entry.last_write) + quiet > ticks(now) &&
+         std::ranges::any_of(kSettingsFiles,
+                             [&](const wchar_t* file) { return entry.name.starts_with(file); });
+}
+
+// The files that an unpack cut short leaves behind in the catalogue folder, but for those of
+// `kept`.
+std::set<std::wstring> LeftOvers(const std::set<std::wstring>& kept = {}) {
+  std::set<std::wstring> names;
+  for (const ovix::base::FolderEntry& entry : ovix::base::ListFolder(VodFolder(), L"*.new")) {
+    if (!kept.contains(entry.name)) names.insert(entry.name);
+  }
+  return names;
+}
+
+// The left files that the next start may keep.
+std::set<std::wstring> YoungSettingsCopies() {
+  std::set<std::wstring> names;
+  for (const ovix::base::FolderEntry& entry : ovix::base::ListFolder(VodFolder(), L"*.new")) {
+    if (YoungSettingsCopy(entry)) names.insert(entry.name);
+  }
+  return names;
 }
 
 // The player, with the channel tree that it shows.
@@ -132,12 +165,16 @@ class KilledUpdateTest : public testing::Test {
 
   // A start that finishes the update of `version` and shows its catalogue.
   void StartAndSee(int version, const Databases& fresh) {
+    const std::set<std::wstring> kept = YoungSettingsCopies();
     const CatalogueView view;
     ASSERT_TRUE(view.player.found());
     EXPECT_TRUE(ovix::test::WaitUntil([&] { return view.Shows(RootsOf(version)); }, 120s));
     EXPECT_EQ(InstalledId(), ovix::base::Format(L"v%d", version));
     EXPECT_TRUE(Installed(fresh) == fresh);
-    EXPECT_FALSE(LeftOvers());
+    // A save of the running player may have its replacement file beside the original for a
+    // moment; what the kill left is gone for good, but for a copy that is kept while young.
+    EXPECT_TRUE(ovix::test::WaitUntil([&] { return LeftOvers(kept).empty(); }))
+        << testing::PrintToString(LeftOvers(kept));
     view.Close();
   }
 
@@ -164,7 +201,7 @@ TEST_F(KilledUpdateTest, AKilledUnpackLeavesEachDatabaseOldOrNewAndTheNextStartF
       // The list is fetched ten seconds after the start, then the package.
       ASSERT_TRUE(ovix::test::WaitUntil(
           [&] {
-            if (kill_point == 0 && LeftOvers()) return true;
+            if (kill_point == 0 && !LeftOvers().empty()) return true;
             const auto now = WriteTimes();
             return std::ranges::count_if(fresh, [&](const auto& entry) {
                      const auto was = times.find(entry.first);
@@ -184,7 +221,7 @@ TEST_F(KilledUpdateTest, AKilledUnpackLeavesEachDatabaseOldOrNewAndTheNextStartF
       replaced += bytes == fresh.at(name);
     }
     std::cout << "killed with " << replaced << " of " << fresh.size() << " databases replaced"
-              << (LeftOvers() ? " and a replacement file left" : "")
+              << (LeftOvers().empty() ? "" : " and a replacement file left")
               << (ovix::base::FileExists(VodFolder() + L"updates.ini") ? ", unpack waiting\n"
                                                                        : "\n");
     // A replacement file of a thread whose id the next process doesn't have, as under Windows,

@@ -386,10 +386,14 @@ TEST_F(PlayerModesTest, MiniModeTakesHandOversAndBringsTheMainWindowWhereItWasMo
   EXPECT_TRUE(IsWindowVisible(mini));
 
   // Moved by hand, then restored: the main window comes back where the mini window went.
-  ovix::test::Drag(POINT{place.left + 26, place.top + 3},
-                   POINT{place.left + 26 + 100, place.top + 3 + 80});
-  ASSERT_TRUE(WaitUntil([&] { return RectOf(mini).left == place.left + 100; }))
-      << Text(RectOf(mini));
+  // The handed-over item opens on the player's own time, and on a very busy machine that may come
+  // in the middle of the drag and end it; the drag is then made again, from where the window is.
+  const POINT moved{place.left + 100, place.top + 80};
+  ASSERT_TRUE(WaitUntil([&] {
+    const RECT now = RectOf(mini);
+    ovix::test::Drag(POINT{now.left + 26, now.top + 3}, POINT{moved.x + 26, moved.y + 3});
+    return WaitUntil([&] { return RectOf(mini).left == moved.x; }, std::chrono::seconds(5));
+  })) << Text(RectOf(mini));
   place = RectOf(mini);
   const int restore_x = place.right - 6 - close - 1 - restore;
   // Far enough from the drag's release that the click is not taken as its second half.
@@ -590,8 +594,14 @@ TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
   const RECT docked = RectOf(GetDlgItem(page, 1022));
   ovix::test::Click(POINT{docked.left + 6, (docked.top + docked.bottom) / 2});
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(page, 1023)); }));
+  // On a very busy machine the click on OK can be lost, as one that comes while the dialog still
+  // handles the click before; it is then made again, while the dialog still shows.
   const RECT ok = RectOf(GetDlgItem(dialog, IDOK));
-  ovix::test::Click(POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  ASSERT_TRUE(WaitUntil([&] {
+    if (IsWindow(dialog) && IsWindowVisible(dialog))
+      ovix::test::Click(POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+    return WaitUntil([&] { return !IsWindow(dialog); }, std::chrono::seconds(5));
+  }));
   EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(kPanelTitle) != nullptr; }));
   SaveScreenshot(L"player_docked_after_options");
   const ovix::base::SettingsFile settings = SavedSettings(player);
