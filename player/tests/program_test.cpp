@@ -221,13 +221,21 @@ TEST(PlayerProgramTest, ClickOnTheSeekBarSeeksAlsoWhilePaused) {
   const int seek_width = video.right - video.left - 120;
   const int bar_y = video.bottom + 7 + 6;
   SetForegroundWindow(player.main());
-  ovix::test::Click(OnScreen(player, video.left + 7 + seek_width * 8 / 10, bar_y));
-  EXPECT_TRUE(Shows(player, kRed, kPrompt));
+  // A busy machine can lose a click; it is made again, since a second seek to one place is
+  // harmless.
+  const auto seek_shows = [&](int x, COLORREF colour) {
+    return WaitUntil(
+        [&] {
+          ovix::test::Click(OnScreen(player, x, bar_y));
+          return Shows(player, colour, std::chrono::seconds(2));
+        },
+        kPrompt);
+  };
+  EXPECT_TRUE(seek_shows(video.left + 7 + seek_width * 8 / 10, kRed));
 
   ovix::test::PressKeys({VK_SPACE});
   PumpFor(std::chrono::milliseconds(500));
-  ovix::test::Click(OnScreen(player, video.left + 7 + seek_width / 10, bar_y));
-  EXPECT_TRUE(Shows(player, kBlue, kPrompt));
+  EXPECT_TRUE(seek_shows(video.left + 7 + seek_width / 10, kBlue));
   // The seek left it paused: silent until Space plays on.
   EXPECT_TRUE(WaitUntil([] { return ovix::test::RecentSound(1s).rms < 100; }));
   PumpFor(std::chrono::milliseconds(1500));
@@ -251,6 +259,9 @@ TEST(PlayerProgramTest, NextButtonPlaysTheNextItem) {
 }
 
 TEST(PlayerProgramTest, PlaceAndVolumeSurviveARestart) {
+  // The playlist an earlier test's player left would set the item's index.
+  const std::wstring saved_playlist = ovix::base::ProgramFolder() + L"playlist.cfg";
+  DeleteFileW(saved_playlist.c_str());
   std::optional<ovix::base::SettingsFile> settings;
   {
     const Player player(Quoted(FixturePath(L"long_blue.avi")));
