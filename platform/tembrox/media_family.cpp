@@ -4,6 +4,8 @@
 #include <cwctype>
 #include <string>
 
+#include "platform/tembrox/transport_remux.h"
+
 namespace ovix::tembrox {
 namespace {
 
@@ -49,12 +51,6 @@ constexpr std::array<ExtensionFamily, 9> kExtensions = {{
     {L".f4v", MediaFamily::kFlashVideo},
     {L".swf", MediaFamily::kFlash},
 }};
-
-// An MPEG transport stream: a sync byte at the start of each of its first packets.
-bool IsTransportStream(base::ByteSpan head) {
-  constexpr size_t kPacket = 188;
-  return head.size() > kPacket && head[0] == 0x47 && head[kPacket] == 0x47;
-}
 
 }  // namespace
 

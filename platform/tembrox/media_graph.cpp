@@ -283,6 +283,8 @@ void MediaGraph::Reset() {
     if (!IsKeptRenderer(filter.get())) builder_->RemoveFilter(filter.get());
   }
   unused_renderers_.clear();
+  // The reader that read it has left the graph.
+  remuxed_.reset();
   com::Ptr<IBaseFilter> renderer;
   if (FAILED(builder_->FindFilterByName(kVideoRendererName, renderer.put()))) AddVideoRenderer();
   // The end or failure of the item before must not reach the next one.
@@ -393,6 +395,10 @@ BuildResult MediaGraph::Finish(BuildResult outcome) {
     }
   }
   return outcome;
+}
+
+void MediaGraph::Hold(std::unique_ptr<RemuxedFile> file) {
+  remuxed_ = std::move(file);
 }
 
 void MediaGraph::NotifyTo(HWND window, UINT message) {

@@ -13,6 +13,7 @@
 #include "common/com/ptr.h"
 #include "platform/tembrox/download.h"
 #include "platform/tembrox/media_family.h"
+#include "platform/tembrox/remuxed_file.h"
 
 // The DirectShow headers leave these out.
 __CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7,
@@ -70,6 +71,10 @@ class MediaGraph {
   BuildResult Build(const std::wstring& source);
   BuildResult BuildFromHttp(const std::wstring& url);
 
+  // Keeps the program stream that a transport stream was rewritten into for as long as the item
+  // plays it; on the worker, before the build.
+  void Hold(std::unique_ptr<RemuxedFile> file);
+
   // The graph's events arrive at `window` as `message`.
   void NotifyTo(HWND window, UINT message);
   // The picture goes into `owner`, whose messages also receive the picture's mouse and keys.
@@ -113,6 +118,8 @@ class MediaGraph {
   BuildResult Finish(BuildResult outcome);
   void AddVideoRenderer();
 
+  // First, so that it goes only after the graph, whose reader holds it open.
+  std::unique_ptr<RemuxedFile> remuxed_;
   com::Ptr<IGraphBuilder> builder_;
   com::Ptr<IMediaControl> control_;
   com::Ptr<IMediaSeeking> seeking_;

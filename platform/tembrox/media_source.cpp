@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "common/base/handle.h"
 #include "common/base/path.h"
 #include "common/base/strings.h"
+#include "platform/tembrox/remuxed_file.h"
+#include "platform/tembrox/transport_remux.h"
 
 namespace ovix::tembrox {
 
@@ -24,8 +28,11 @@ bool IsNetworkAddress(std::wstring_view source) {
   return false;
 }
 
-MediaFamily FamilyOf(const std::wstring& source) {
-  std::array<uint8_t, kSniffLength> head{};
+namespace {
+
+// The first bytes of a local file; none for an address or a file that cannot be read.
+std::vector<uint8_t> HeadOf(const std::wstring& source) {
+  std::vector<uint8_t> head(kSniffLength);
   DWORD read = 0;
   if (!IsNetworkAddress(source)) {
     const base::UniqueHandle file = base::AdoptHandle(CreateFileW(
@@ -35,13 +42,21 @@ MediaFamily FamilyOf(const std::wstring& source) {
         !ReadFile(file.get(), head.data(), static_cast<DWORD>(head.size()), &read, nullptr))
       read = 0;
   }
-  if (!IsNetworkAddress(source)) return SniffFamily(base::ByteSpan(head.data(), read), L"");
+  head.resize(read);
+  return head;
+}
+
+}  // namespace
+
+MediaFamily FamilyOf(const std::wstring& source) {
+  if (!IsNetworkAddress(source)) return SniffFamily(HeadOf(source), L"");
   // An address's extension ends where its query begins.
   const std::wstring_view path = std::wstring_view(source).substr(0, source.find_first_of(L"?#"));
   return SniffFamily({}, base::ExtensionOf(path));
 }
 
-BuildResult BuildSource(MediaGraph& graph, const std::wstring& source) {
+BuildResult BuildSource(MediaGraph& graph, const std::wstring& source,
+                        const base::StopToken& stop) {
   const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   BuildResult result;
   const std::wstring scheme = base::ToLowerAscii(std::wstring_view(source).substr(0, 8));
@@ -60,6 +75,17 @@ BuildResult BuildSource(MediaGraph& graph, const std::wstring& source) {
   } else if (file.nFileSizeHigh == 0 && file.nFileSizeLow == 0) {
     // The system's parsers wait on an empty file for good.
     result.error = PlayError::kInvalidFormat;
+  } else if (IsTransportStream(HeadOf(source))) {
+    // The system's parser finds no program in a transport stream, but plays the same streams in
+    // a program stream.
+    std::unique_ptr<RemuxedFile> remuxed = RemuxedFile::Make(source, stop);
+    if (remuxed) {
+      const std::wstring path = remuxed->path();
+      graph.Hold(std::move(remuxed));
+      result = graph.Build(path);
+    } else {
+      result.error = PlayError::kInvalidFormat;
+    }
   } else {
     result = graph.Build(source);
   }

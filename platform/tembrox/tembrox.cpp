@@ -134,8 +134,8 @@ class CTembrox : public com::Object<PlayerFaces, com::EventSource<_IOvixEvents>,
       state_ = State::kOpening;
       const HWND notifier = notifier_.window();
       const WPARAM generation = generation_;
-      if (!worker_.Start([job, notifier, generation](const base::StopToken&) {
-            job->result = BuildSource(*job->graph, job->source);
+      if (!worker_.Start([job, notifier, generation](const base::StopToken& stop) {
+            job->result = BuildSource(*job->graph, job->source, stop);
             Notifier::Post(notifier, Notifier::Note::kBuilt, generation);
           })) {
         job_.reset();

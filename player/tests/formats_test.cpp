@@ -42,6 +42,7 @@ constexpr Format kFormats[] = {
     {L"format_vp8.webm", kRed, 440},        {L"format_theora.ogv", kBlue, 880},
     {L"format_mpeg1.mpg", kLime, 440},      {L"format_mpeg2.mpg", kRed, 880},
     {L"format_mpeg2.vob", kBlue, 440},      {L"format_mpeg2_named.avi", kLime, 880},
+    {L"format_h264.ts", kBlue, 440},        {L"format_mpeg2.ts", kLime, 880},
     {L"format_silent.mp4", kRed, 0},        {L"format_tone.mp3", kNoPicture, 440},
     {L"format_tone.m4a", kNoPicture, 880},  {L"format_tone.ogg", kNoPicture, 440},
     {L"format_tone.flac", kNoPicture, 880}, {L"format_tone.ac3", kNoPicture, 440},

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/base/file.h"
 #include "platform/tembrox/tests/player_control.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
@@ -117,6 +119,61 @@ TEST(TembroxTest, PausesSeeksAndPlaysOn) {
   EXPECT_EQ(player.Call(&IOvix::GetDuration), 0);
 }
 
+// Whether a colour near `colour` covers most of the picture: a decoded picture is never exact.
+bool Mostly(const ovix::test::Pixels& pixels, COLORREF colour) {
+  int alike = 0;
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      const COLORREF pixel = pixels.At(x, y);
+      alike += std::abs(GetRValue(pixel) - GetRValue(colour)) < 40 &&
+               std::abs(GetGValue(pixel) - GetGValue(colour)) < 40 &&
+               std::abs(GetBValue(pixel) - GetBValue(colour)) < 40;
+    }
+  }
+  return alike * 2 > pixels.width() * pixels.height();
+}
+
+// A transport stream plays through the program stream that the control rewrites it into: its
+// length, its picture and a move while paused.
+TEST(TembroxTest, PlaysATransportStreamAndMovesInItWhilePaused) {
+  constexpr COLORREF kBlue = RGB(0, 0, 255);
+  constexpr COLORREF kRed = RGB(255, 0, 0);
+  // The program stream that the item plays, in the temporary folder for as long as it plays.
+  const auto rewritten = [] {
+    return ovix::base::ListFolder(ovix::base::TemporaryFolder(), L"ovx*.tmp").size();
+  };
+  HostedPlayer player;
+  ASSERT_TRUE(player.OpenAndWait(FixturePath(L"transport.ts")));
+  ASSERT_EQ(player.events().Count(kMediaOpened), 1);
+  EXPECT_EQ(rewritten(), 1u);
+  EXPECT_NEAR(player.Call(&IOvix::GetDuration), 80, 5);
+  EXPECT_EQ(player.Call(&IOvix::GetVideoWidth), 160);
+  EXPECT_EQ(player.Call(&IOvix::IsSeekable), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Mostly(Capture(player.host()), kBlue); }));
+  ASSERT_TRUE(WaitUntil([&] { return player.Call(&IOvix::GetPosition) >= 5; }));
+
+  player->Pause(0);
+  player->SetPosition(60);
+  EXPECT_GE(player.Call(&IOvix::GetPosition), 58);
+  EXPECT_TRUE(WaitUntil([&] { return Mostly(Capture(player.host()), kRed); }));
+  const LONG moved_to = player.Call(&IOvix::GetPosition);
+  PumpFor(std::chrono::milliseconds(1500));
+  EXPECT_LE(player.Call(&IOvix::GetPosition), moved_to + 1);
+
+  // Its 440 Hz tone plays on from there: a sine crosses zero twice a period.
+  player->Play();
+  Sound sound;
+  EXPECT_TRUE(WaitUntil([&] {
+    sound = ovix::test::RecentSound(std::chrono::seconds(1));
+    return sound.rms > 500 && std::abs(sound.crossings_per_second - 880) < 200;
+  })) << "rms "
+      << sound.rms << ", crossings " << sound.crossings_per_second;
+  EXPECT_TRUE(WaitUntil([&] { return player.Call(&IOvix::IsEnded) == 1; }));
+  EXPECT_EQ(player.events().Count(kPlayError), 0);
+  player->Stop();
+  EXPECT_EQ(rewritten(), 0u);
+}
+
 // One control serves item after item: each starts at its beginning, shows its own picture or
 // none, and reports its own end, whatever the one before it left behind.
 TEST(TembroxTest, EachItemStartsAfreshAfterTheOneBefore) {
@@ -189,18 +246,27 @@ TEST(TembroxTest, ReportsEachFailureWithItsReason) {
   EXPECT_EQ(player.Call(&IOvix2::GetLastError), 0);
 }
 
-// RealMedia, whose graph this system's parser never starts, and a transport stream, which no
-// parser takes, end at once asking for their family's codec; the control is free for the next item.
+// RealMedia, whose graph this system's parser never starts, and a transport stream in which no
+// program can be found end at once asking for their family's codec; the control is free for the
+// next item.
 TEST(TembroxTest, WhatCannotBeDecodedEndsAskingForItsFamilysCodec) {
+  ovix::test::TemporaryFolder folder;
+  // Packets of noise with no program table among them.
+  std::string noise = ovix::test::RandomBytes(2000 * 188);
+  for (size_t at = 0; at < noise.size(); at += 188) {
+    noise[at] = 0x47;
+    noise[at + 1] = 0x01;
+  }
+  ovix::test::WriteWholeFile(folder / L"damaged.ts", noise);
   struct Case {
-    const wchar_t* name;
+    std::wstring path;
     LONG codec_kind;
   };
-  const Case cases[] = {{L"real_video.rm", 3}, {L"transport.ts", 2}};
+  const Case cases[] = {{FixturePath(L"real_video.rm"), 3}, {folder / L"damaged.ts", 2}};
   HostedPlayer player;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name);
-    ASSERT_TRUE(player.OpenAndWait(FixturePath(c.name)));
+    SCOPED_TRACE(testing::Message() << std::string(c.path.begin(), c.path.end()));
+    ASSERT_TRUE(player.OpenAndWait(c.path));
     ASSERT_TRUE(WaitUntil([&] { return player.events().Count(kMissCodec) == 1; }));
     EXPECT_EQ(player.events().Last(kMissCodec)->arguments[1], c.codec_kind);
     EXPECT_EQ(player.Call(&IOvix2::GetLastError), 7);
