@@ -192,10 +192,13 @@ TEST_F(PlayerModesTest, EscLeavesFullScreenEnteredByItsButtonWhileThePanelHasThe
   GetClientRect(player.main(), &client);
   POINT button{client.right - 21, client.bottom - 27};
   ClientToScreen(player.main(), &button);
-  ovix::test::Click(button);
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  ASSERT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), screen); }))
-      << Text(RectOf(player.main()));
+  // A busy machine can lose the click; it is made again only while the window is still as it was,
+  // so that a late one is not undone.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (Same(RectOf(player.main()), before)) ovix::test::Click(button);
+    return WaitUntil([&] { return Same(RectOf(player.main()), screen); }, std::chrono::seconds(10));
+  })) << Text(RectOf(player.main()));
   PumpFor(std::chrono::milliseconds(300));
   PressKeys({VK_ESCAPE});
   EXPECT_TRUE(WaitUntil([&] { return Same(RectOf(player.main()), before); }))
