@@ -4,7 +4,7 @@ namespace ovix::dunmere {
 
 bool RateLimiter::Take(size_t count, const base::StopToken& stop) {
   const uint64_t rate = rate_;
-  if (rate == 0) return !stop.stop_requested();
+  if (rate == 0) return true;
   Clock::duration wait;
   {
     const std::lock_guard lock(mutex_);
@@ -15,7 +15,7 @@ bool RateLimiter::Take(size_t count, const base::StopToken& stop) {
         std::chrono::duration<double>(static_cast<double>(count) / static_cast<double>(rate)));
     wait = ready_ - now;
   }
-  if (wait <= Clock::duration::zero()) return !stop.stop_requested();
+  if (wait <= Clock::duration::zero()) return true;
   return stop.Sleep(std::chrono::ceil<std::chrono::milliseconds>(wait));
 }
 

@@ -14,7 +14,8 @@ class RateLimiter {
   // 0 lifts the limit.
   void SetBytesPerSecond(uint64_t rate) { rate_ = rate; }
 
-  // Waits until `count` more bytes fit the limit. False when a stop was requested meanwhile.
+  // Waits until `count` more bytes fit the limit. False when a stop was requested during the wait;
+  // without a wait it asks nothing, so that an unlimited transfer pays nothing for each piece.
   bool Take(size_t count, const base::StopToken& stop);
 
  private:
