@@ -65,9 +65,9 @@ bool StopToken::WaitFor(HANDLE object) const {
 
 bool Worker::Start(Body body) {
   Stop();
-  stop_ = std::make_shared<Event>();
+  stop_ = std::make_shared<const StopSignal>();
   auto launch = std::make_unique<Launch>(Launch{std::move(body), StopToken(stop_), {}});
-  if (!stop_->get() ||
+  if (!stop_->event.get() ||
       !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<const wchar_t*>(ThisModule()), launch->module.put())) {
     return false;
@@ -85,7 +85,7 @@ bool Worker::running() const {
 }
 
 void Worker::RequestStop() const {
-  if (stop_) stop_->Set();
+  if (stop_) stop_->Request();
 }
 
 void Worker::Stop() {

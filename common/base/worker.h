@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,22 +14,35 @@ namespace ovix::base {
 // thread's own loop ends.
 bool DispatchWaitingMessages();
 
+// What a worker and its owner share of a stop. The flag answers a worker that asks for every piece
+// of its work without a system call: under Wine a look at an event is a round trip to its server,
+// and a wait that times out yields the thread. The event, set after the flag, ends the waits.
+struct StopSignal {
+  void Request() const {
+    requested.store(true, std::memory_order_release);
+    event.Set();
+  }
+
+  Event event;
+  mutable std::atomic<bool> requested = false;
+};
+
 // A worker's view of its owner's wish that it stop.
 class StopToken {
  public:
-  explicit StopToken(std::shared_ptr<const Event> event) : event_(std::move(event)) {}
+  explicit StopToken(std::shared_ptr<const StopSignal> signal) : signal_(std::move(signal)) {}
 
-  bool stop_requested() const { return event_->IsSet(); }
+  bool stop_requested() const { return signal_->requested.load(std::memory_order_acquire); }
 
   // Both answer false as soon as a stop is requested.
-  bool Sleep(std::chrono::milliseconds duration) const { return !event_->Wait(duration); }
+  bool Sleep(std::chrono::milliseconds duration) const { return !signal_->event.Wait(duration); }
   bool WaitFor(HANDLE object) const;
 
   // Signalled once a stop is requested, for waits of the worker's own.
-  HANDLE event() const { return event_->get(); }
+  HANDLE event() const { return signal_->event.get(); }
 
  private:
-  std::shared_ptr<const Event> event_;
+  std::shared_ptr<const StopSignal> signal_;
 };
 
 // A thread that stops on request and is joined, at the latest by the destructor. Its methods belong
@@ -61,7 +75,7 @@ class Worker {
   DWORD thread_id() const { return thread_id_; }
 
  private:
-  std::shared_ptr<Event> stop_;
+  std::shared_ptr<const StopSignal> stop_;
   UniqueHandle thread_;
   DWORD thread_id_ = 0;
 };

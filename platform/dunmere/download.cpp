@@ -130,10 +130,6 @@ class Run {
   }
 
  private:
-  // The one test of a stop inside the run: the event that the waits use is set after this flag, so
-  // a wait that a stop ended always finds it set.
-  bool Stopping() const { return shared_->stopping; }
-
   std::wstring Name() const {
     const std::lock_guard lock(shared_->mutex);
     return shared_->name;
@@ -277,9 +273,9 @@ class Run {
       return Outcome::kFailed;
     }
     Event(kEventConnecting, base::Format("Connecting to %s:%d", parts->host, parts->port));
-    http::Transfer transfer(MakeRequest(), [this] { return Stopping(); });
+    http::Transfer transfer(MakeRequest(), [this] { return stop_.stop_requested(); });
     const http::Status head_status = transfer.WaitForHead();
-    if (head_status == http::Status::kCancelled || Stopping()) return Outcome::kStopped;
+    if (head_status == http::Status::kCancelled || stop_.stop_requested()) return Outcome::kStopped;
     if (head_status != http::Status::kOk) {
       failure = head_status == http::Status::kBadUrl ? kBadAddress : kCannotConnect;
       return head_status == http::Status::kBadUrl ? Outcome::kFailed : Outcome::kRetry;
@@ -344,14 +340,14 @@ class Run {
         }
         last_save = Clock::now();
       }
-      return !Stopping() && limiter_->Take(bytes.size(), stop_);
+      return !stop_.stop_requested() && limiter_->Take(bytes.size(), stop_);
     });
     Update([](DownloadStatus& status) { status.transferring = false; });
     if (write_failed || !FlushBuffer()) {
       failure = kCannotWrite;
       return Outcome::kFailed;
     }
-    if (Stopping()) return Outcome::kStopped;
+    if (stop_.stop_requested()) return Outcome::kStopped;
     if (body_status == http::Status::kOk &&
         (record_.size == StateRecord::kUnknownSize || record_.written == record_.size)) {
       return Outcome::kComplete;
@@ -381,7 +377,7 @@ class Run {
     const auto digest = base::ComputeContentDigest(data_, size);
     const std::wstring final_path = Folder() + Name();
     // The last moment at which a stop still keeps the file as it is.
-    if (Stopping()) return Pause();
+    if (stop_.stop_requested()) return Pause();
     if (!RenameByHandle(data_, final_path)) {
       CloseFiles();
       return Fail(kCannotWrite);
@@ -425,7 +421,6 @@ Download::Download(DownloadOptions options, std::shared_ptr<RateLimiter> limiter
 }
 
 Download::~Download() {
-  shared_->stopping = true;
   worker_.StopWithin(std::chrono::milliseconds(0));
 }
 
@@ -438,7 +433,6 @@ bool Download::Start() {
 }
 
 void Download::RequestStop() {
-  shared_->stopping = true;
   worker_.RequestStop();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -118,10 +117,6 @@ class Download {
     std::wstring name;
     // Set by `Relocate` until the worker has moved the files.
     bool move_pending = false;
-    // Set before the worker's stop event. The worker asks it for each piece that libcurl hands on
-    // (16 KiB at most), where a look at the event is a system call, and under Wine a round trip
-    // to its server followed by a yield of the thread.
-    std::atomic<bool> stopping = false;
     base::Event ended{base::Event::Kind::kManualReset};
   };
 
