@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ui/drawing.h"
+#include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 
 namespace ovix::player {
@@ -525,8 +526,9 @@ void CSkinElementList::OnLButtonUp(POINT point) {
   }
 }
 
-void CSkinElementList::Draw(HDC dc) const {
-  for (int i = 0; i < count_; ++i) elements_[i]->DrawIfVisible(dc);
+void CSkinElementList::Draw(HDC dc, const RECT& area) const {
+  for (int i = 0; i < count_; ++i)
+    if (ui::Overlap(elements_[i]->rect(), area)) elements_[i]->DrawIfVisible(dc);
 }
 
 bool CreateButtons(HWND window, CSkinElementList& list, std::span<const ButtonRow> buttons) {

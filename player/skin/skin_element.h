@@ -260,7 +260,9 @@ class CSkinElementList {
   bool OnCapturedMouseMove(POINT point);
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
-  void Draw(HDC dc) const;
+  // Draws the visible elements that reach into `area`: a paint of one element's rectangle costs
+  // only that element, not a font and a bitmap for each of the others that it would clip away.
+  void Draw(HDC dc, const RECT& area) const;
   // Forgets the hover state of every element.
   void ResetHover() { OnMouseMove(POINT{-10000, -10000}); }
 
