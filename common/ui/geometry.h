@@ -21,6 +21,12 @@ constexpr bool Contains(const RECT& rect, POINT point) {
          point.y < rect.bottom;
 }
 
+// Whether the two share a pixel; an empty rectangle shares none.
+constexpr bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom &&
+         a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom;
+}
+
 // The position that a mouse message carries; it can be negative.
 constexpr POINT PointOf(LPARAM lparam) {
   return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ui/drawing.h"
+#include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 
 namespace ovix::player {
@@ -248,29 +249,45 @@ void CSkinFadeButton::OnCreate() {
   });
 }
 
+int NextFadeLevel(int level, bool rising) {
+  return rising ? std::min(level + CSkinFadeButton::kStep, 255)
+                : std::max(level - CSkinFadeButton::kStep, 0);
+}
+
 void CSkinFadeButton::FadeThread(Fade& fade, HWND parent, int id, LPARAM address,
                                  const base::StopToken& stop) {
-  while (stop.Sleep(kFadePeriod)) {
+  while (!stop.stop_requested()) {
+    // At the limit of its direction a step would change nothing, so the thread sleeps until the
+    // direction turns instead of waking 40 times a second for nothing.
+    if (NextFadeLevel(fade.level, fade.rising) == fade.level && !stop.WaitFor(fade.turned.get()))
+      return;
+    if (!stop.Sleep(kFadePeriod)) return;
     const int level = fade.level;
-    const int next = fade.rising ? std::min(level + kStep, 255) : std::max(level - kStep, 0);
+    const int next = NextFadeLevel(level, fade.rising);
     if (next == level) continue;
     fade.level = next;
     PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
   }
 }
 
+void CSkinFadeButton::Turn(bool rising) {
+  fade_->rising = rising;
+  // Set after the direction, so a thread that saw the old one at its limit wakes for the new.
+  fade_->turned.Set();
+}
+
 void CSkinFadeButton::OnEnable() {
-  if (!enabled()) fade_->rising = false;
+  if (!enabled()) Turn(false);
 }
 
 void CSkinFadeButton::OnMouseEnter() {
   CSkinButton::OnMouseEnter();
-  fade_->rising = true;
+  Turn(true);
 }
 
 void CSkinFadeButton::OnMouseLeave() {
   CSkinButton::OnMouseLeave();
-  fade_->rising = false;
+  Turn(false);
 }
 
 void CSkinFadeButton::Draw(HDC dc) const {
@@ -456,7 +473,8 @@ void CSkinScrollLabel::ScrollThread(Scroll& scroll, HWND parent, int id, LPARAM 
     const int next = NextScrollOffset(offset, scroll.text_width, scroll.width);
     if (next == offset) continue;
     scroll.offset = next;
-    PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
+    // A hidden window draws the label afresh when it is shown; until then a paint is wasted.
+    if (IsWindowVisible(parent)) PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
   }
 }
 
@@ -469,17 +487,14 @@ void CSkinScrollLabel::OnTextChanged() {
 
 void CSkinScrollLabel::Draw(HDC dc) const {
   if (text().empty()) return;
+  // Clipped to the label in place: it runs 20 times a second, and a layer of its own would cost a
+  // bitmap and a device context each time.
   const RECT area = rect();
-  const ui::UniqueBitmap layer(CreateCompatibleBitmap(dc, width(), height()));
-  const ui::BitmapDc layer_dc(layer.get());
-  BitBlt(layer_dc, 0, 0, width(), height(), dc, area.left, area.top, SRCCOPY);
-  {
-    const ui::ScopedSelect select(layer_dc, font());
-    SetBkMode(layer_dc, TRANSPARENT);
-    SetTextColor(layer_dc, colour());
-    TextOutW(layer_dc, scroll_->offset, (height() - 12) / 2, text().c_str(), int(text().size()));
-  }
-  BitBlt(dc, area.left, area.top, width(), height(), layer_dc, 0, 0, SRCCOPY);
+  const ui::ScopedSelect select(dc, font());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour());
+  ExtTextOutW(dc, area.left + scroll_->offset, area.top + (height() - 12) / 2, ETO_CLIPPED, &area,
+              text().c_str(), UINT(text().size()), nullptr);
 }
 
 bool CSkinElementList::Add(CSkinElement* element) {
@@ -525,8 +540,9 @@ void CSkinElementList::OnLButtonUp(POINT point) {
   }
 }
 
-void CSkinElementList::Draw(HDC dc) const {
-  for (int i = 0; i < count_; ++i) elements_[i]->DrawIfVisible(dc);
+void CSkinElementList::Draw(HDC dc, const RECT& area) const {
+  for (int i = 0; i < count_; ++i)
+    if (ui::Overlap(elements_[i]->rect(), area)) elements_[i]->DrawIfVisible(dc);
 }
 
 bool CreateButtons(HWND window, CSkinElementList& list, std::span<const ButtonRow> buttons) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "common/base/handle.h"
 #include "common/base/worker.h"
 #include "common/ui/gdi.h"
 #include "player/skin/skin_image.h"
@@ -133,7 +134,10 @@ class CSkinFadeButton : public CSkinButton {
   struct Fade {
     std::atomic<int> level{0};
     std::atomic<bool> rising{false};
+    // Set each time the direction is set.
+    base::Event turned{base::Event::Kind::kAutoReset};
   };
+  void Turn(bool rising);
   // Steps the level towards the direction and asks the parent to paint, until stopped.
   static void FadeThread(Fade& fade, HWND parent, int id, LPARAM address,
                          const base::StopToken& stop);
@@ -141,6 +145,9 @@ class CSkinFadeButton : public CSkinButton {
   std::shared_ptr<Fade> fade_ = std::make_shared<Fade>();
   base::Worker worker_;
 };
+
+// The fade level one step on from `level` towards the hover picture or away from it.
+int NextFadeLevel(int level, bool rising);
 
 // A bar with a thumb. The strip holds one-pixel track columns (mask and picture of the played and
 // of the remaining track; a seek bar adds the buffered track), then the thumb's five frames.
@@ -260,7 +267,9 @@ class CSkinElementList {
   bool OnCapturedMouseMove(POINT point);
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
-  void Draw(HDC dc) const;
+  // Draws the visible elements that reach into `area`: a paint of one element's rectangle costs
+  // only that element, not a font and a bitmap for each of the others that it would clip away.
+  void Draw(HDC dc, const RECT& area) const;
   // Forgets the hover state of every element.
   void ResetHover() { OnMouseMove(POINT{-10000, -10000}); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "player/window/menus.h"
 #include "player/window/snapping.h"
 #include "player/window/volume_popup.h"
+#include "tests/support/wait.h"
 
 namespace ovix::player {
 namespace {
@@ -293,6 +295,55 @@ TEST(SkinElementTest, ADisabledButtonNeverHoversAndAListTakesThirtyTwo) {
   buttons.back()->MoveTo(0, 0);
   EXPECT_FALSE(list.OnMouseMove(POINT{0, 0}));
   EXPECT_EQ(buttons.back()->state(), ElementState::kNormal);
+}
+
+// A parent that counts the changes its elements report, as they are dispatched.
+class CountingParent {
+ public:
+  CountingParent() {
+    const WNDCLASSW kind{.lpfnWndProc = Procedure,
+                         .hInstance = GetModuleHandleW(nullptr),
+                         .lpszClassName = L"OvixCountingParent"};
+    RegisterClassW(&kind);
+    window_ = CreateWindowExW(0, kind.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&changes_));
+  }
+  ~CountingParent() { DestroyWindow(window_); }
+  HWND window() const { return window_; }
+  int changes() const { return changes_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SKIN_CHANGED)
+      ++*reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  HWND window_ = nullptr;
+  int changes_ = 0;
+};
+
+TEST(SkinElementTest, AFadeButtonFadesInNineStepsEachWayAndOnlyWhenTurned) {
+  EXPECT_EQ(NextFadeLevel(0, false), 0);
+  EXPECT_EQ(NextFadeLevel(240, true), 255);
+  EXPECT_EQ(NextFadeLevel(255, true), 255);
+  EXPECT_EQ(NextFadeLevel(20, false), 0);
+
+  CountingParent parent;
+  SkinImage none;
+  CSkinFadeButton button;
+  ASSERT_TRUE(button.Create(parent.window(), 1, &none));
+  // At rest it has nothing to step.
+  test::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(parent.changes(), 0);
+  // Its thread sleeps at the limit, so each turn has to wake it.
+  ASSERT_TRUE(button.OnMouseMove(POINT{0, 0}));
+  ASSERT_TRUE(test::WaitUntil([&] { return parent.changes() >= 9; }));
+  button.OnMouseMove(POINT{100, 100});
+  ASSERT_TRUE(test::WaitUntil([&] { return parent.changes() >= 18; }));
+  test::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(parent.changes(), 18);
 }
 
 }  // namespace

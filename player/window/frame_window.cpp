@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/base/text.h"
+#include "common/ui/geometry.h"
 #include "common/ui/paint.h"
 #include "player/app/debug_log.h"
 #include "player/window/snapping.h"
@@ -296,10 +297,12 @@ void CSkinWindow::SetWindowPosMin(int x, int y, int width, int height, UINT flag
 void CSkinWindow::RebuildBackground() {
   if (!window()) return;
   const ui::ClientDc screen(window());
+  // The old picture leaves its context before it is deleted.
+  background_dc_.reset();
   background_.reset(CreateCompatibleBitmap(screen, std::max(width_, 1), std::max(height_, 1)));
-  const ui::BitmapDc cache(background_.get());
-  DrawFrame(cache);
-  DrawBackground(cache);
+  background_dc_.emplace(background_.get());
+  DrawFrame(*background_dc_);
+  DrawBackground(*background_dc_);
 }
 
 void CSkinWindow::PaintWindow() {
@@ -501,12 +504,10 @@ void CSkinWindow::OnPaint() {
   }
   ui::BufferedPaint canvas(window());
   const RECT& dirty = canvas.dirty();
-  if (background_.get()) {
-    const ui::BitmapDc cache(background_.get());
-    BitBlt(canvas, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, cache,
-           dirty.left, dirty.top, SRCCOPY);
-  }
-  elements_.Draw(canvas);
+  if (background_dc_)
+    BitBlt(canvas, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
+           *background_dc_, dirty.left, dirty.top, SRCCOPY);
+  elements_.Draw(canvas, dirty);
   DrawOverlay(canvas);
 }
 
@@ -535,9 +536,17 @@ void CSkinWindow::OnElementChanged(int, LPARAM element) {
 }
 
 void CSkinWindow::PaintElement(const CSkinElement& element) {
-  // Only the element's own rectangle is drawn again.
+  // Only the element's own rectangle is drawn again, and at once: a scrolling title asks for this
+  // 20 times a second, and a round through WM_PAINT and its update region would cost more.
   const RECT area = element.rect();
-  InvalidateRect(window(), &area, FALSE);
+  if (!background_dc_ || ui::Width(area) <= 0 || ui::Height(area) <= 0 ||
+      !IsWindowVisible(window()))
+    return;
+  const ui::ClientDc target(window());
+  const ui::OffscreenDc canvas(target, area);
+  BitBlt(canvas, area.left, area.top, ui::Width(area), ui::Height(area), *background_dc_, area.left,
+         area.top, SRCCOPY);
+  element.DrawIfVisible(canvas);
 }
 
 LRESULT CSkinWindow::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "common/ui/gdi.h"
@@ -170,6 +171,9 @@ class CSkinWindow : public ui::Window {
   HICON small_icon_ = nullptr;
   ui::UniqueFont caption_font_;
   ui::UniqueBitmap background_;
+  // Holds `background_` selected for as long as it lives, so that a paint, which comes 20 times a
+  // second while a long title scrolls, makes no device context of its own for it.
+  std::optional<ui::BitmapDc> background_dc_;
   CSkinElementList elements_;
   CSkinButton close_;
   CSkinButton maximize_;

@@ -74,7 +74,7 @@ void SplitWindow::Paint() {
     bottom.Stretch(dc, RECT{0, client.bottom - bottom_height, client.right, client.bottom});
     bar.StretchColumn(dc, RECT{0, 0, client.right, client.bottom - bottom_height}, 0);
   }
-  elements_.Draw(dc);
+  elements_.Draw(dc, client);
 }
 
 void SplitWindow::FollowCursor() {

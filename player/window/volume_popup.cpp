@@ -77,7 +77,7 @@ void CVolumePopup::PaintVolumePopup() {
   left_.Draw(dc, 0, 0);
   right_.Draw(dc, client.right - right_.width(), 0);
   mid_.StretchColumn(dc, RECT{left_.width(), 0, client.right - right_.width(), left_.height()}, 0);
-  elements_.Draw(dc);
+  elements_.Draw(dc, client);
 }
 
 LRESULT CVolumePopup::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

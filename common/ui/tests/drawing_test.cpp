@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ui/geometry.h"
+
 namespace ovix::ui {
 namespace {
 
@@ -23,6 +25,26 @@ TEST(DrawingTest, StretchBitmapCoversTheTargetWithTheWholePicture) {
   EXPECT_EQ(GetPixel(dc, 6, 2), RGB(0, 255, 0));
   StretchBitmap(dc, nullptr, {0, 0, 8, 4});
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
+}
+
+TEST(GeometryTest, RectanglesOverlapOnlyWhereTheyShareAPixel) {
+  struct Case {
+    RECT a;
+    RECT b;
+    bool overlap;
+  };
+  constexpr Case kCases[] = {
+      {{0, 0, 10, 10}, {5, 5, 15, 15}, true},
+      {{0, 0, 10, 10}, {2, 2, 3, 3}, true},      // one inside the other
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, false},  // side by side
+      {{0, 0, 10, 10}, {0, 10, 10, 20}, false},  // one above the other
+      {{0, 0, 10, 10}, {4, 4, 4, 8}, false},     // empty
+      {{5, 5, 2, 2}, {0, 0, 10, 10}, false},     // turned inside out
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Overlap(c.a, c.b), c.overlap) << c.b.left << "," << c.b.top;
+    EXPECT_EQ(Overlap(c.b, c.a), c.overlap) << c.b.left << "," << c.b.top;
+  }
 }
 
 }  // namespace
