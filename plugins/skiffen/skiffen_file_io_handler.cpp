@@ -66,7 +66,7 @@ void skiffen_file_io_handler::write_at(uint64_t position, std::span<const uint8_
   if (!device_) throw file_exception("write error");
   asyn_io_operation* const operation =
       new_operation(kWrite, static_cast<uint32_t>(std::max<size_t>(data.size(), 1)));
-  std::ranges::copy(data, operation->buffer().begin());
+  std::copy_n(data.data(), data.size(), operation->buffer().data());
   operation->set_position(position);
   device_->write(operation, static_cast<ULONG>(data.size()), 0);
 }
