@@ -75,7 +75,8 @@ std::vector<uint8_t> byte_stream::read_counted_bytes(uint32_t capacity) {
   if (count > capacity)
     throw dc_exception("copy bytes count[" + std::to_string(count) + "] is greater than capacity[" +
                        std::to_string(capacity) + "].");
-  std::vector<uint8_t> bytes(input_.begin() + read_, input_.begin() + read_ + count);
+  const uint8_t* const first = input_.data() + read_;
+  std::vector<uint8_t> bytes(first, first + count);
   read_ += count;
   return bytes;
 }
@@ -96,7 +97,8 @@ void byte_stream::write_cid(const cid_bytes& cid) {
 
 void byte_stream::write_bytes(std::span<const uint8_t> bytes) {
   if (bytes_left_to_write() < bytes.size()) throw p2p_cmd_exception_insufficient_write();
-  std::ranges::copy(bytes, output_.begin() + written_);
+  // Through plain pointers, which the library copies as one block: a data answer is 8 KiB.
+  std::copy_n(bytes.data(), bytes.size(), output_.data() + written_);
   written_ += bytes.size();
 }
 

@@ -47,17 +47,22 @@ void skiffen_file_io_handler::release_current() {
   if (operation_) release_operation(std::exchange(operation_, nullptr));
 }
 
-asyn_io_operation* skiffen_file_io_handler::new_operation(kind kind, uint32_t size) {
-  release_current();
-  operation_ = new asyn_io_operation(this, size);
+asyn_io_operation* skiffen_file_io_handler::operation_for(kind kind, uint32_t size) {
+  if (operation_ && !operation_->pending()) {
+    // The finished operation carries the next transfer: a file is moved in thousands of pieces,
+    // and each new one would cost a sink, a host operation and a buffer.
+    operation_->grow_buffer(size);
+  } else {
+    release_current();
+    operation_ = new asyn_io_operation(this, size);
+  }
   operation_->set_tag(kind);
   return operation_;
 }
 
 void skiffen_file_io_handler::read_at(uint64_t position, uint32_t length) {
   if (!device_) throw file_exception("read error");
-  // Sized to the read: a sender serves thousands of small requests, each with a new operation.
-  asyn_io_operation* const operation = new_operation(kRead, std::max<uint32_t>(length, 1));
+  asyn_io_operation* const operation = operation_for(kRead, std::max<uint32_t>(length, 1));
   operation->set_position(position);
   device_->read(operation, length, 0);
 }
@@ -65,8 +70,8 @@ void skiffen_file_io_handler::read_at(uint64_t position, uint32_t length) {
 void skiffen_file_io_handler::write_at(uint64_t position, std::span<const uint8_t> data) {
   if (!device_) throw file_exception("write error");
   asyn_io_operation* const operation =
-      new_operation(kWrite, static_cast<uint32_t>(std::max<size_t>(data.size(), 1)));
-  std::ranges::copy(data, operation->buffer().begin());
+      operation_for(kWrite, static_cast<uint32_t>(std::max<size_t>(data.size(), 1)));
+  std::copy_n(data.data(), data.size(), operation->buffer().data());
   operation->set_position(position);
   device_->write(operation, static_cast<ULONG>(data.size()), 0);
 }
@@ -85,7 +90,7 @@ int skiffen_file_io_handler::hash_block(uint32_t index) {
     owner_->tcid_cacul_complete(1, cid_bytes{}, index);
     return 1;
   }
-  asyn_io_operation* const operation = new_operation(kHashRead, block_size_);
+  asyn_io_operation* const operation = operation_for(kHashRead, block_size_);
   operation->set_position(uint64_t{index} * block_size_);
   device_->read(operation, block_size_, 0);
   return 0;

@@ -43,7 +43,8 @@ class skiffen_file_io_handler : public asyn_io_handler {
  private:
   enum kind : ULONG { kRead = 0, kWrite = 1, kHashRead = 2 };
 
-  asyn_io_operation* new_operation(kind kind, uint32_t size);
+  // The operation for the next transfer, with room for `size` bytes.
+  asyn_io_operation* operation_for(kind kind, uint32_t size);
   void release_current();
 
   transfer_events* const owner_;

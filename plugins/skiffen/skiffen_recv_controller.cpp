@@ -23,9 +23,10 @@ constexpr uint8_t kRequestFlag = 1;
 // slow disk holds the sender back instead of filling memory.
 constexpr size_t kMaxQueuedWrites = 64;
 
+// The handler destroys its command once the callback returns, so what is kept is taken from it.
 template <class Command>
-std::unique_ptr<p2p_cmd> copy_of(const p2p_cmd* command) {
-  return std::make_unique<Command>(*static_cast<const Command*>(command));
+std::unique_ptr<p2p_cmd> taken_from(p2p_cmd* command) {
+  return std::make_unique<Command>(std::move(*static_cast<Command*>(command)));
 }
 
 }  // namespace
@@ -263,7 +264,7 @@ int skiffen_recv_controller::on_data_command(p2p_cmd* command,
         on_error(kErrRequestRefused, nullptr);
         return 1;
       }
-      file_queue_.push_back(copy_of<cmd_request_resp>(command));
+      file_queue_.push_back(taken_from<cmd_request_resp>(command));
       return 0;
     }
     case CMD_GET_BCID_RESP: {
@@ -273,7 +274,7 @@ int skiffen_recv_controller::on_data_command(p2p_cmd* command,
         on_error(kErrHashRefused, nullptr);
         return 1;
       }
-      file_queue_.push_back(copy_of<cmd_get_bcid_resp>(command));
+      file_queue_.push_back(taken_from<cmd_get_bcid_resp>(command));
       return 0;
     }
     case CMD_NOTIFY_STATUS_RESP:

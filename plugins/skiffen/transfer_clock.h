@@ -11,7 +11,7 @@ class transfer_clock {
   virtual ~transfer_clock() = default;
   // Milliseconds since some start, 64 bits wide so that they never wrap.
   virtual uint64_t ticks() const = 0;
-  // Seconds of the calendar, as `time` gives them.
+  // Whole seconds since some start.
   virtual int64_t seconds() const = 0;
 };
 
