@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kRuns = 5;
 // Many tries, since the middle of processor times settles where the least does not.
-constexpr int kTries = 9;
+constexpr int kTries = 21;
 constexpr int kLookUps = 2000;
 constexpr int kFrames = 500;
 
