@@ -28,7 +28,7 @@ namespace {
 constexpr int kRuns = 5;
 // Each start to the first frame is the least of so many, since one start that the machine holds up
 // says nothing of the program.
-constexpr int kFrameTries = 3;
+constexpr int kFrameTries = 5;
 // Long enough that the CPU time of one run is steady; the media play for 40 s.
 constexpr auto kPlayback = std::chrono::seconds(20);
 // What a start leaves to do is done by then: threads that end, buffers that fill.
