@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
+#include <numeric>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/base/file.h"
 #include "common/base/format.h"
+#include "common/base/module.h"
 #include "common/base/text.h"
 
 namespace ovix::benchmark {
@@ -64,7 +67,67 @@ uint64_t NewestHostProcess(const std::wstring& program_file) {
   return newest;
 }
 
+std::wstring FileNameOf(const std::wstring& path) {
+  return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// The calling thread's folder in the host's process list, or empty. Wine's server opens files on
+// behalf of its programs, so the host's "self" links name the server; the thread is found instead
+// by a name of its own, which Wine hands on to the host.
+std::wstring FindOwnThreadFolder() {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, const wchar_t*);
+  const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  const uint64_t process = NewestHostProcess(FileNameOf(base::ModulePath(nullptr)));
+  if (!set_description || process == 0) return {};
+  // The host keeps 15 characters of a name.
+  const std::wstring name = base::Format(L"ovix%lu", GetCurrentThreadId());
+  if (FAILED(set_description(GetCurrentThread(), name.c_str()))) return {};
+  const std::wstring tasks = kHostProcesses + std::to_wstring(process) + L"\\task\\";
+  for (const base::FolderEntry& entry : base::ListFolder(tasks)) {
+    const std::wstring folder = tasks + entry.name + L"\\";
+    if (Number(entry.name) && ReadHostFile(folder + L"comm") == base::ToUtf8(name) + "\n")
+      return folder;
+  }
+  return {};
+}
+
+// The calling thread's time on a processor so far, in nanoseconds, or nothing without the host's
+// counters.
+std::optional<uint64_t> OwnThreadNanoseconds() {
+  thread_local const std::wstring folder = FindOwnThreadFolder();
+  if (folder.empty()) return std::nullopt;
+  // Its first field is the time on a processor, in nanoseconds.
+  const std::string schedule = ReadHostFile(folder + L"schedstat");
+  if (schedule.empty()) return std::nullopt;
+  return std::strtoull(schedule.c_str(), nullptr, 10);
+}
+
+// Windows' kernel and user times together, in milliseconds.
+double TimesMilliseconds(FILETIME kernel, FILETIME user) {
+  const auto ticks = [](FILETIME time) {
+    return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000;
+}
+
+double OwnThreadTicksMilliseconds() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  return TimesMilliseconds(kernel, user);
+}
+
 }  // namespace
+
+double ThreadCpuMilliseconds(const std::function<void()>& work) {
+  if (const std::optional<uint64_t> start = OwnThreadNanoseconds()) {
+    work();
+    return static_cast<double>(OwnThreadNanoseconds().value_or(*start) - *start) / 1e6;
+  }
+  const double start = OwnThreadTicksMilliseconds();
+  work();
+  return OwnThreadTicksMilliseconds() - start;
+}
 
 double Milliseconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -80,13 +143,21 @@ Runs Repeat(int runs, const std::function<double()>& measure) {
 }
 
 TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
-                   const std::function<double()>& baseline) {
+                   const std::function<double()>& baseline, Keep keep) {
   TurnRuns turns;
   baseline();
   figure();
+  const auto kept = [keep](const Runs& measured) {
+    return keep == Keep::kLeast ? std::ranges::min(measured) : MiddleMean(measured);
+  };
   for (int run = 0; run < runs; ++run) {
-    turns.baselines.push_back(std::ranges::min(Repeat(tries, baseline)));
-    turns.figures.push_back(std::ranges::min(Repeat(tries, figure)));
+    Runs baselines, figures;
+    for (int i = 0; i < tries; ++i) {
+      baselines.push_back(baseline());
+      figures.push_back(figure());
+    }
+    turns.baselines.push_back(kept(baselines));
+    turns.figures.push_back(kept(figures));
   }
   return turns;
 }
@@ -95,6 +166,13 @@ double Median(Runs figures) {
   std::ranges::sort(figures);
   const size_t middle = figures.size() / 2;
   return figures.size() % 2 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+double MiddleMean(Runs values) {
+  std::ranges::sort(values);
+  const size_t quarter = values.size() / 4;
+  const auto middle = std::span(values).subspan(quarter, values.size() - 2 * quarter);
+  return std::accumulate(middle.begin(), middle.end(), 0.0) / static_cast<double>(middle.size());
 }
 
 Runs Rates(double amount, const Runs& milliseconds) {
@@ -106,10 +184,7 @@ Runs Rates(double amount, const Runs& milliseconds) {
 double CpuMilliseconds(HANDLE process) {
   FILETIME created{}, exited{}, kernel{}, user{};
   GetProcessTimes(process, &created, &exited, &kernel, &user);
-  const auto ticks = [](FILETIME time) {
-    return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
-  };
-  return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000;
+  return TimesMilliseconds(kernel, user);
 }
 
 double PeakMemoryMebibytes(HANDLE process) {

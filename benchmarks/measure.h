@@ -14,20 +14,36 @@ namespace ovix::benchmark {
 
 double Milliseconds(const std::function<void()>& work);
 
+// The processor time that the calling thread spends on `work`, to the microsecond: the kernel's own
+// count, read through the drive that maps the host's root. For work done on the calling thread
+// alone it leaves out the time that other programs take the processor away, which a busy machine
+// adds to the elapsed time at random. Where there is no such drive, Windows' count of the thread's
+// ticks serves.
+double ThreadCpuMilliseconds(const std::function<void()>& work);
+
 // The figures of several runs of one measurement, in the order they were measured.
 using Runs = std::vector<double>;
 
 Runs Repeat(int runs, const std::function<double()>& measure);
 
-// Runs of a figure and of its baseline, taking turns so that a change in the machine's load meets
-// both alike; each run is the least of `tries` measurements, so that a single stall of the machine
-// does not count. One measurement of each comes first and is not counted: it fills the caches.
+// Runs of a figure and of its baseline, taking turns try by try so that a change in the machine's
+// load meets both alike. One measurement of each comes first and is not counted: it fills the
+// caches.
 struct TurnRuns {
   Runs figures;
   Runs baselines;
 };
+// What a run keeps of its tries. A stall of the machine only ever adds to an elapsed time, so the
+// least try is the truest. A processor time also grows while other programs crowd the caches and
+// the cores' shared parts, which a loaded machine does all the time, by turns more and less (by
+// half from one try to the next, measured): the least of a few tries is then a matter of luck,
+// while the mean of the middle half of many short ones settles, as the median does but with fewer
+// tries.
+enum class Keep { kLeast, kMiddleMean };
+// The mean of the middle half of the values.
+double MiddleMean(Runs values);
 TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
-                   const std::function<double()>& baseline);
+                   const std::function<double()>& baseline, Keep keep = Keep::kLeast);
 double Median(Runs figures);
 // The rate of each run that moved `amount` in the time given, per second.
 Runs Rates(double amount, const Runs& milliseconds);

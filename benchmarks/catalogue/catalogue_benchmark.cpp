@@ -20,23 +20,31 @@
 namespace ovix {
 namespace {
 
-using benchmark::Milliseconds;
+using benchmark::Keep;
 using benchmark::RatioAtMost;
-using benchmark::Repeat;
 using benchmark::Report;
-using benchmark::Runs;
+using benchmark::TakeTurns;
+using benchmark::ThreadCpuMilliseconds;
 
 constexpr int kSearchChannels = 25;
 constexpr int kMoviesPerChannel = 2000;
 constexpr int kSmallChannel = 500;
-constexpr int kSearchRuns = 5;
-constexpr int kSearchesARun = 10;
-constexpr int kBestOf = 3;
-constexpr int kPaintRuns = 5;
+constexpr int kRuns = 5;
+// Short tries, many of them, so that the mean of their middle settles: a search or an expansion
+// each, and a few pages of scrolling. The search's goal is the narrowest.
+constexpr int kSearchTries = 151;
+constexpr int kTries = 9;
+constexpr int kPagesATry = 4;
+constexpr int kPaintTries = 25;
+// Where the window of the large case and of the small one stand, side by side: both show whole,
+// since a covered window paints less.
+constexpr int kLargeLeft = 0;
+constexpr int kSmallLeft = 330;
 
 // A catalogue in the channel list's video tab, loaded.
 struct Catalogue {
-  explicit Catalogue(const test::CatalogueShape& shape) {
+  explicit Catalogue(const test::CatalogueShape& shape, int left = kLargeLeft)
+      : frame(L"BenchmarkFrame", ui::RectAt(left, 0, 320, 600)) {
     test::WriteCatalogue(folder.path(), shape);
     window.SetVideoCatalogue(&channel);
     window.Create(frame.window(), folder / L"playlist.cfg");
@@ -47,11 +55,12 @@ struct Catalogue {
 
   test::TemporaryFolder folder;
   marlet::CVideoChannel channel{{.vod_folder = folder.path(), .code_page = base::kCodePageGbk}};
-  test::HostFrame frame{L"BenchmarkFrame", ui::RectAt(0, 0, 320, 600)};
+  test::HostFrame frame;
   marlet::CChannelListCtrl window;
 };
 
-// The search against a bare scan of the same rows through the same library.
+// The search against a bare scan of the same rows through the same library, both on this thread, so
+// that its processor time is the whole of either.
 void Search() {
   Catalogue catalogue(
       {.channels = kSearchChannels, .movies_per_channel = kMoviesPerChannel, .subs_per_movie = 0});
@@ -61,29 +70,25 @@ void Search() {
     databases.back()->Open(base::ToUtf8(catalogue.folder / base::Format(L"%d.dat", channel)));
   }
   const auto scan = [&] {
-    return Milliseconds([&] {
+    return ThreadCpuMilliseconds([&] {
       size_t bytes = 0;
-      for (int pass = 0; pass < kSearchesARun; ++pass) {
-        for (auto& database : databases) {
-          for (auto rows = database->Query("SELECT * FROM t_movieinfolist;"); !rows.AtEnd();
-               rows.NextRow()) {
-            bytes += rows.TextField(6).size() + rows.TextField(8).size() + rows.IntField(0);
-          }
+      for (auto& database : databases) {
+        for (auto rows = database->Query("SELECT * FROM t_movieinfolist;"); !rows.AtEnd();
+             rows.NextRow()) {
+          bytes += rows.TextField(6).size() + rows.TextField(8).size() + rows.IntField(0);
         }
       }
       if (bytes == 0) std::printf("The bare scan read nothing.\n");
     });
   };
   const auto search = [&] {
-    return Milliseconds([&] {
-      for (int pass = 0; pass < kSearchesARun; ++pass) {
-        std::vector<marlet::MovieInfo> found;
-        catalogue.channel.GetMovieInfoListByMovieName(L"没有这部电影", &found);
-      }
+    return ThreadCpuMilliseconds([&] {
+      std::vector<marlet::MovieInfo> found;
+      catalogue.channel.GetMovieInfoListByMovieName(L"没有这部电影", &found);
     });
   };
-  const benchmark::TurnRuns runs = benchmark::TakeTurns(kSearchRuns, kBestOf, search, scan);
-  Report("search 50000 movies 10 times, against a bare scan", runs.figures, runs.baselines, "ms",
+  const benchmark::TurnRuns runs = TakeTurns(kRuns, kSearchTries, search, scan, Keep::kMiddleMean);
+  Report("CPU of searching 50000 movies, against a bare scan", runs.figures, runs.baselines, "ms",
          RatioAtMost(1.1));
 }
 
@@ -93,41 +98,58 @@ HTREEITEM Root(HWND tree, int index) {
   return item;
 }
 
-// Expanding a channel (root 0) or a type entry (the first child of root 1).
-Runs ExpandTime(int movies, bool entry) {
-  Catalogue catalogue(
-      {.channels = 1, .movies_per_channel = movies, .subs_per_movie = 0, .types = 1});
+// Expanding a channel (root 0) or a type entry (the first child of root 1), and collapsing it so
+// that the next expansion fills it anew; the processor time of the expansion alone.
+double ExpandOnce(Catalogue& catalogue, bool entry) {
   const HWND tree = catalogue.tree();
-  return Repeat(5, [&] {
-    HTREEITEM item = Root(tree, 0);
-    if (entry) {
-      TreeView_Expand(tree, Root(tree, 1), TVE_EXPAND);
-      item = TreeView_GetChild(tree, Root(tree, 1));
+  HTREEITEM item = Root(tree, 0);
+  if (entry) {
+    TreeView_Expand(tree, Root(tree, 1), TVE_EXPAND);
+    item = TreeView_GetChild(tree, Root(tree, 1));
+  }
+  const double time = ThreadCpuMilliseconds([&] { TreeView_Expand(tree, item, TVE_EXPAND); });
+  TreeView_Expand(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
+  TVITEMW again{.mask = TVIF_CHILDREN, .hItem = item, .cChildren = 1};
+  TreeView_SetItem(tree, &again);
+  return time;
+}
+
+void Expand(const char* what, bool entry) {
+  Catalogue large(
+      {.channels = 1, .movies_per_channel = kMoviesPerChannel, .subs_per_movie = 0, .types = 1});
+  Catalogue small(
+      {.channels = 1, .movies_per_channel = kSmallChannel, .subs_per_movie = 0, .types = 1},
+      kSmallLeft);
+  const benchmark::TurnRuns runs = TakeTurns(
+      kRuns, kTries, [&] { return ExpandOnce(large, entry); },
+      [&] { return ExpandOnce(small, entry); }, Keep::kMiddleMean);
+  Report(what, runs.figures, runs.baselines, "ms", RatioAtMost(5));
+}
+
+// Pages down and up, each painted at once.
+double PaintOnce(Catalogue& catalogue) {
+  const HWND tree = catalogue.tree();
+  return ThreadCpuMilliseconds([&] {
+    for (int i = 0; i < kPagesATry; ++i) {
+      SendMessageW(tree, WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
+      RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
-    const double time = Milliseconds([&] { TreeView_Expand(tree, item, TVE_EXPAND); });
-    // The next run fills it anew.
-    TreeView_Expand(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
-    TVITEMW again{.mask = TVIF_CHILDREN, .hItem = item, .cChildren = 1};
-    TreeView_SetItem(tree, &again);
-    return time;
   });
 }
 
-Runs PaintTime(int movies) {
-  Catalogue catalogue(
-      {.channels = 1, .movies_per_channel = movies, .subs_per_movie = 0, .types = 0});
-  const HWND tree = catalogue.tree();
-  TreeView_Expand(tree, TreeView_GetRoot(tree), TVE_EXPAND);
-  return Repeat(kPaintRuns, [&] {
-    return std::ranges::min(Repeat(kBestOf, [&] {
-      return Milliseconds([&] {
-        for (int i = 0; i < 20; ++i) {
-          SendMessageW(tree, WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN, 0);
-          RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        }
-      });
-    }));
-  });
+void Paint() {
+  Catalogue large(
+      {.channels = 1, .movies_per_channel = kMoviesPerChannel, .subs_per_movie = 0, .types = 0});
+  Catalogue small(
+      {.channels = 1, .movies_per_channel = kSmallChannel, .subs_per_movie = 0, .types = 0},
+      kSmallLeft);
+  TreeView_Expand(large.tree(), TreeView_GetRoot(large.tree()), TVE_EXPAND);
+  TreeView_Expand(small.tree(), TreeView_GetRoot(small.tree()), TVE_EXPAND);
+  const benchmark::TurnRuns runs = TakeTurns(
+      kRuns, kPaintTries, [&] { return PaintOnce(large); }, [&] { return PaintOnce(small); },
+      Keep::kMiddleMean);
+  Report("CPU of painting and scrolling 2000 movies, against 500", runs.figures, runs.baselines,
+         "ms", RatioAtMost(1.5));
 }
 
 }  // namespace
@@ -136,11 +158,8 @@ Runs PaintTime(int movies) {
 int main() {
   using namespace ovix;
   Search();
-  Report("expand a channel of 2000 movies, against 500", ExpandTime(kMoviesPerChannel, false),
-         ExpandTime(kSmallChannel, false), "ms", RatioAtMost(5));
-  Report("expand a type entry of 2000 movies, against 500", ExpandTime(kMoviesPerChannel, true),
-         ExpandTime(kSmallChannel, true), "ms", RatioAtMost(5));
-  Report("paint and scroll 2000 movies, against 500", PaintTime(kMoviesPerChannel),
-         PaintTime(kSmallChannel), "ms", RatioAtMost(1.5));
+  Expand("CPU of expanding a channel of 2000 movies, against 500", false);
+  Expand("CPU of expanding a type entry of 2000 movies, against 500", true);
+  Paint();
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -24,6 +25,10 @@ namespace {
 constexpr uint64_t kBlock = 1 << 20;
 constexpr uint64_t kLarge = 1024;  // MiB
 constexpr uint64_t kSmall = 10;
+constexpr int kRuns = 5;
+// Each run is the least of so many downloads, taking turns with the bare one: a download that the
+// machine holds up says nothing of the program.
+constexpr int kTries = 3;
 
 base::UniqueHandle OpenService() {
   return test::OpenProcessNamed(L"Haulder.exe", PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
@@ -34,18 +39,18 @@ struct Run {
   double peak_mebibytes = 0;
 };
 
-// Downloads through a fresh service process, each time after `between` (a baseline's turn, so that
-// a change in the machine's load meets both alike): the time of each, and the service's peak memory
-// afterwards.
+// Downloads through a fresh service process, each try after `between` (a baseline's turn, so that a
+// change in the machine's load meets both alike): the least time of each run's tries, and the
+// service's peak memory afterwards.
 Run DownloadThroughService(
     const test::HttpServer& server, const std::string& path, const test::TemporaryFolder& folder,
-    int runs, const std::function<void()>& between = [] {}) {
+    int runs, int tries, const std::function<void()>& between = [] {}) {
   using haulder::test::Client;
   Run run;
   {
     Client client;
     const std::wstring file = folder / base::ToWide(path.substr(1));
-    run.milliseconds = Repeat(runs, [&] {
+    const auto download = [&] {
       between();
       const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
       const double milliseconds = Milliseconds([&] {
@@ -55,7 +60,8 @@ Run DownloadThroughService(
       });
       DeleteFileW(file.c_str());
       return milliseconds;
-    });
+    };
+    run.milliseconds = Repeat(runs, [&] { return std::ranges::min(Repeat(tries, download)); });
     const base::UniqueHandle service = OpenService();
     run.peak_mebibytes = service ? PeakMemoryMebibytes(service.get()) : 0;
   }
@@ -88,12 +94,18 @@ int main() try {
   server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
   const test::TemporaryFolder folder;
 
-  constexpr int kRuns = 5;
+  // The bare download's tries, the least of each run's kept.
   benchmark::Runs bare;
-  const auto large = benchmark::DownloadThroughService(server, "/large.bin", folder, kRuns, [&] {
-    bare.push_back(benchmark::DownloadWithLibcurl(server, folder));
-  });
-  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder, 1);
+  int bare_tries = 0;
+  const auto large = benchmark::DownloadThroughService(
+      server, "/large.bin", folder, benchmark::kRuns, benchmark::kTries, [&] {
+        const double milliseconds = benchmark::DownloadWithLibcurl(server, folder);
+        if (bare_tries++ % benchmark::kTries == 0)
+          bare.push_back(milliseconds);
+        else
+          bare.back() = std::min(bare.back(), milliseconds);
+      });
+  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder, 1, 1);
   benchmark::Report("URL task, 1 GiB over loopback (MiB/s)",
                     benchmark::Rates(benchmark::kLarge, large.milliseconds),
                     benchmark::Rates(benchmark::kLarge, bare), "MiB/s",

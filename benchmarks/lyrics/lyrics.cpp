@@ -1,6 +1,8 @@
 // The two costs that grow with what a user has heard: a look-up in the shared content cache, and a
 // frame of the lyric window.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "benchmarks/measure.h"
@@ -13,7 +15,9 @@
 namespace ovix {
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 5;
+// Many tries, since the middle of processor times settles where the least does not.
+constexpr int kTries = 21;
 constexpr int kLookUps = 2000;
 constexpr int kFrames = 500;
 
@@ -28,51 +32,73 @@ void WriteCache(const std::wstring& folder, int entries) {
   test::WriteWholeFile(folder + L"CIDCache.xml", xml + "</CID_RES>");
 }
 
-benchmark::Runs LookUpMilliseconds(int entries) {
-  const test::TemporaryFolder folder;
-  WriteCache(folder.path(), entries);
-  seekra::ContentCache cache(folder.path());
-  cache.LookupCid(L"CID0");
-  return benchmark::Repeat(kRuns, [&] {
-    return benchmark::Milliseconds([&] {
+// A cache of so many entries, looked up on this thread.
+class Cache {
+ public:
+  explicit Cache(int entries) : entries_(entries) { WriteCache(folder_.path(), entries); }
+
+  double LookUpMilliseconds() {
+    return benchmark::ThreadCpuMilliseconds([&] {
       for (int i = 0; i < kLookUps; ++i) {
-        if (!cache.LookupCid(L"cid" + std::to_wstring(i * 7919 % entries))) std::abort();
+        if (!cache_.LookupCid(L"cid" + std::to_wstring(i * 7919 % entries_))) std::abort();
       }
     });
-  });
-}
+  }
 
-benchmark::Runs FrameMilliseconds(int lines) {
+ private:
+  int entries_;
+  test::TemporaryFolder folder_;
+  // Made after the file is written.
+  seekra::ContentCache cache_{folder_.path()};
+};
+
+// A lyric of so many lines, drawn into a bitmap of the window's size on this thread.
+class Frames {
+ public:
+  explicit Frames(int lines);
+  double DrawMilliseconds();
+
+ private:
+  cantil::LyricStore lyric_;
+  const cantil::LyricSettings settings_;
+  std::unique_ptr<cantil::LyricScene> scene_;
+  static constexpr RECT kClient = {0, 0, 400, 300};
+  ui::UniqueDc dc_;
+  ui::UniqueBitmap bitmap_;
+  std::unique_ptr<ui::ScopedSelect> selection_;
+  ui::UniqueFont font_;
+  std::unique_ptr<ui::ScopedSelect> font_selection_;
+  uint32_t middle_ = 0;
+};
+
+Frames::Frames(int lines) {
   std::wstring text;
   for (int i = 0; i < lines; ++i) {
     text += L"[" + std::to_wstring(i / 60) + L":" + std::to_wstring(i % 60) + L".50]第 " +
             std::to_wstring(i) + L" 行 of the lyric\r\n";
   }
-  cantil::LyricStore lyric;
-  lyric.Parse(text);
-  const cantil::LyricSettings settings;
-  const cantil::LyricScene scene{lyric, settings, 17};
-  const RECT client = {0, 0, 400, 300};
-
+  lyric_.Parse(text);
+  scene_ = std::make_unique<cantil::LyricScene>(cantil::LyricScene{lyric_, settings_, 17});
   const ui::ClientDc screen(nullptr);
-  const ui::UniqueDc dc(CreateCompatibleDC(screen));
-  const ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, 400, 300));
-  const ui::ScopedSelect selection(dc.get(), bitmap);
+  dc_.reset(CreateCompatibleDC(screen));
+  bitmap_.reset(CreateCompatibleBitmap(screen, kClient.right, kClient.bottom));
+  selection_ = std::make_unique<ui::ScopedSelect>(dc_.get(), bitmap_);
   LOGFONTW description{};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
   description.lfHeight = -14;
-  const ui::UniqueFont font = ui::MakeFont(description);
-  const ui::ScopedSelect font_selection(dc.get(), font);
+  font_ = ui::MakeFont(description);
+  font_selection_ = std::make_unique<ui::ScopedSelect>(dc_.get(), font_);
   // The middle of the song, where rows stand above and below.
-  const uint32_t middle = lyric.TimeAt(static_cast<uint32_t>(lines / 2)) + 300;
-  return benchmark::Repeat(kRuns, [&] {
-    return benchmark::Milliseconds([&] {
-      for (int i = 0; i < kFrames; ++i) {
-        cantil::DrawPlaybackFrame(dc.get(), client, scene,
-                                  cantil::PlaybackAt(lyric, middle + i, scene.pitch()));
-      }
-      GdiFlush();
-    });
+  middle_ = lyric_.TimeAt(static_cast<uint32_t>(lines / 2)) + 300;
+}
+
+double Frames::DrawMilliseconds() {
+  return benchmark::ThreadCpuMilliseconds([&] {
+    for (int i = 0; i < kFrames; ++i) {
+      cantil::DrawPlaybackFrame(dc_.get(), kClient, *scene_,
+                                cantil::PlaybackAt(lyric_, middle_ + i, scene_->pitch()));
+    }
+    GdiFlush();
   });
 }
 
@@ -82,13 +108,22 @@ benchmark::Runs FrameMilliseconds(int lines) {
 int main() {
   using namespace ovix::benchmark;
   const ovix::com::Apartment apartment;
-  const Runs small_cache = ovix::LookUpMilliseconds(100);
-  const Runs large_cache = ovix::LookUpMilliseconds(10000);
-  Report("2000 cache look-ups among 10,000 entries (baseline: among 100)", large_cache, small_cache,
-         "ms", RatioAtMost(2));
-  const Runs short_lyric = ovix::FrameMilliseconds(40);
-  const Runs long_lyric = ovix::FrameMilliseconds(2000);
-  Report("500 frames of a 2,000-line lyric (baseline: of 40 lines)", long_lyric, short_lyric, "ms",
-         RatioAtMost(1.5));
+  const auto report = [](const char* what, const std::function<double()>& figure,
+                         const std::function<double()>& baseline, double goal) {
+    const TurnRuns runs = TakeTurns(ovix::kRuns, ovix::kTries, figure, baseline, Keep::kMiddleMean);
+    Report(what, runs.figures, runs.baselines, "ms", RatioAtMost(goal));
+  };
+  ovix::Cache small_cache(100);
+  ovix::Cache large_cache(10000);
+  report(
+      "CPU of 2000 cache look-ups among 10,000 entries (baseline: among 100)",
+      [&] { return large_cache.LookUpMilliseconds(); },
+      [&] { return small_cache.LookUpMilliseconds(); }, 2);
+  ovix::Frames short_lyric(40);
+  ovix::Frames long_lyric(2000);
+  report(
+      "CPU of 500 frames of a 2,000-line lyric (baseline: of 40 lines)",
+      [&] { return long_lyric.DrawMilliseconds(); }, [&] { return short_lyric.DrawMilliseconds(); },
+      1.5);
   return 0;
 }

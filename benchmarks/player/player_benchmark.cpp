@@ -1,6 +1,8 @@
 // The player against the least a program needs to show the same file: a window and a DirectShow
 // graph. Both are started as programs of their own, and both are watched from here the same way,
-// on each medium of a table.
+// on each medium of a table. The two play at once while their processor time is counted, so that
+// whatever else the machine does meets both alike; they stand apart on the screen, since a covered
+// picture costs less to draw. Each start is timed alone.
 
 #include <windows.h>
 
@@ -24,6 +26,9 @@ namespace ovix {
 namespace {
 
 constexpr int kRuns = 5;
+// Each start to the first frame is the least of so many, since one start that the machine holds up
+// says nothing of the program.
+constexpr int kFrameTries = 5;
 // Long enough that the CPU time of one run is steady; the media play for 40 s.
 constexpr auto kPlayback = std::chrono::seconds(20);
 // What a start leaves to do is done by then: threads that end, buffers that fill.
@@ -43,7 +48,8 @@ int RunBare(const wchar_t* file) {
                                .hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
                                .lpszClassName = kBareClass};
   RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(0, kBareClass, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640,
+  // In the screen's top left corner, clear of the player's picture in the opposite one.
+  HWND window = CreateWindowExW(0, kBareClass, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
                                 480, nullptr, nullptr, nullptr, nullptr);
   com::Ptr<IGraphBuilder> graph;
   CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -118,27 +124,72 @@ constexpr Medium kMedia[] = {
     {L"bench_blue.mpg", "MPEG-2 program stream"},
 };
 
-// One run of one program on one medium.
-struct Figures {
-  double first_frame_ms = 0;
-  double playback_cpu_ms = 0;
-  double peak_mebibytes = 0;
-};
-
-Figures Measure(const std::wstring& program, const std::wstring& arguments, HWND (*picture)()) {
-  Figures figures;
+// From the start of a program to its first frame, in milliseconds; the program ends afterwards.
+double FirstFrameMilliseconds(const std::wstring& program, const std::wstring& arguments,
+                              HWND (*picture)()) {
   const auto start = std::chrono::steady_clock::now();
   const test::Process process(program, arguments);
   if (!test::WaitUntil([&] { return MostlyBlue(picture()); })) std::abort();
-  figures.first_frame_ms =
+  const double milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  test::PumpFor(kSettling);
-  const benchmark::CpuStopwatch cpu(process.handle(), FileName(program));
-  test::PumpFor(kPlayback);
-  figures.playback_cpu_ms = cpu.ElapsedMilliseconds();
-  figures.peak_mebibytes = benchmark::PeakMemoryMebibytes(process.handle());
   process.Kill();
-  static_cast<void>(test::WaitUntil([&] { return !process.running(); }));
+  if (!test::WaitUntil([&] { return !process.running(); })) std::abort();
+  return milliseconds;
+}
+
+// The player's main window into the screen's bottom right corner, and the bare window above it, so
+// that neither covers the other's picture.
+bool SetApart(HWND player_video, HWND bare) {
+  const HWND player = GetAncestor(player_video, GA_ROOT);
+  RECT screen{}, bounds{};
+  GetWindowRect(GetDesktopWindow(), &screen);
+  GetWindowRect(player, &bounds);
+  SetWindowPos(player, nullptr, screen.right - (bounds.right - bounds.left),
+               screen.bottom - (bounds.bottom - bounds.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(bare, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Another program's window moves when that program has handled the move.
+  if (!test::WaitUntil([&] {
+        GetWindowRect(player, &bounds);
+        return bounds.right == screen.right && bounds.bottom == screen.bottom;
+      }))
+    return false;
+  RECT video{}, covering{}, overlap{};
+  GetWindowRect(player_video, &video);
+  GetWindowRect(bare, &covering);
+  return !IntersectRect(&overlap, &video, &covering);
+}
+
+// One run of both programs on one medium, playing at once.
+struct Figures {
+  double bare_cpu_ms = 0;
+  double our_cpu_ms = 0;
+  double bare_mebibytes = 0;
+  double our_mebibytes = 0;
+};
+
+Figures MeasurePlayback(const std::wstring& self, const std::wstring& player,
+                        const std::wstring& quoted) {
+  const test::Process bare(self, std::wstring(kBareOption) + L" " + quoted);
+  const test::Process ours(player, quoted);
+  if (!test::WaitUntil([] { return MostlyBlue(BareWindow()) && MostlyBlue(PlayerVideo()); }))
+    std::abort();
+  if (!SetApart(PlayerVideo(), BareWindow())) {
+    std::printf("The player's picture and the bare window overlap.\n");
+    std::abort();
+  }
+  test::PumpFor(kSettling);
+  const benchmark::CpuStopwatch bare_cpu(bare.handle(), FileName(self));
+  const benchmark::CpuStopwatch our_cpu(ours.handle(), FileName(player));
+  test::PumpFor(kPlayback);
+  Figures figures;
+  figures.bare_cpu_ms = bare_cpu.ElapsedMilliseconds();
+  figures.our_cpu_ms = our_cpu.ElapsedMilliseconds();
+  figures.bare_mebibytes = benchmark::PeakMemoryMebibytes(bare.handle());
+  figures.our_mebibytes = benchmark::PeakMemoryMebibytes(ours.handle());
+  bare.Kill();
+  ours.Kill();
+  if (!test::WaitUntil([&] { return !bare.running() && !ours.running(); })) std::abort();
   return figures;
 }
 
@@ -151,26 +202,26 @@ double IdleCpuMilliseconds(const std::wstring& player) {
   return cpu.ElapsedMilliseconds();
 }
 
-// The runs of both programs on one medium, taking turns, so that a change in the machine's load
-// meets both alike.
 void MeasureMedium(const Medium& medium, const std::wstring& self, const std::wstring& player) {
   using namespace benchmark;
   const std::wstring quoted = L"\"" + test::FixturePath(medium.file) + L"\"";
-  Runs bare_frame, our_frame, bare_cpu, our_cpu, bare_memory, our_memory;
+  const TurnRuns frames = TakeTurns(
+      kRuns, kFrameTries, [&] { return FirstFrameMilliseconds(player, quoted, PlayerVideo); },
+      [&] {
+        return FirstFrameMilliseconds(self, std::wstring(kBareOption) + L" " + quoted, BareWindow);
+      });
+  Runs bare_cpu, our_cpu, bare_memory, our_memory;
   for (int run = 0; run < kRuns; ++run) {
-    const Figures bare = Measure(self, std::wstring(kBareOption) + L" " + quoted, BareWindow);
-    const Figures ours = Measure(player, quoted, PlayerVideo);
-    bare_frame.push_back(bare.first_frame_ms);
-    our_frame.push_back(ours.first_frame_ms);
-    bare_cpu.push_back(bare.playback_cpu_ms);
-    our_cpu.push_back(ours.playback_cpu_ms);
-    bare_memory.push_back(bare.peak_mebibytes);
-    our_memory.push_back(ours.peak_mebibytes);
+    const Figures figures = MeasurePlayback(self, player, quoted);
+    bare_cpu.push_back(figures.bare_cpu_ms);
+    our_cpu.push_back(figures.our_cpu_ms);
+    bare_memory.push_back(figures.bare_mebibytes);
+    our_memory.push_back(figures.our_mebibytes);
   }
   const auto row = [&](const char* what) { return std::string(medium.name) + ": " + what; };
-  Report(row("start to first frame (baseline: bare DirectShow)").c_str(), our_frame, bare_frame,
-         "ms", ExcessAtMost(kTwoTicksMs));
-  Report(row("CPU over 20 s of playback (baseline: bare)").c_str(), our_cpu, bare_cpu, "ms",
+  Report(row("start to first frame (baseline: bare DirectShow)").c_str(), frames.figures,
+         frames.baselines, "ms", ExcessAtMost(kTwoTicksMs));
+  Report(row("CPU over 20 s of playback, beside the bare program").c_str(), our_cpu, bare_cpu, "ms",
          RatioAtMost(1.1));
   Report(row("peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory, "MiB",
          ExcessAtMost(25));

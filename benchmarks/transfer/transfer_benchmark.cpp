@@ -156,22 +156,24 @@ int main() try {
   MakeFile(large, kLarge);
   MakeFile(small, kSmall);
 
-  // The two take turns, so that a change in the machine's load meets both alike.
+  // The two take turns, so that a change in the machine's load meets both alike, and each run is
+  // the least of its tries, since a transfer that the machine holds up says nothing of either.
   constexpr int kRuns = 5;
-  Runs bare_runs;
-  Runs skiffen_runs;
+  constexpr int kTries = 2;
   Run skiffen;
-  for (int i = 0; i < kRuns; ++i) {
-    bare_runs.push_back(TransferBare(large, folder / L"bare.bin", kLarge));
-    const Run run = TransferWithSkiffen(large, kLarge);
-    skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
-    skiffen_runs.push_back(run.milliseconds);
-  }
+  const TurnRuns runs = TakeTurns(
+      kRuns, kTries,
+      [&] {
+        const Run run = TransferWithSkiffen(large, kLarge);
+        skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
+        return run.milliseconds;
+      },
+      [&] { return TransferBare(large, folder / L"bare.bin", kLarge); });
   const Run little = TransferWithSkiffen(small, kSmall);
   const Run slow = TransferWithSkiffen(large, kLarge, kSlowDisk);
   const double mebibytes = static_cast<double>(kLarge) / kMiB;
-  Report("Skiffen, 256 MiB over loopback (MiB/s)", Rates(mebibytes, skiffen_runs),
-         Rates(mebibytes, bare_runs), "MiB/s", RatioAtLeast(0.9));
+  Report("Skiffen, 256 MiB over loopback (MiB/s)", Rates(mebibytes, runs.figures),
+         Rates(mebibytes, runs.baselines), "MiB/s", RatioAtLeast(0.9));
   Report("Receiver's peak memory, 256 MiB against 1 MiB", {skiffen.peak_mebibytes},
          {little.peak_mebibytes}, "MiB", ExcessAtMost(16));
   Report("The same onto a disk that writes 8 MiB/s", {slow.peak_mebibytes}, {little.peak_mebibytes},
