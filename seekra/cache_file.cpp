@@ -53,8 +53,8 @@ bool CacheFile::Refresh() {
   return true;
 }
 
-void CacheFile::RepairIfDamaged() {
-  if (damaged_ && StampOfFile() == *damaged_) Save();
+bool CacheFile::RepairIfDamaged() {
+  return damaged_ && StampOfFile() == *damaged_ && Save();
 }
 
 bool CacheFile::Save() {

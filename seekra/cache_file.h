@@ -25,9 +25,9 @@ class CacheFile {
   // memory. True when the document was replaced. Nothing is written.
   bool Refresh();
 
-  // Writes the empty document in place of a missing or malformed file, unless another writer has
-  // replaced that file since. Under the cache lock.
-  void RepairIfDamaged();
+  // Writes the document in place of a missing or malformed file, unless another writer has
+  // replaced that file since. Under the cache lock. True when the file was written.
+  bool RepairIfDamaged();
 
   // False when the file could not be written; the document keeps the change.
   bool Save();

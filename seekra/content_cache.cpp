@@ -132,11 +132,22 @@ ContentCache::ContentCache(const std::wstring& folder)
   base::CreateFolders(folder);
 }
 
+ContentCache::~ContentCache() {
+  for (IndexedFile* indexed : {&known_, &unknown_}) {
+    if (indexed->unsaved.empty()) continue;
+    const CacheLock lock;
+    if (!lock.acquired()) continue;
+    indexed->Refresh();
+    if (indexed->file.root()) indexed->file.Save();
+  }
+}
+
 void ContentCache::IndexedFile::Refresh() {
   if (!file.Refresh()) return;
   Reindex();
+  for (const Change& change : unsaved) Apply(change);
   // The others see an empty cache file at once, where there was none or a damaged one.
-  if (const CacheLock lock; lock.acquired()) file.RepairIfDamaged();
+  if (const CacheLock lock; lock.acquired() && file.RepairIfDamaged()) unsaved.clear();
 }
 
 void ContentCache::IndexedFile::Reindex() {
@@ -156,14 +167,32 @@ void ContentCache::IndexedFile::Index(const xml::Node& entry) {
   }
 }
 
-template <class Change>
-void ContentCache::ChangeFile(IndexedFile& indexed, Change&& change) {
+bool ContentCache::IndexedFile::Apply(const Change& change) {
+  if (const auto* removed = std::get_if<RemovedCid>(&change)) {
+    const auto found = by_cid.find(removed->key);
+    if (found == by_cid.end() || !found->second.Remove()) return false;
+    Reindex();
+    return true;
+  }
+  const ContentRecord& record = std::get<ContentRecord>(change);
+  // An id known as unknown already is not stored again.
+  if (const auto* unknown = std::get_if<UnknownRecord>(&record);
+      unknown && by_cid.contains(base::ToLowerAscii(unknown->cid))) {
+    return false;
+  }
+  WriteEntry(file.root(), record);
+  Index(file.root().Children().back());
+  return true;
+}
+
+bool ContentCache::ChangeFile(IndexedFile& indexed, const Change& change) {
   const CacheLock lock;
   indexed.Refresh();
-  if (!indexed.file.root()) return;
-  if (!change()) return;
-  // Without the lock the change stays in memory, to reach the disk with the next save.
-  if (lock.acquired()) indexed.file.Save();
+  if (!indexed.file.root() || !indexed.Apply(change)) return false;
+  indexed.unsaved.push_back(change);
+  // Without the lock, or when the file cannot be written, the change waits for the next save.
+  if (lock.acquired() && indexed.file.Save()) indexed.unsaved.clear();
+  return true;
 }
 
 std::optional<ContentCache::CidEntry> ContentCache::LookupCid(std::wstring_view cid) {
@@ -196,32 +225,15 @@ std::optional<LyricRecord> ContentCache::LookupLyric(std::wstring_view singer,
 }
 
 void ContentCache::AddRecord(const ContentRecord& record) {
-  const bool unknown = KindOf(record) == ContentKind::kUnknown;
-  IndexedFile& indexed = unknown ? unknown_ : known_;
-  ChangeFile(indexed, [&] {
-    if (unknown &&
-        indexed.by_cid.contains(base::ToLowerAscii(std::get<UnknownRecord>(record).cid))) {
-      return false;
-    }
-    WriteEntry(indexed.file.root(), record);
-    indexed.Index(indexed.file.root().Children().back());
-    return true;
-  });
+  ChangeFile(KindOf(record) == ContentKind::kUnknown ? unknown_ : known_, record);
 }
 
 bool ContentCache::RemoveCid(std::wstring_view cid) {
-  const std::wstring key = base::ToLowerAscii(cid);
-  bool removed = false;
+  const RemovedCid removed{base::ToLowerAscii(cid)};
   for (IndexedFile* indexed : {&known_, &unknown_}) {
-    ChangeFile(*indexed, [&] {
-      const auto found = indexed->by_cid.find(key);
-      if (found == indexed->by_cid.end() || !found->second.Remove()) return false;
-      indexed->Reindex();
-      return removed = true;
-    });
-    if (removed) break;
+    if (ChangeFile(*indexed, removed)) return true;
   }
-  return removed;
+  return false;
 }
 
 std::optional<ContentCache::Answer> ContentCache::ParseAnswerFile(

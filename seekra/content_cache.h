@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "seekra/cache_file.h"
 #include "seekra/content_record.h"
@@ -20,6 +22,10 @@ class ContentCache {
 
   // Creates the folder, every level of it. An unwritable folder leaves a cache in memory only.
   explicit ContentCache(const std::wstring& folder = DefaultFolder());
+  // Makes one more save of the changes that no save has taken to the disk yet.
+  ~ContentCache();
+  ContentCache(const ContentCache&) = delete;
+  ContentCache& operator=(const ContentCache&) = delete;
 
   struct CidEntry {
     // None for an entry whose type word is none of the known ones.
@@ -46,21 +52,32 @@ class ContentCache {
                                         const std::optional<LyricKey>& lyric = std::nullopt);
 
  private:
+  // The removal of the first entry of a content id, in lower case.
+  struct RemovedCid {
+    std::wstring key;
+  };
+  using Change = std::variant<ContentRecord, RemovedCid>;
+
   // One file with an index of its first entry for each key.
   struct IndexedFile {
     IndexedFile(std::wstring path) : file(std::move(path), L"CID_RES") {}
     CacheFile file;
     std::map<std::wstring, xml::Node, std::less<>> by_cid;
     std::map<std::wstring, xml::Node, std::less<>> by_lyric;
+    // This object's changes since its last save of the file, in order. A reload drops them from
+    // the document, so they are made again on the new one.
+    std::vector<Change> unsaved;
 
     void Refresh();
     void Reindex();
     void Index(const xml::Node& entry);
+    // False when the change leaves the document as it was.
+    bool Apply(const Change& change);
   };
 
-  // Runs `change` on the freshly loaded file and saves it, under the cache mutex.
-  template <class Change>
-  void ChangeFile(IndexedFile& indexed, Change&& change);
+  // Makes the change on the freshly loaded file and saves it, under the cache mutex. False when
+  // the change left the file as it was.
+  bool ChangeFile(IndexedFile& indexed, const Change& change);
 
   IndexedFile known_;
   IndexedFile unknown_;

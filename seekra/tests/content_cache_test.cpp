@@ -6,6 +6,7 @@
 
 #include "common/base/file.h"
 #include "common/base/format.h"
+#include "common/base/handle.h"
 #include "common/xml/document.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -157,6 +158,61 @@ TEST_F(ContentCacheTest, AMutexLeftByADeadWriterDoesNotBlockTheNextSave) {
   cache_.AddRecord(MusicRecord{.cid = L"after"});
   EXPECT_EQ(IdsIn(L"Quillon Network\\QuillonData\\CIDCache.xml"),
             std::vector<std::wstring>{L"after"});
+}
+
+// Another writer that holds the cache mutex, longer than a save waits for it, until released.
+class MutexHolder {
+ public:
+  MutexHolder()
+      : thread_([this] {
+          // Waited for, since a mutex that exists already is not owned by its opening.
+          const base::UniqueHandle mutex(CreateMutexW(nullptr, FALSE, kCacheMutex));
+          WaitForSingleObject(mutex.get(), INFINITE);
+          held_.Set();
+          release_.Wait(std::chrono::minutes(5));
+          ReleaseMutex(mutex.get());
+        }) {
+    held_.Wait(std::chrono::minutes(1));
+  }
+  ~MutexHolder() { Release(); }
+  void Release() {
+    release_.Set();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  static constexpr wchar_t kCacheMutex[] = L"{B47D4FFE-6385-45bc-9FFD-CFD724ED7B65}|vrnSeekra";
+  base::Event held_;
+  base::Event release_;
+  std::thread thread_;
+};
+
+TEST_F(ContentCacheTest, AChangeThatMissesTheMutexOutlivesOtherWritersSaves) {
+  const std::wstring folder = folder_ / L"Quillon Network\\QuillonData";
+  const wchar_t file[] = L"Quillon Network\\QuillonData\\CIDCache.xml";
+  ContentCache other(folder);
+  {
+    MutexHolder holder;
+    cache_.AddRecord(MusicRecord{.cid = L"missed"});
+    holder.Release();
+    other.AddRecord(MusicRecord{.cid = L"other"});
+  }
+  // The other writer's save is read back, and the change that waits is made on it again.
+  EXPECT_TRUE(cache_.LookupCid(L"other"));
+  EXPECT_TRUE(cache_.LookupCid(L"missed"));
+  cache_.AddRecord(MusicRecord{.cid = L"after"});
+  EXPECT_EQ(IdsIn(file), (std::vector<std::wstring>{L"other", L"missed", L"after"}));
+
+  // A removal waits in the same way, and a cache that ends with a change waiting saves it.
+  {
+    ContentCache last(folder);
+    MutexHolder holder;
+    last.RemoveCid(L"OTHER");
+    last.AddRecord(MusicRecord{.cid = L"last"});
+    holder.Release();
+    other.AddRecord(MusicRecord{.cid = L"meanwhile"});
+  }
+  EXPECT_EQ(IdsIn(file), (std::vector<std::wstring>{L"missed", L"after", L"meanwhile", L"last"}));
 }
 
 TEST_F(ContentCacheTest, TwoProcessesWritingAtOnceLoseNothing) {
