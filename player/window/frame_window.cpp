@@ -542,7 +542,9 @@ void CSkinWindow::PaintElement(const CSkinElement& element) {
   if (!background_dc_ || ui::Width(area) <= 0 || ui::Height(area) <= 0 ||
       !IsWindowVisible(window()))
     return;
-  const ui::ClientDc target(window());
+  // An element draws on a context of its own and only copies the result here.
+  const ui::ClientDc target(window(),
+                            DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS | DCX_NORESETATTRS);
   element.PaintAlone(target, *background_dc_);
 }
 
