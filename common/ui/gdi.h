@@ -38,6 +38,9 @@ class [[nodiscard]] ScopedSelect {
 class ClientDc {
  public:
   explicit ClientDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  // With `flags` of GetDCEx: DCX_NORESETATTRS, for one who changes none of the context's
+  // attributes, spares the reset on release, which under Wine selects the default font again.
+  ClientDc(HWND window, DWORD flags) : window_(window), dc_(GetDCEx(window, nullptr, flags)) {}
   ClientDc(const ClientDc&) = delete;
   ClientDc& operator=(const ClientDc&) = delete;
   ~ClientDc() { ReleaseDC(window_, dc_); }

@@ -1,6 +1,7 @@
 #include "player/skin/skin_element.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/ui/drawing.h"
 #include "common/ui/geometry.h"
@@ -209,6 +210,13 @@ void CSkinElement::OnMouseEnter() {
 void CSkinElement::OnMouseLeave() {
   Post(WM_SKIN_LEAVE);
   HideToolTip();
+}
+
+void CSkinElement::PaintAlone(HDC target, HDC background) const {
+  const RECT area = rect();
+  const ui::OffscreenDc canvas(target, area);
+  BitBlt(canvas, area.left, area.top, width_, height_, background, area.left, area.top, SRCCOPY);
+  DrawIfVisible(canvas);
 }
 
 void CSkinElement::Post(UINT message) const {
@@ -452,6 +460,11 @@ int NextScrollOffset(int offset, int text_width, int width) {
   return offset;
 }
 
+bool ScrollStepShows(int offset, int next, int drawn_width, int width) {
+  const auto in_view = [&](int at) { return at < width && at + drawn_width > 0; };
+  return next != offset && (in_view(offset) || in_view(next));
+}
+
 CSkinScrollLabel::~CSkinScrollLabel() {
   worker_.Stop();
 }
@@ -468,33 +481,88 @@ void CSkinScrollLabel::OnCreate() {
 
 void CSkinScrollLabel::ScrollThread(Scroll& scroll, HWND parent, int id, LPARAM address,
                                     const base::StopToken& stop) {
-  while (stop.Sleep(kScrollPeriod)) {
+  while (!stop.stop_requested()) {
+    // A text that fits stands still, and a hidden window draws the label afresh when it is shown:
+    // until either changes the thread sleeps rather than wake 20 times a second.
+    if (scroll.text_width <= scroll.width || !IsWindowVisible(parent)) {
+      if (!stop.WaitFor(scroll.wake.get())) return;
+      continue;
+    }
+    if (!stop.Sleep(kScrollPeriod)) return;
     const int offset = scroll.offset;
     const int next = NextScrollOffset(offset, scroll.text_width, scroll.width);
     if (next == offset) continue;
     scroll.offset = next;
-    // A hidden window draws the label afresh when it is shown; until then a paint is wasted.
-    if (IsWindowVisible(parent)) PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
+    if (ScrollStepShows(offset, next, scroll.drawn_width, scroll.width) && IsWindowVisible(parent))
+      PostMessageW(parent, WM_SKIN_CHANGED, WPARAM(id), address);
   }
 }
 
 void CSkinScrollLabel::OnTextChanged() {
   scroll_->text_width = int(text().size()) * kCharWidth;
   scroll_->width = width();
+  // Unmeasured, the text counts as always in view, so that no step that shows is left out.
+  int drawn_width = std::numeric_limits<int>::max() / 2;
+  if (const HDC dc = canvas_.Prepare(font())) drawn_width = MeasureText(dc).cx;
+  scroll_->drawn_width = drawn_width;
   if (width() < scroll_->offset) scroll_->offset = width();
   if (scroll_->text_width <= width()) scroll_->offset = 0;
+  scroll_->wake.Set();
 }
 
-void CSkinScrollLabel::Draw(HDC dc) const {
-  if (text().empty()) return;
-  // Clipped to the label in place: it runs 20 times a second, and a layer of its own would cost a
-  // bitmap and a device context each time.
-  const RECT area = rect();
-  const ui::ScopedSelect select(dc, font());
+void CSkinScrollLabel::OnParentShown() {
+  scroll_->wake.Set();
+}
+
+void CSkinScrollLabel::DrawScrolledText(HDC dc, const RECT& area) const {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour());
   ExtTextOutW(dc, area.left + scroll_->offset, area.top + (height() - 12) / 2, ETO_CLIPPED, &area,
               text().c_str(), UINT(text().size()), nullptr);
+}
+
+void CSkinScrollLabel::Draw(HDC dc) const {
+  if (text().empty()) return;
+  // Clipped to the label in place: a layer of its own would cost a bitmap and a context each time.
+  const ui::ScopedSelect select(dc, font());
+  DrawScrolledText(dc, rect());
+}
+
+void CSkinScrollLabel::PaintAlone(HDC target, HDC background) const {
+  const HDC canvas = visible() && !text().empty()
+                         ? canvas_.Prepare(font(), target, SIZE{width(), height()})
+                         : nullptr;
+  if (!canvas) return CSkinElement::PaintAlone(target, background);
+  BitBlt(canvas, 0, 0, width(), height(), background, x(), y(), SRCCOPY);
+  DrawScrolledText(canvas, RECT{0, 0, width(), height()});
+  BitBlt(target, x(), y(), width(), height(), canvas, 0, 0, SRCCOPY);
+}
+
+HDC CSkinScrollLabel::StepCanvas::Prepare(HFONT font) {
+  if (!font) return nullptr;
+  if (!dc_) {
+    dc_.reset(CreateCompatibleDC(nullptr));
+    if (!dc_) return nullptr;
+    font_.emplace(dc_.get(), font);
+  }
+  return dc_.get();
+}
+
+HDC CSkinScrollLabel::StepCanvas::Prepare(HFONT font, HDC target, SIZE size) {
+  const HDC dc = Prepare(font);
+  if (!dc || size.cx <= 0 || size.cy <= 0) return nullptr;
+  if (!bitmap_ || size.cx > size_.cx || size.cy > size_.cy) {
+    // The old bitmap leaves the context before it is deleted.
+    bitmap_selection_.reset();
+    size_ = SIZE{std::max(size.cx, size_.cx), std::max(size.cy, size_.cy)};
+    bitmap_.reset(CreateCompatibleBitmap(target, size_.cx, size_.cy));
+    if (!bitmap_) {
+      size_ = {};
+      return nullptr;
+    }
+    bitmap_selection_.emplace(dc, bitmap_.get());
+  }
+  return dc;
 }
 
 bool CSkinElementList::Add(CSkinElement* element) {
@@ -553,6 +621,10 @@ bool CreateButtons(HWND window, CSkinElementList& list, std::span<const ButtonRo
     list.Add(row.button);
   }
   return made;
+}
+
+void CSkinElementList::OnParentShown() const {
+  for (int i = 0; i < count_; ++i) elements_[i]->OnParentShown();
 }
 
 CSkinElement* CSkinElementList::Find(LPARAM address) const {

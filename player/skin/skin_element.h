@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -70,6 +71,11 @@ class CSkinElement {
     if (visible_) Draw(dc);
   }
   virtual void Draw(HDC dc) const = 0;
+  // Draws the element alone, at once, onto its window's context `target` over `background`, the
+  // window's picture without elements; both in the window's coordinates.
+  virtual void PaintAlone(HDC target, HDC background) const;
+  // The parent window has been shown.
+  virtual void OnParentShown() {}
 
  protected:
   virtual void OnCreate() {}
@@ -229,6 +235,8 @@ class CSkinScrollLabel : public CSkinLabel {
  public:
   ~CSkinScrollLabel() override;
   void Draw(HDC dc) const override;
+  void PaintAlone(HDC target, HDC background) const override;
+  void OnParentShown() override;
 
   static constexpr int kCharWidth = 6;
 
@@ -241,17 +249,43 @@ class CSkinScrollLabel : public CSkinLabel {
     std::atomic<int> offset{0};
     std::atomic<int> text_width{0};
     std::atomic<int> width{0};
+    // The pixels the text covers as drawn, which for wide characters exceeds `text_width`.
+    std::atomic<int> drawn_width{0};
+    // Set after a change that may let a sleeping thread scroll: a text or width, a window shown.
+    base::Event wake{base::Event::Kind::kAutoReset};
+  };
+  // A step's drawing surface for the label's life. Under Wine each new context and each font
+  // selection re-reads the X resources, and a step comes 20 times a second.
+  class StepCanvas {
+   public:
+    // The context with `font` selected, made on first use. Null when it cannot be made.
+    HDC Prepare(HFONT font);
+    // The same with a bitmap of at least `size` compatible with `target`.
+    HDC Prepare(HFONT font, HDC target, SIZE size);
+
+   private:
+    // Declared so that the selections are undone before their objects are deleted.
+    ui::UniqueDc dc_;
+    std::optional<ui::ScopedSelect> font_;
+    ui::UniqueBitmap bitmap_;
+    std::optional<ui::ScopedSelect> bitmap_selection_;
+    SIZE size_{};
   };
   static void ScrollThread(Scroll& scroll, HWND parent, int id, LPARAM address,
                            const base::StopToken& stop);
+  void DrawScrolledText(HDC dc, const RECT& area) const;
 
   std::shared_ptr<Scroll> scroll_ = std::make_shared<Scroll>();
+  mutable StepCanvas canvas_;
   base::Worker worker_;
 };
 
 // The next scroll offset, one pixel per step, restarting at the right edge once the text is out of
 // view; 0 when the text fits.
 int NextScrollOffset(int offset, int text_width, int width);
+// Whether a step from `offset` to `next` changes what a label `width` pixels wide shows of a text
+// that covers `drawn_width` pixels.
+bool ScrollStepShows(int offset, int next, int drawn_width, int width);
 
 // The elements of one parent, in the order added, with the mouse routed to them.
 class CSkinElementList {
@@ -272,6 +306,8 @@ class CSkinElementList {
   void Draw(HDC dc, const RECT& area) const;
   // Forgets the hover state of every element.
   void ResetHover() { OnMouseMove(POINT{-10000, -10000}); }
+  // Tells every element that the window has been shown.
+  void OnParentShown() const;
 
   bool captured() const { return captured_; }
   CSkinElement* Find(LPARAM address) const;

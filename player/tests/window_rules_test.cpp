@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/gdi.h"
 #include "player/app/recent_urls.h"
 #include "player/app/screen_saver.h"
 #include "player/skin/skin_element.h"
@@ -344,6 +345,78 @@ TEST(SkinElementTest, AFadeButtonFadesInNineStepsEachWayAndOnlyWhenTurned) {
   ASSERT_TRUE(test::WaitUntil([&] { return parent.changes() >= 18; }));
   test::PumpFor(std::chrono::milliseconds(200));
   EXPECT_EQ(parent.changes(), 18);
+}
+
+TEST(SkinElementTest, AScrollStepIsShownOnlyWhereTheTextIsInView) {
+  struct Case {
+    int offset, next, drawn_width, width;
+    bool shows;
+  };
+  for (const Case& row : {Case{0, -1, 120, 100, true}, Case{-119, -120, 120, 100, true},
+                          Case{-120, -121, 120, 100, false}, Case{-121, 100, 120, 100, false},
+                          Case{100, 99, 120, 100, true}, Case{0, 0, 120, 100, false},
+                          // Wide characters reach past the six pixels counted for each.
+                          Case{-121, 100, 240, 100, true}})
+    EXPECT_EQ(ScrollStepShows(row.offset, row.next, row.drawn_width, row.width), row.shows)
+        << row.offset << " " << row.next << " " << row.drawn_width;
+}
+
+// The pixels of a picture, for comparing two ways of drawing it.
+std::vector<DWORD> PixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{.bmiHeader = {.biSize = sizeof(BITMAPINFOHEADER),
+                                .biWidth = width,
+                                .biHeight = -height,
+                                .biPlanes = 1,
+                                .biBitCount = 32,
+                                .biCompression = BI_RGB}};
+  std::vector<DWORD> pixels(size_t(width) * height);
+  GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  return pixels;
+}
+
+TEST(SkinElementTest, AScrollLabelSleepsUntilItsTextOverflowsAndItsWindowIsShown) {
+  CountingParent parent;
+  CSkinScrollLabel label;
+  ASSERT_TRUE(label.Create(parent.window(), 1));
+  label.MoveTo(4, 3);
+  label.SetSize(60, 16);
+  ASSERT_TRUE(label.SetText(L"正在播放: a title longer than its label"));
+
+  // One step alone, over the window's picture, shows what a whole paint shows.
+  constexpr int kWidth = 80, kHeight = 24;
+  const ui::ClientDc screen(nullptr);
+  const ui::UniqueBitmap picture(CreateCompatibleBitmap(screen, kWidth, kHeight));
+  const ui::UniqueBitmap whole(CreateCompatibleBitmap(screen, kWidth, kHeight));
+  const ui::UniqueBitmap alone(CreateCompatibleBitmap(screen, kWidth, kHeight));
+  {
+    const ui::BitmapDc background(picture.get()), whole_dc(whole.get()), alone_dc(alone.get());
+    const ui::UniqueBrush brush(CreateSolidBrush(0x306090));
+    const RECT all{0, 0, kWidth, kHeight};
+    FillRect(background, &all, brush.get());
+    for (const HDC dc : {HDC(whole_dc), HDC(alone_dc)})
+      BitBlt(dc, 0, 0, kWidth, kHeight, background, 0, 0, SRCCOPY);
+    label.Draw(whole_dc);
+    label.PaintAlone(alone_dc, background);
+  }
+  const auto whole_pixels = PixelsOf(screen, whole.get(), kWidth, kHeight);
+  EXPECT_EQ(PixelsOf(screen, alone.get(), kWidth, kHeight), whole_pixels);
+  EXPECT_NE(whole_pixels, PixelsOf(screen, picture.get(), kWidth, kHeight));
+
+  // Hidden, its window hears of no step.
+  test::PumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(parent.changes(), 0);
+  ShowWindow(parent.window(), SW_SHOWNOACTIVATE);
+  label.OnParentShown();
+  ASSERT_TRUE(test::WaitUntil([&] { return parent.changes() >= 3; }));
+  // A text that fits stands still.
+  ASSERT_TRUE(label.SetText(L"short"));
+  test::PumpFor(std::chrono::milliseconds(100));
+  const int settled = parent.changes();
+  test::PumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(parent.changes(), settled);
+  // And a longer one moves again.
+  ASSERT_TRUE(label.SetText(L"a title longer than its label, once more"));
+  ASSERT_TRUE(test::WaitUntil([&] { return parent.changes() >= settled + 3; }));
 }
 
 }  // namespace

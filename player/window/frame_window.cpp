@@ -542,11 +542,10 @@ void CSkinWindow::PaintElement(const CSkinElement& element) {
   if (!background_dc_ || ui::Width(area) <= 0 || ui::Height(area) <= 0 ||
       !IsWindowVisible(window()))
     return;
-  const ui::ClientDc target(window());
-  const ui::OffscreenDc canvas(target, area);
-  BitBlt(canvas, area.left, area.top, ui::Width(area), ui::Height(area), *background_dc_, area.left,
-         area.top, SRCCOPY);
-  element.DrawIfVisible(canvas);
+  // An element draws on a context of its own and only copies the result here.
+  const ui::ClientDc target(window(),
+                            DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS | DCX_NORESETATTRS);
+  element.PaintAlone(target, *background_dc_);
 }
 
 LRESULT CSkinWindow::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -588,6 +587,8 @@ LRESULT CSkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     }
     case WM_WINDOWPOSCHANGED:
+      if (reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_SHOWWINDOW)
+        elements_.OnParentShown();
       UpdateStatus();
       if (status_ == MaxMinStatus::kNormal) normal_place_ = WindowRect();
       break;
