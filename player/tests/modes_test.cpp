@@ -593,12 +593,16 @@ TEST_F(PlayerModesTest, OptionsKeepTheSkipStepInRangeAndDockThePanel) {
     GetDlgItemTextW(page, 1029, text, 16);
     return std::wstring(text) == L"60";
   }));
-  // Docked, the panel's side is not the user's to choose.
+  // Docked, the panel's side is not the user's to choose. On a very busy machine a click can be
+  // lost, as one that comes while the dialog still handles what came before; the click on the
+  // radio is made again while it is not checked, and the one on OK while the dialog still shows.
   const RECT docked = RectOf(GetDlgItem(page, 1022));
-  ovix::test::Click(POINT{docked.left + 6, (docked.top + docked.bottom) / 2});
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(page, 1023)); }));
-  // On a very busy machine the click on OK can be lost, as one that comes while the dialog still
-  // handles the click before; it is then made again, while the dialog still shows.
+  EXPECT_TRUE(WaitUntil([&] {
+    if (IsDlgButtonChecked(page, 1022) != BST_CHECKED)
+      ovix::test::Click(POINT{docked.left + 6, (docked.top + docked.bottom) / 2});
+    return WaitUntil([&] { return !IsWindowEnabled(GetDlgItem(page, 1023)); },
+                     std::chrono::seconds(5));
+  }));
   const RECT ok = RectOf(GetDlgItem(dialog, IDOK));
   ASSERT_TRUE(WaitUntil([&] {
     if (IsWindow(dialog) && IsWindowVisible(dialog))
