@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "benchmarks/measure.h"
@@ -34,41 +35,41 @@ base::UniqueHandle OpenService() {
   return test::OpenProcessNamed(L"Haulder.exe", PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
 }
 
-struct Run {
-  Runs milliseconds;
-  double peak_mebibytes = 0;
-};
+// Downloads through one service process, started for them.
+class ServiceDownloads {
+ public:
+  ServiceDownloads() = default;
+  ServiceDownloads(const ServiceDownloads&) = delete;
+  ServiceDownloads& operator=(const ServiceDownloads&) = delete;
 
-// Downloads through a fresh service process, each try after `between` (a baseline's turn, so that a
-// change in the machine's load meets both alike): the least time of each run's tries, and the
-// service's peak memory afterwards.
-Run DownloadThroughService(
-    const test::HttpServer& server, const std::string& path, const test::TemporaryFolder& folder,
-    int runs, int tries, const std::function<void()>& between = [] {}) {
-  using haulder::test::Client;
-  Run run;
-  {
-    Client client;
-    const std::wstring file = folder / base::ToWide(path.substr(1));
-    const auto download = [&] {
-      between();
-      const auto task = client.CreateTask(server.Url(base::ToWide(path)), folder.path());
-      const double milliseconds = Milliseconds([&] {
-        task->Start();
-        if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
-          std::printf("The download did not end.\n");
-      });
-      DeleteFileW(file.c_str());
-      return milliseconds;
-    };
-    run.milliseconds = Repeat(runs, [&] { return std::ranges::min(Repeat(tries, download)); });
-    const base::UniqueHandle service = OpenService();
-    run.peak_mebibytes = service ? PeakMemoryMebibytes(service.get()) : 0;
+  ~ServiceDownloads() {
+    client_.reset();
+    if (!test::WaitUntil([] { return !haulder::test::ServiceRunning(); }))
+      std::printf("The service did not end.\n");
   }
-  if (!test::WaitUntil([] { return !haulder::test::ServiceRunning(); }))
-    std::printf("The service did not end.\n");
-  return run;
-}
+
+  // The time from `Start` until the renamed file is there.
+  double Download(const test::HttpServer& server, const std::string& path,
+                  const test::TemporaryFolder& folder) {
+    const std::wstring file = folder / base::ToWide(path.substr(1));
+    const auto task = client_->CreateTask(server.Url(base::ToWide(path)), folder.path());
+    const double milliseconds = Milliseconds([&] {
+      task->Start();
+      if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
+        std::printf("The download did not end.\n");
+    });
+    DeleteFileW(file.c_str());
+    return milliseconds;
+  }
+
+  double PeakMebibytes() const {
+    const base::UniqueHandle service = OpenService();
+    return service ? PeakMemoryMebibytes(service.get()) : 0;
+  }
+
+ private:
+  std::optional<haulder::test::Client> client_{std::in_place};
+};
 
 double DownloadWithLibcurl(const test::HttpServer& server, const test::TemporaryFolder& folder) {
   const std::wstring path = folder / L"bare.bin";
@@ -94,24 +95,27 @@ int main() try {
   server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
   const test::TemporaryFolder folder;
 
-  // The bare download's tries, the least of each run's kept.
-  benchmark::Runs bare;
-  int bare_tries = 0;
-  const auto large = benchmark::DownloadThroughService(
-      server, "/large.bin", folder, benchmark::kRuns, benchmark::kTries, [&] {
-        const double milliseconds = benchmark::DownloadWithLibcurl(server, folder);
-        if (bare_tries++ % benchmark::kTries == 0)
-          bare.push_back(milliseconds);
-        else
-          bare.back() = std::min(bare.back(), milliseconds);
-      });
-  const auto small = benchmark::DownloadThroughService(server, "/small.bin", folder, 1, 1);
-  benchmark::Report("URL task, 1 GiB over loopback (MiB/s)",
-                    benchmark::Rates(benchmark::kLarge, large.milliseconds),
-                    benchmark::Rates(benchmark::kLarge, bare), "MiB/s",
-                    benchmark::RatioAtLeast(0.9));
-  benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", {large.peak_mebibytes},
-                    {small.peak_mebibytes}, "MiB", benchmark::ExcessAtMost(16));
+  benchmark::TurnRuns large;
+  double large_peak = 0;
+  {
+    benchmark::ServiceDownloads service;
+    large = benchmark::TakeTurns(
+        benchmark::kRuns, benchmark::kTries,
+        [&] { return service.Download(server, "/large.bin", folder); },
+        [&] { return benchmark::DownloadWithLibcurl(server, folder); });
+    large_peak = service.PeakMebibytes();
+  }
+  double small_peak = 0;
+  {
+    benchmark::ServiceDownloads service;
+    service.Download(server, "/small.bin", folder);
+    small_peak = service.PeakMebibytes();
+  }
+  benchmark::Report(
+      "URL task, 1 GiB over loopback (MiB/s)", benchmark::Rates(benchmark::kLarge, large.figures),
+      benchmark::Rates(benchmark::kLarge, large.baselines), "MiB/s", benchmark::RatioAtLeast(0.9));
+  benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", {large_peak}, {small_peak},
+                    "MiB", benchmark::ExcessAtMost(16));
   return 0;
 } catch (const std::exception& error) {
   std::printf("The benchmark could not run: %s\n", error.what());

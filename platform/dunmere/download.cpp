@@ -19,8 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kWriteBufferSize = 512 * 1024;
-// Measured over loopback: this keeps the rate of larger reads, at a fraction of their memory.
-constexpr long kReceiveBufferSize = 128 * 1024;
 constexpr auto kStateSavePeriod = std::chrono::seconds(1);
 // Someone may have deleted the files of a stopping task and started the same target at once; the
 // names are free when the old handles close.
@@ -241,8 +239,7 @@ class Run {
                           .cookie = options_.cookie,
                           .follow_redirects = true,
                           .proxy = options_.proxy,
-                          .proxy_credentials = options_.proxy_credentials,
-                          .receive_buffer_size = kReceiveBufferSize};
+                          .proxy_credentials = options_.proxy_credentials};
     if (!options_.referer.empty()) request.headers.push_back("Referer: " + options_.referer);
     if (record_.written > 0) {
       request.headers.push_back(base::Format("Range: bytes=%I64u-", record_.written));

@@ -138,6 +138,7 @@ class Transfer::Engine {
     auto* self = static_cast<Engine*>(user);
     try {
       if (!(self->*Handler)({data, size})) return CURL_WRITEFUNC_ERROR;
+      if (self->paused_) return CURL_WRITEFUNC_PAUSE;
     } catch (const std::exception&) {
       self->end_ = Status::kFailed;
       return CURL_WRITEFUNC_ERROR;
@@ -174,9 +175,25 @@ class Transfer::Engine {
   bool OnBody(std::string_view piece) {
     const base::ByteSpan bytes = base::AsBytes(piece);
     if (consume_) return (*consume_)(bytes);
-    // libcurl runs only while nothing is unread, so this holds one round of receiving at most.
+    // One call of libcurl reads up to a hundred receive buffers while the socket has more, 25 MiB
+    // at the default size. So the transfer pauses once a receive buffer's worth waits unread; the
+    // piece that finds it so is kept by libcurl and handed on again once the transfer resumes.
+    const size_t bound = static_cast<size_t>(std::max(request_.receive_buffer_size, 1L));
+    if (head_complete_ && unread().size() >= bound) {
+      paused_ = true;
+      return true;
+    }
     buffered_.insert(buffered_.end(), bytes.begin(), bytes.end());
     return true;
+  }
+
+  // Resumes a paused transfer once its piece can be taken; libcurl hands that piece on at once.
+  void ResumeWhenRead() {
+    if (!paused_ || !unread().empty()) return;
+    paused_ = false;
+    // A consumer that refuses the piece ends the transfer inside the call.
+    if (const CURLcode code = curl_easy_pause(easy_.get(), CURLPAUSE_CONT); code != CURLE_OK)
+      end_ = end_.value_or(StatusOf(code));
   }
 
   base::ByteSpan unread() const { return base::ByteSpan(buffered_).subspan(read_position_); }
@@ -191,6 +208,7 @@ class Transfer::Engine {
   // Returns when `done` holds or the transfer has ended.
   void RunUntil(const std::function<bool()>& done) {
     last_heard_ = Clock::now();
+    ResumeWhenRead();
     for (bool first = true; !end_ && !done(); first = false) {
       if (!first) curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
       if (cancelled_ && cancelled_()) {
@@ -218,6 +236,7 @@ class Transfer::Engine {
   bool head_complete_ = false;
   base::Bytes buffered_;
   size_t read_position_ = 0;
+  bool paused_ = false;
   const std::function<bool(base::ByteSpan)>* consume_ = nullptr;
   Clock::time_point last_heard_;
   std::optional<Status> end_;

@@ -1,6 +1,11 @@
 #include "platform/http/transfer.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "common/base/compression.h"
 #include "common/base/format.h"
@@ -70,6 +75,40 @@ TEST_F(TransferTest, TellsItsFailuresApart) {
             Status::kCancelled);
   EXPECT_EQ(Fetch({.url = base::Format("http://127.0.0.1:%d/", test::ClosedPort())}),
             Status::kCannotConnect);
+}
+
+// A reader that takes its time must not have the rest of the answer pile up in memory meanwhile:
+// one read hands on all that waits, and no more than a receive buffer's worth may wait.
+TEST_F(TransferTest, HoldsLittleOfAnAnswerThatIsNotReadYet) {
+  constexpr size_t kBlock = 1 << 20;
+  constexpr uint64_t kBlocks = 64;
+  constexpr long kReceiveBuffer = 64 * 1024;
+  // libcurl hands on at most 16 KiB at a time, and a piece that finds the bound reached waits.
+  constexpr size_t kMostWaiting = kReceiveBuffer + 16 * 1024;
+  const std::string block = test::RandomBytes(kBlock);
+  server_.Route("/large", {.body = block, .repeat = kBlocks});
+  Transfer transfer({.url = server_.Url("/large"), .receive_buffer_size = kReceiveBuffer}, nullptr);
+  ASSERT_EQ(transfer.WaitForHead(), Status::kOk);
+  // Larger than all that libcurl could read in one go unpaused, a hundred receive buffers.
+  std::vector<uint8_t> buffer(128 * kBlock);
+  size_t most = 0;
+  uint64_t total = 0;
+  bool same = true;
+  size_t count = 0;
+  for (Status status = transfer.Read(buffer, count); status == Status::kOk && count > 0;
+       status = transfer.Read(buffer, count)) {
+    most = std::max(most, count);
+    for (size_t done = 0; done < count;) {
+      const size_t offset = static_cast<size_t>((total + done) % kBlock);
+      const size_t length = std::min(count - done, kBlock - offset);
+      same = same && std::memcmp(buffer.data() + done, block.data() + offset, length) == 0;
+      done += length;
+    }
+    total += count;
+  }
+  EXPECT_LE(most, kMostWaiting);
+  EXPECT_EQ(total, kBlock * kBlocks);
+  EXPECT_TRUE(same);
 }
 
 }  // namespace
