@@ -31,7 +31,7 @@ Variant Variant::Text(std::wstring_view text) {
 Variant Variant::ByteArray(base::ByteSpan bytes, VARTYPE element_type) {
   UniqueSafeArray array(SafeArrayCreateVector(element_type, 0, static_cast<ULONG>(bytes.size())));
   if (!array) throw std::bad_alloc();
-  std::ranges::copy(bytes, static_cast<uint8_t*>(array.get()->pvData));
+  std::copy_n(bytes.data(), bytes.size(), static_cast<uint8_t*>(array.get()->pvData));
   Variant variant;
   variant.value_.vt = VT_ARRAY | element_type;
   variant.value_.parray = array.release();

@@ -77,7 +77,8 @@ class Transfer::Engine {
   Status Read(std::span<uint8_t> buffer, size_t& count) {
     RunUntil([&] { return !unread().empty(); });
     count = end_ == Status::kCancelled ? 0 : std::min(buffer.size(), unread().size());
-    std::ranges::copy(unread().first(count), buffer.begin());
+    // Over pointers, not span iterators: GCC copies those a byte at a time.
+    std::copy_n(unread().data(), count, buffer.data());
     Consumed(count);
     return count > 0 ? Status::kOk : end_.value_or(Status::kOk);
   }
