@@ -73,14 +73,18 @@ Run TransferWithSkiffen(const std::wstring& file, uint64_t size, uint64_t write_
   if (offered != std::to_string(size)) throw std::runtime_error("the offer has the wrong size");
 
   Run run;
-  run.milliseconds = Milliseconds([&] {
+  {
     const std::wstring slow = write_rate ? L"slow " + std::to_wstring(write_rate) + L" " : L"";
     const test::Process fetch(host, Quoted(base::ProgramFolder()) + Quoted(receiver.path()) + slow +
                                         L"fetch bob " + Wide(port) + L" " + Wide(tcid) + L" " +
                                         Wide(offered) + L" " + Quoted(receiver / L"copy.bin"));
     if (fetch.WaitForExit(std::chrono::minutes(5)) != 0u)
       throw std::runtime_error("the transfer failed");
-  });
+  }
+  // The receiver times the exchange itself, from its start to the message that ends it, as the
+  // bare loop is timed from its connect to its last block: a program's start and end are no part
+  // of the rate, and the bare loop has none.
+  run.milliseconds = std::stod(test::ReadWholeFile(receiver / L"elapsed.txt"));
   run.peak_mebibytes = std::stod(test::ReadWholeFile(receiver / L"peak.txt")) / kMiB;
   test::WriteWholeFile(sender / L"stop", "");
   offer.WaitForExit();

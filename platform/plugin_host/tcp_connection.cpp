@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include <winternl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -15,6 +17,19 @@ void Prepare(SOCKET s) {
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
+// Whether a send with a record of its own returns at once on this socket rather than waiting for
+// its end: only on one made for overlapped I/O.
+bool IsOverlapped(SOCKET s) {
+  // Mode flags of a handle whose calls wait for their end.
+  constexpr ULONG kSynchronous = 0x10 | 0x20;
+  IO_STATUS_BLOCK status = {};
+  ULONG mode = 0;
+  return s != INVALID_SOCKET &&
+         NT_SUCCESS(NtQueryInformationFile(reinterpret_cast<HANDLE>(s), &status, &mode, sizeof mode,
+                                           FileModeInformation)) &&
+         (mode & kSynchronous) == 0;
+}
+
 SOCKET ConnectTo(const std::string& host, uint16_t port, DWORD& error) {
   addrinfo hints = {.ai_family = AF_INET, .ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP};
   addrinfo* found = nullptr;
@@ -24,8 +39,8 @@ SOCKET ConnectTo(const std::string& host, uint16_t port, DWORD& error) {
   }
   const sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
   freeaddrinfo(found);
-  const SOCKET s =
-      WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                              WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) {
     error = static_cast<DWORD>(WSAGetLastError());
     return INVALID_SOCKET;
@@ -49,8 +64,21 @@ void StartWinsock() {
   (void)started;
 }
 
+TcpConnection::State::State(SOCKET s) : socket(s), overlapped(IsOverlapped(s)) {
+  sending.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
 TcpConnection::State::~State() {
+  // A send whose waiting job was dropped with the queue still owns its record and bytes until the
+  // system is done with them.
+  if (send_pending) {
+    CancelIoEx(reinterpret_cast<HANDLE>(socket.load()), &sending);
+    DWORD moved = 0;
+    DWORD flags = 0;
+    WSAGetOverlappedResult(socket, &sending, &moved, TRUE, &flags);
+  }
   if (socket != INVALID_SOCKET) closesocket(socket);
+  if (sending.hEvent) CloseHandle(sending.hEvent);
 }
 
 void TcpConnection::State::ServeReads() {
@@ -149,6 +177,7 @@ STDMETHODIMP TcpConnection::Connect(IAsynIoOperation* operation, tagSTRING host,
         state->connecting = false;
         if (s != INVALID_SOCKET) {
           state->socket = s;
+          state->overlapped = IsOverlapped(s);
           // A close that came while connecting shuts the new socket down as well.
           if (state->closed) shutdown(s, SD_BOTH);
         } else {
@@ -201,6 +230,11 @@ void TcpConnection::StartRead(IoOperation& operation, IoTransfer transfer) {
 }
 
 void TcpConnection::StartWrite(IoOperation& operation, IoTransfer transfer) {
+  if (TryWriteAtOnce(operation, transfer)) return;
+  {
+    const std::lock_guard hold(state_->lock);
+    ++state_->writes_queued;
+  }
   queue_.Push([state = state_, done = com::Ptr<IoOperation>(&operation),
                transfer = std::move(transfer)]() mutable {
     const SOCKET s = state->socket;
@@ -217,8 +251,59 @@ void TcpConnection::StartWrite(IoOperation& operation, IoTransfer transfer) {
       }
       moved += static_cast<size_t>(sent);
     }
+    {
+      const std::lock_guard hold(state->lock);
+      --state->writes_queued;
+    }
     done->Finish(transfer.generation, error, static_cast<DWORD>(moved));
   });
+}
+
+bool TcpConnection::TryWriteAtOnce(IoOperation& operation, IoTransfer& transfer) {
+  const std::lock_guard hold(state_->lock);
+  const SOCKET s = state_->socket;
+  if (s == INVALID_SOCKET || !state_->overlapped || !state_->sending.hEvent || state_->closed ||
+      state_->connecting || state_->writes_queued != 0 || transfer.bytes.size() > ULONG_MAX)
+    return false;
+  WSABUF buffer = {static_cast<ULONG>(transfer.bytes.size()),
+                   reinterpret_cast<char*>(transfer.bytes.data())};
+  const HANDLE event = state_->sending.hEvent;
+  state_->sending = {};
+  state_->sending.hEvent = event;
+  DWORD sent = 0;
+  if (WSASend(s, &buffer, 1, &sent, 0, &state_->sending, nullptr) == 0) {
+    // A send that completes at once has taken every byte.
+    operation.Finish(transfer.generation, ERROR_SUCCESS, sent);
+    return true;
+  }
+  const DWORD error = static_cast<DWORD>(WSAGetLastError());
+  if (error != WSA_IO_PENDING) {
+    operation.Finish(transfer.generation, error, 0);
+    return true;
+  }
+  // The system goes on sending from these bytes: moving them keeps them where they are.
+  state_->sending_bytes = std::move(transfer.bytes);
+  state_->send_pending = true;
+  ++state_->writes_queued;
+  queue_.Push([state = state_, done = com::Ptr<IoOperation>(&operation),
+               generation = transfer.generation] { WaitForSend(state, *done, generation); });
+  return true;
+}
+
+void TcpConnection::WaitForSend(const std::shared_ptr<State>& state, IoOperation& done,
+                                uint64_t generation) {
+  DWORD moved = 0;
+  DWORD flags = 0;
+  const DWORD error = WSAGetOverlappedResult(state->socket, &state->sending, &moved, TRUE, &flags)
+                          ? ERROR_SUCCESS
+                          : static_cast<DWORD>(WSAGetLastError());
+  {
+    const std::lock_guard hold(state->lock);
+    state->send_pending = false;
+    state->sending_bytes.clear();
+    --state->writes_queued;
+  }
+  done.Finish(generation, error, moved);
 }
 
 STDMETHODIMP TcpConnection::Close() {
@@ -229,6 +314,7 @@ STDMETHODIMP TcpConnection::Close() {
   // send on a peer that never reads among them, so that destruction never waits on the peer.
   if (s != INVALID_SOCKET) shutdown(s, SD_BOTH);
   if (reader_.thread()) CancelSynchronousIo(reader_.thread());
+  if (state_->send_pending) CancelIoEx(reinterpret_cast<HANDLE>(s), &state_->sending);
   queue_.CancelRunning();
   // The waiting reads end now, as at the peer's close, so that no thread of the connection holds
   // an operation of a plug-in once it is closed.

@@ -23,8 +23,9 @@ void StartWinsock();
 // serves as the transfer layer's peer stream. Once the socket is connected a reader thread of its
 // own receives whatever arrives, up to a read-ahead buffer's size, so that a read of bytes that are
 // here already completes through the frame thread's queue alone, and one that waits completes as
-// soon as they come. Connects and writes run on a second thread. Every completion comes on the
-// frame thread.
+// soon as they come. A write that the socket takes whole at once is sent on the caller's thread;
+// one that would wait, or that follows a write still under way, and every connect run on a second
+// thread. Every completion comes on the frame thread, after the call that started it.
 class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
  public:
   // Takes the socket, or none for a connection that Connect opens.
@@ -49,7 +50,7 @@ class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
   // and the writer's send; the socket itself goes with the last of them. The lock guards everything
   // below it, and the reader's start and end.
   struct State {
-    explicit State(SOCKET s) : socket(s) {}
+    explicit State(SOCKET s);
     ~State();
     size_t ahead_size() const { return ahead.size() - ahead_begin; }
     // Completes the waiting reads that the bytes here or the stream's end can serve, oldest first.
@@ -69,12 +70,28 @@ class TcpConnection : public com::Object<IAsynTcpConnection, IP2pConnection> {
     bool ended = false;
     DWORD end_error = ERROR_SUCCESS;
     std::deque<WaitingRead> reads;
+    // Writes handed to the queue and not yet done; a write is tried at once only when there are
+    // none, so that the stream keeps the writes' order.
+    size_t writes_queued = 0;
+    // The one overlapped send that the socket had not taken whole when it was started: its record
+    // and bytes stay here until it is over, which the queue's job waits for and the state's end
+    // makes sure of.
+    OVERLAPPED sending = {};
+    base::Bytes sending_bytes;
+    bool send_pending = false;
+    // The socket was made for overlapped I/O, so that a send started with a record never waits.
+    bool overlapped = false;
   };
 
   static void Receive(const std::shared_ptr<State>& state);
   void StartReader();
   void StartRead(IoOperation& operation, IoTransfer transfer);
   void StartWrite(IoOperation& operation, IoTransfer transfer);
+  // Sends on this thread when the socket takes the bytes whole without waiting; true when the
+  // write has been handled, completed or handed to the queue to wait for its end.
+  bool TryWriteAtOnce(IoOperation& operation, IoTransfer& transfer);
+  static void WaitForSend(const std::shared_ptr<State>& state, IoOperation& done,
+                          uint64_t generation);
   HRESULT Start(IAsynIoOperation* operation, bool write);
 
   const std::shared_ptr<State> state_;

@@ -30,7 +30,10 @@ TransferLayer::TransferLayer(std::string peer_id, std::shared_ptr<FrameThread> f
                              const std::string& address, uint16_t port)
     : peer_id_(std::move(peer_id)), frame_(std::move(frame)) {
   StartWinsock();
-  listener_ = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  // Accepted streams take the listener's overlapped attribute, which lets their connections send
+  // without waiting.
+  listener_ = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                         WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (listener_ == INVALID_SOCKET) return;
   sockaddr_in at = {.sin_family = AF_INET, .sin_port = htons(port)};
   at.sin_addr.s_addr = htonl(INADDR_ANY);

@@ -224,6 +224,52 @@ TEST_F(AsyncIoTest, ATcpConnectionConnectsCarriesBytesAndSeesThePeerClose) {
   OnFrame([&] { connection->Close(); });
 }
 
+TEST_F(AsyncIoTest, WritesReachThePeerInTheirOrderAndCompleteAfterTheCall) {
+  // The first write is more than the socket takes at once, so the two that follow wait behind it.
+  constexpr ULONG kLarge = 8 << 20;
+  std::string got;
+  std::atomic<bool> served = false;
+  test::TcpServer server([&](test::TcpConnection& peer) {
+    got = peer.ReceiveExactly(kLarge + 8);
+    served = true;
+  });
+  com::Ptr<IAsynTcpConnection> connection;
+  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
+  const auto large = NewOperation(1, kLarge);
+  const auto middle = NewOperation(2, 4);
+  const auto last = NewOperation(3, 4);
+  OnFrame([&] {
+    ASSERT_EQ(connection->Connect(large.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
+              S_OK);
+  });
+  ASSERT_EQ(recorder_->Next().error, 0u);
+
+  const std::string expected = std::string(kLarge, 'a') + "bcdeFGHI";
+  OnFrame([&] {
+    Fill(large.get(), std::string(kLarge, 'a'));
+    Fill(middle.get(), "bcde");
+    Fill(last.get(), "FGHI");
+    large->SetWindow(0, kLarge);
+    middle->SetWindow(0, 4);
+    last->SetWindow(0, 4);
+    const size_t seen = recorder_->completions().size();
+    ASSERT_EQ(connection->Write(large.get()), S_OK);
+    ASSERT_EQ(connection->Write(middle.get()), S_OK);
+    ASSERT_EQ(connection->Write(last.get()), S_OK);
+    // Not even a write that the socket took whole completes inside the call.
+    EXPECT_EQ(recorder_->completions().size(), seen);
+  });
+  for (const ULONG bytes : {kLarge, 4ul, 4ul}) {
+    const Completion write = recorder_->Next();
+    EXPECT_EQ(write.error, 0u);
+    EXPECT_EQ(write.bytes, bytes);
+    EXPECT_TRUE(write.on_frame_thread);
+  }
+  ASSERT_TRUE(test::WaitUntil([&] { return served.load(); }));
+  EXPECT_TRUE(got == expected) << "the peer received " << got.size() << " bytes out of order";
+  OnFrame([&] { connection->Close(); });
+}
+
 TEST_F(AsyncIoTest, ReadsTakeWhatArrivedInOrderThroughSmallWindowsAndTwoOperations) {
   test::TcpServer server([](test::TcpConnection& peer) { peer.Send("abcdefghijk"); });
   com::Ptr<IAsynTcpConnection> connection;
@@ -388,12 +434,28 @@ TEST_F(AsyncIoTest, TheTransferLayerHandsOverClaimedStreamsWithTheirFirstBytesUn
     received += read.data;
   }
   EXPECT_EQ(received, "\xC5\x48\xB6\x32rest");
+
+  // A write far larger than both ends' socket buffers, to a peer that reads no more, waits off the
+  // frame thread on an accepted stream too, and the close ends it.
+  constexpr ULONG kLarge = 32 << 20;
+  const auto large = NewOperation(7, kLarge);
+  std::atomic<bool> started = false;
+  frame_->Post([&] {
+    large->SetWindow(0, kLarge);
+    EXPECT_EQ(claimer->accepted.front()->Write(large.get()), S_OK);
+    started = true;
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return started.load(); })) << "the write held the frame thread";
   OnFrame([&] {
     for (const std::string& shown : claimer->shown) EXPECT_GE(shown.size(), 4u);
     claimer->accepted.front()->Close();
     EXPECT_EQ(layer->UnregisterAcceptSink(claimer.get()), S_OK);
     layer->Stop();
   });
+  const Completion write = recorder_->Next();
+  EXPECT_EQ(write.tag, 7u);
+  EXPECT_NE(write.error, 0u);
+  EXPECT_LT(write.bytes, kLarge);
 }
 
 TEST_F(AsyncIoTest, TheTransferLayersStreamsConnectStraightToTheAddress) {

@@ -12,13 +12,16 @@
 // Folders are given without a final backslash. An offer writes "<listen port> <tcid> <size>" to
 // offer.txt in the data folder once it is registered, and ends when a file named stop appears
 // there. A fetch ends with the task. Each message goes to events.txt as "<message> <task> <value>".
-// At its end each writes its peak working set in bytes to peak.txt there.
-// The exit code is 0 when the fetch completed or the offer ran, 1 otherwise.
+// At its end each writes its peak working set in bytes to peak.txt there, and a fetch that
+// completed writes to elapsed.txt the milliseconds from its start to the message that ends it: the
+// exchange alone, without the program's start and end. The exit code is 0 when the fetch completed
+// or the offer ran, 1 otherwise.
 
 #include <windows.h>
 
 #include <psapi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +45,8 @@ constexpr UINT kUploadMessage = 2026;
 std::wstring g_events;
 bool g_ended = false;
 bool g_completed = false;
+std::chrono::steady_clock::time_point g_started;
+std::chrono::steady_clock::time_point g_ended_at;
 
 void Append(const std::wstring& path, const std::string& line) {
   const auto old = base::LoadFile(path);
@@ -57,6 +62,7 @@ LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     const uint32_t event = static_cast<uint32_t>(lparam) >> 28;
     if (message == kReceiveMessage && (event == 0 || event == 1)) {
       g_ended = true;
+      g_ended_at = std::chrono::steady_clock::now();
       g_completed = event == 0;
     }
   }
@@ -149,6 +155,7 @@ int Run(int argc, wchar_t** argv) {
     const std::string save = base::ToNarrow(args[8]);
     transfer->SetConfig(ToTag("Common"), ToTag("username"), ToTag(user));
     ULONG task = 0;
+    g_started = std::chrono::steady_clock::now();
     if (tcid && tcid->size() == 20 &&
         SUCCEEDED(transfer->InitRecv(ToTag("127.0.0.1"), sender_port, {}, 0, {}, 0, {}, 0,
                                      {20, reinterpret_cast<const char*>(tcid->data())}, size,
@@ -161,6 +168,10 @@ int Run(int argc, wchar_t** argv) {
       const ULONGLONG deadline = GetTickCount64() + 120000;
       while (!g_ended && GetTickCount64() < deadline) Pump(50);
       result = g_completed ? 0 : 1;
+      if (g_completed) {
+        const std::chrono::duration<double, std::milli> elapsed = g_ended_at - g_started;
+        Append(data + L"elapsed.txt", std::to_string(elapsed.count()));
+      }
     }
   }
   transfer.reset();
