@@ -43,7 +43,7 @@ constexpr auto kPlaybackPerStart = std::chrono::seconds(5);
 constexpr auto kSettling = std::chrono::seconds(3);
 // The player's own timer ticks every 200 ms; a first frame may come two of them after the bare one.
 constexpr double kTwoTicksMs = 400;
-// Half a percent of a core over the playback time.
+// Half a percent of a core over the time counted while idle.
 constexpr double kIdleBoundMs = 0.005 * std::chrono::milliseconds(kIdle).count();
 constexpr wchar_t kBareClass[] = L"OvixBareDirectShow";
 constexpr wchar_t kBareOption[] = L"--bare";
