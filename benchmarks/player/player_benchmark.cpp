@@ -9,6 +9,7 @@
 #include <dshow.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
@@ -29,14 +30,21 @@ constexpr int kRuns = 5;
 // Each start to the first frame is the least of so many, since one start that the machine holds up
 // says nothing of the program.
 constexpr int kFrameTries = 5;
-// Long enough that the CPU time of one run is steady; the media play for 40 s.
-constexpr auto kPlayback = std::chrono::seconds(20);
+// The time counted while idle, long enough that a few milliseconds of work show.
+constexpr auto kIdle = std::chrono::seconds(20);
+// Playback's processor time is set by each start of the programs: the ratio of the same two on the
+// same file, even on one core, moves by up to 8 % from one start to the next, on every thread
+// alike, and then holds to within 1 or 2 % for as long as they play. So a run counts several
+// starts of both, each for a short time, rather than one long one: four of 5 s each, 20 s in all,
+// as one start of 20 s did.
+constexpr int kStartsPerRun = 4;
+constexpr auto kPlaybackPerStart = std::chrono::seconds(5);
 // What a start leaves to do is done by then: threads that end, buffers that fill.
 constexpr auto kSettling = std::chrono::seconds(3);
 // The player's own timer ticks every 200 ms; a first frame may come two of them after the bare one.
 constexpr double kTwoTicksMs = 400;
-// Half a percent of a core over the playback time.
-constexpr double kIdleBoundMs = 0.005 * std::chrono::milliseconds(kPlayback).count();
+// Half a percent of a core over the time counted while idle.
+constexpr double kIdleBoundMs = 0.005 * std::chrono::milliseconds(kIdle).count();
 constexpr wchar_t kBareClass[] = L"OvixBareDirectShow";
 constexpr wchar_t kBareOption[] = L"--bare";
 
@@ -160,7 +168,7 @@ bool SetApart(HWND player_video, HWND bare) {
   return !IntersectRect(&overlap, &video, &covering);
 }
 
-// One run of both programs on one medium, playing at once.
+// One start of both programs on one medium, playing at once, or the sum of a run's starts.
 struct Figures {
   double bare_cpu_ms = 0;
   double our_cpu_ms = 0;
@@ -181,7 +189,7 @@ Figures MeasurePlayback(const std::wstring& self, const std::wstring& player,
   test::PumpFor(kSettling);
   const benchmark::CpuStopwatch bare_cpu(bare.handle(), FileName(self));
   const benchmark::CpuStopwatch our_cpu(ours.handle(), FileName(player));
-  test::PumpFor(kPlayback);
+  test::PumpFor(kPlaybackPerStart);
   Figures figures;
   figures.bare_cpu_ms = bare_cpu.ElapsedMilliseconds();
   figures.our_cpu_ms = our_cpu.ElapsedMilliseconds();
@@ -198,7 +206,7 @@ double IdleCpuMilliseconds(const std::wstring& player) {
   if (!test::WaitUntil([] { return PlayerVideo() != nullptr; })) std::abort();
   test::PumpFor(kSettling);
   const benchmark::CpuStopwatch cpu(process.handle(), FileName(player));
-  test::PumpFor(kPlayback);
+  test::PumpFor(kIdle);
   return cpu.ElapsedMilliseconds();
 }
 
@@ -212,7 +220,15 @@ void MeasureMedium(const Medium& medium, const std::wstring& self, const std::ws
       });
   Runs bare_cpu, our_cpu, bare_memory, our_memory;
   for (int run = 0; run < kRuns; ++run) {
-    const Figures figures = MeasurePlayback(self, player, quoted);
+    // The processor times of the run's starts add up; its peak memory is the highest start's.
+    Figures figures;
+    for (int start = 0; start < kStartsPerRun; ++start) {
+      const Figures one = MeasurePlayback(self, player, quoted);
+      figures.bare_cpu_ms += one.bare_cpu_ms;
+      figures.our_cpu_ms += one.our_cpu_ms;
+      figures.bare_mebibytes = std::max(figures.bare_mebibytes, one.bare_mebibytes);
+      figures.our_mebibytes = std::max(figures.our_mebibytes, one.our_mebibytes);
+    }
     bare_cpu.push_back(figures.bare_cpu_ms);
     our_cpu.push_back(figures.our_cpu_ms);
     bare_memory.push_back(figures.bare_mebibytes);
