@@ -81,6 +81,24 @@ class AsyncIoTest : public testing::Test {
     return operation;
   }
 
+  // A new connection to a loopback port, connected through `operation` on the frame thread, once
+  // the connect has completed without error; none when it did not.
+  com::Ptr<IAsynTcpConnection> ConnectedTo(uint16_t port, IAsynIoOperation* operation) {
+    com::Ptr<IAsynTcpConnection> connection;
+    if (service_->CreateTcpConnection(connection.put()) != S_OK) {
+      ADD_FAILURE() << "no connection was made";
+      return {};
+    }
+    HRESULT started = E_FAIL;
+    OnFrame([&] {
+      started = connection->Connect(operation, com_utility::ToTag("127.0.0.1"), port, 0);
+    });
+    EXPECT_EQ(started, S_OK);
+    const ULONG error = recorder_->Next().error;
+    EXPECT_EQ(error, 0u);
+    return started == S_OK && error == 0 ? connection : com::Ptr<IAsynTcpConnection>();
+  }
+
   static void Fill(IAsynIoOperation* operation, std::string_view bytes) {
     BYTE* buffer = nullptr;
     ULONG size = 0;
@@ -191,16 +209,9 @@ TEST_F(AsyncIoTest, ATcpConnectionConnectsCarriesBytesAndSeesThePeerClose) {
     const std::string got = peer.ReceiveExactly(5);
     peer.Send("re:" + got);
   });
-  com::Ptr<IAsynTcpConnection> connection;
-  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   const auto operation = NewOperation(3, 64);
-
-  OnFrame([&] {
-    ASSERT_EQ(
-        connection->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
-        S_OK);
-  });
-  EXPECT_EQ(recorder_->Next().error, 0u);
+  const auto connection = ConnectedTo(server.port(), operation.get());
+  ASSERT_TRUE(connection);
 
   OnFrame([&] {
     Fill(operation.get(), "hello");
@@ -233,16 +244,11 @@ TEST_F(AsyncIoTest, WritesReachThePeerInTheirOrderAndCompleteAfterTheCall) {
     got = peer.ReceiveExactly(kLarge + 8);
     served = true;
   });
-  com::Ptr<IAsynTcpConnection> connection;
-  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   const auto large = NewOperation(1, kLarge);
   const auto middle = NewOperation(2, 4);
   const auto last = NewOperation(3, 4);
-  OnFrame([&] {
-    ASSERT_EQ(connection->Connect(large.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
-              S_OK);
-  });
-  ASSERT_EQ(recorder_->Next().error, 0u);
+  const auto connection = ConnectedTo(server.port(), large.get());
+  ASSERT_TRUE(connection);
 
   const std::string expected = std::string(kLarge, 'a') + "bcdeFGHI";
   OnFrame([&] {
@@ -272,15 +278,10 @@ TEST_F(AsyncIoTest, WritesReachThePeerInTheirOrderAndCompleteAfterTheCall) {
 
 TEST_F(AsyncIoTest, ReadsTakeWhatArrivedInOrderThroughSmallWindowsAndTwoOperations) {
   test::TcpServer server([](test::TcpConnection& peer) { peer.Send("abcdefghijk"); });
-  com::Ptr<IAsynTcpConnection> connection;
-  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   const auto first = NewOperation(1, 4);
   const auto second = NewOperation(2, 4);
-  OnFrame([&] {
-    ASSERT_EQ(connection->Connect(first.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
-              S_OK);
-  });
-  ASSERT_EQ(recorder_->Next().error, 0u);
+  const auto connection = ConnectedTo(server.port(), first.get());
+  ASSERT_TRUE(connection);
 
   std::string received;
   while (received.size() < 11) {
@@ -319,13 +320,8 @@ TEST_F(AsyncIoTest, AFailedConnectAndAClosedReadReportErrors) {
 
   // A read that waits is ended by Close.
   test::TcpServer server([](test::TcpConnection& peer) { peer.Receive(); });
-  com::Ptr<IAsynTcpConnection> waiting;
-  ASSERT_EQ(service_->CreateTcpConnection(waiting.put()), S_OK);
-  OnFrame([&] {
-    ASSERT_EQ(waiting->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
-              S_OK);
-  });
-  ASSERT_EQ(recorder_->Next().error, 0u);
+  const auto waiting = ConnectedTo(server.port(), operation.get());
+  ASSERT_TRUE(waiting);
   OnFrame([&] {
     operation->SetWindow(0, 8);
     ASSERT_EQ(waiting->Read(operation.get()), S_OK);
@@ -341,17 +337,11 @@ TEST_F(AsyncIoTest, AWriteToAPeerThatNeverReadsEndsWhenTheConnectionGoes) {
   test::TcpServer server([](const test::TcpConnection& peer) {
     while (!peer.interrupted()) Sleep(10);
   });
-  com::Ptr<IAsynTcpConnection> connection;
-  ASSERT_EQ(service_->CreateTcpConnection(connection.put()), S_OK);
   // Far more than the socket buffers of both ends hold.
   constexpr ULONG kLarge = 32 << 20;
   const auto operation = NewOperation(5, kLarge);
-  OnFrame([&] {
-    ASSERT_EQ(
-        connection->Connect(operation.get(), com_utility::ToTag("127.0.0.1"), server.port(), 0),
-        S_OK);
-  });
-  ASSERT_EQ(recorder_->Next().error, 0u);
+  auto connection = ConnectedTo(server.port(), operation.get());
+  ASSERT_TRUE(connection);
   OnFrame([&] {
     operation->SetWindow(0, kLarge);
     ASSERT_EQ(connection->Write(operation.get()), S_OK);
