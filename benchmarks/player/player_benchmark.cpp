@@ -33,12 +33,13 @@ constexpr int kFrameTries = 5;
 // The time counted while idle, long enough that a few milliseconds of work show.
 constexpr auto kIdle = std::chrono::seconds(20);
 // Playback's processor time is set by each start of the programs: the ratio of the same two on the
-// same file, even on one core, moves by up to 8 % from one start to the next, on every thread
-// alike, and then holds to within 1 or 2 % for as long as they play. So a run counts several
-// starts of both, each for a short time, rather than one long one: four of 5 s each, 20 s in all,
-// as one start of 20 s did.
-constexpr int kStartsPerRun = 4;
-constexpr auto kPlaybackPerStart = std::chrono::seconds(5);
+// same file, even on one core, moves from one start to the next with a standard deviation of about
+// 2 %, on every thread alike, and then holds for as long as they play: counted over 2 s or over
+// 5 s of the same start, the ratio varies alike from start to start. So a run counts many starts
+// of both, each for a short time, rather than one long one: ten of 2 s each, 20 s in all, as one
+// start of 20 s did, which narrows a run's ratio to a third of one start's.
+constexpr int kStartsPerRun = 10;
+constexpr auto kPlaybackPerStart = std::chrono::seconds(2);
 // What a start leaves to do is done by then: threads that end, buffers that fill.
 constexpr auto kSettling = std::chrono::seconds(3);
 // The player's own timer ticks every 200 ms; a first frame may come two of them after the bare one.
