@@ -12,6 +12,7 @@
 #include "common/base/file.h"
 #include "common/base/handle.h"
 #include "common/base/text.h"
+#include "common/base/unique_resource.h"
 #include "common/com/apartment.h"
 #include "haulder/tests/service_client.h"
 #include "platform/http/transfer.h"
@@ -24,12 +25,23 @@ namespace ovix::benchmark {
 namespace {
 
 constexpr uint64_t kBlock = 1 << 20;
-constexpr uint64_t kLarge = 1024;  // MiB
+// MiB. The rate is timed over downloads of a quarter GiB; the peak memory is that of a whole GiB.
+constexpr uint64_t kTry = 256;
+constexpr uint64_t kLarge = 1024;
 constexpr uint64_t kSmall = 10;
 constexpr int kRuns = 5;
-// Each run is the least of so many downloads, taking turns with the bare one: a download that the
-// machine holds up says nothing of the program.
-constexpr int kTries = 3;
+// The processor itself runs faster and slower from one moment to the next, both ways: a fixed loop
+// of arithmetic on a core of its own took from 3.8 to 4.6 ms a round, and its means over 0.2 s
+// moved by 7 %, with each round's time close to the last one's. A download's elapsed time follows
+// its processor time (the same GiB cost libcurl's thread 0.95 to 1.5 s of it for the same number of
+// calls to Wine's server), so the least of a few long tries caught a fast moment on one side and
+// not on the other, and the ratio of runs moved by 0.06 to 0.19. Many short tries, taking turns
+// with the bare ones, meet the same moments on both sides, and the mean of their middle half
+// narrowed that to 0.03 to 0.06; twice as many tries narrowed it no further.
+constexpr int kTries = 20;
+
+// A bound on each wait for the folder's change, which the rename ends at once.
+constexpr DWORD kLookPeriodMilliseconds = 1000;
 
 base::UniqueHandle OpenService() {
   return test::OpenProcessNamed(L"Haulder.exe", PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
@@ -48,15 +60,29 @@ class ServiceDownloads {
       std::printf("The service did not end.\n");
   }
 
-  // The time from `Start` until the renamed file is there.
+  // The time from `Start` until the renamed file is there. The rename is awaited as a change of the
+  // folder rather than looked for every few milliseconds, which would add up to a look's period to
+  // the service's time and nothing to the bare download's.
   double Download(const test::HttpServer& server, const std::string& path,
                   const test::TemporaryFolder& folder) {
     const std::wstring file = folder / base::ToWide(path.substr(1));
     const auto task = client_->CreateTask(server.Url(base::ToWide(path)), folder.path());
+    const HANDLE watch =
+        FindFirstChangeNotificationW(folder.path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (watch == INVALID_HANDLE_VALUE) throw std::runtime_error("The folder can't be watched.");
+    const base::UniqueResource<HANDLE, &FindCloseChangeNotification> change(watch);
     const double milliseconds = Milliseconds([&] {
       task->Start();
-      if (!test::WaitUntil([&] { return base::FileExists(file); }, std::chrono::minutes(10)))
-        std::printf("The download did not end.\n");
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      while (!base::FileExists(file)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          std::printf("The download did not end.\n");
+          break;
+        }
+        // A change that came between the look and the wait leaves the notice set.
+        WaitForSingleObject(change.get(), kLookPeriodMilliseconds);
+        FindNextChangeNotification(change.get());
+      }
     });
     DeleteFileW(file.c_str());
     return milliseconds;
@@ -75,7 +101,7 @@ double DownloadWithLibcurl(const test::HttpServer& server, const test::Temporary
   const std::wstring path = folder / L"bare.bin";
   const double milliseconds = Milliseconds([&] {
     base::File file = base::File::Create(path);
-    http::Transfer transfer({.url = server.Url("/large.bin")}, nullptr);
+    http::Transfer transfer({.url = server.Url("/try.bin")}, nullptr);
     transfer.WaitForHead();
     transfer.ReadAll([&](base::ByteSpan bytes) { return file.Write(bytes); });
   });
@@ -91,18 +117,21 @@ int main() try {
   const com::Apartment apartment;
   test::HttpServer server;
   const std::string block = test::RandomBytes(benchmark::kBlock);
+  server.Route("/try.bin", {.body = block, .repeat = benchmark::kTry});
   server.Route("/large.bin", {.body = block, .repeat = benchmark::kLarge});
   server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
   const test::TemporaryFolder folder;
 
-  benchmark::TurnRuns large;
+  benchmark::TurnRuns rate;
   double large_peak = 0;
   {
     benchmark::ServiceDownloads service;
-    large = benchmark::TakeTurns(
+    rate = benchmark::TakeTurns(
         benchmark::kRuns, benchmark::kTries,
-        [&] { return service.Download(server, "/large.bin", folder); },
-        [&] { return benchmark::DownloadWithLibcurl(server, folder); });
+        [&] { return service.Download(server, "/try.bin", folder); },
+        [&] { return benchmark::DownloadWithLibcurl(server, folder); },
+        benchmark::Keep::kMiddleMean);
+    service.Download(server, "/large.bin", folder);
     large_peak = service.PeakMebibytes();
   }
   double small_peak = 0;
@@ -111,9 +140,10 @@ int main() try {
     service.Download(server, "/small.bin", folder);
     small_peak = service.PeakMebibytes();
   }
-  benchmark::Report(
-      "URL task, 1 GiB over loopback (MiB/s)", benchmark::Rates(benchmark::kLarge, large.figures),
-      benchmark::Rates(benchmark::kLarge, large.baselines), "MiB/s", benchmark::RatioAtLeast(0.9));
+  benchmark::Report("URL task, 256 MiB a try over loopback (MiB/s)",
+                    benchmark::Rates(benchmark::kTry, rate.figures),
+                    benchmark::Rates(benchmark::kTry, rate.baselines), "MiB/s",
+                    benchmark::RatioAtLeast(0.9));
   benchmark::Report("Service's peak memory, 1 GiB against 10 MiB", {large_peak}, {small_peak},
                     "MiB", benchmark::ExcessAtMost(16));
   return 0;
