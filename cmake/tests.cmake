@@ -43,12 +43,10 @@ endfunction()
 # ovix_add_benchmark(<name> SOURCES ... [LINK ...]): the program behind `./bench <name>`.
 function(ovix_add_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;LINK" ${ARGN})
-  if(OVIX_TARGET STREQUAL x64)
-    add_executable(${name}_benchmark ${arg_SOURCES})
-    target_link_libraries(${name}_benchmark PRIVATE ${arg_LINK} ovix_benchmark_support)
-    set_target_properties(${name}_benchmark PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
-  endif()
+  add_executable(${name}_benchmark ${arg_SOURCES})
+  target_link_libraries(${name}_benchmark PRIVATE ${arg_LINK} ovix_benchmark_support)
+  set_target_properties(${name}_benchmark PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
 endfunction()
 
 # ovix_add_test_media(<file name> <ffmpeg arguments>): a real media file among the fixtures.
