@@ -211,14 +211,30 @@ double IdleCpuMilliseconds(const std::wstring& player) {
   return cpu.ElapsedMilliseconds();
 }
 
-void MeasureMedium(const Medium& medium, const std::wstring& self, const std::wstring& player) {
+std::wstring Quoted(const Medium& medium) {
+  return L"\"" + test::FixturePath(medium.file) + L"\"";
+}
+
+std::string Row(const Medium& medium, const char* what) {
+  return std::string(medium.name) + ": " + what;
+}
+
+void MeasureFirstFrames(const Medium& medium, const std::wstring& self,
+                        const std::wstring& player) {
   using namespace benchmark;
-  const std::wstring quoted = L"\"" + test::FixturePath(medium.file) + L"\"";
+  const std::wstring quoted = Quoted(medium);
   const TurnRuns frames = TakeTurns(
       kRuns, kFrameTries, [&] { return FirstFrameMilliseconds(player, quoted, PlayerVideo); },
       [&] {
         return FirstFrameMilliseconds(self, std::wstring(kBareOption) + L" " + quoted, BareWindow);
       });
+  Report(Row(medium, "start to first frame (baseline: bare DirectShow)").c_str(), frames.figures,
+         frames.baselines, "ms", ExcessAtMost(kTwoTicksMs));
+}
+
+void MeasurePlaying(const Medium& medium, const std::wstring& self, const std::wstring& player) {
+  using namespace benchmark;
+  const std::wstring quoted = Quoted(medium);
   Runs bare_cpu, our_cpu, bare_memory, our_memory;
   for (int run = 0; run < kRuns; ++run) {
     // The processor times of the run's starts add up; its peak memory is the highest start's.
@@ -235,29 +251,36 @@ void MeasureMedium(const Medium& medium, const std::wstring& self, const std::ws
     bare_memory.push_back(figures.bare_mebibytes);
     our_memory.push_back(figures.our_mebibytes);
   }
-  const auto row = [&](const char* what) { return std::string(medium.name) + ": " + what; };
-  Report(row("start to first frame (baseline: bare DirectShow)").c_str(), frames.figures,
-         frames.baselines, "ms", ExcessAtMost(kTwoTicksMs));
-  Report(row("CPU over 20 s of playback, beside the bare program").c_str(), our_cpu, bare_cpu, "ms",
-         RatioAtMost(1.1));
-  Report(row("peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory, "MiB",
-         ExcessAtMost(25));
+  Report(Row(medium, "CPU over 20 s of playback, beside the bare program").c_str(), our_cpu,
+         bare_cpu, "ms", RatioAtMost(1.1));
+  Report(Row(medium, "peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory,
+         "MiB", ExcessAtMost(25));
 }
 
 }  // namespace
 }  // namespace ovix
 
+// With --starts only the starts to the first frame are measured, with --playing only the rest:
+// each start is timed on all the machine's processors, while playback is counted on a few.
 int main() {
   using namespace ovix::benchmark;
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv && argc == 3 && std::wcscmp(argv[1], ovix::kBareOption) == 0)
     return ovix::RunBare(argv[2]);
+  const std::wstring section = argv && argc >= 2 ? argv[1] : L"";
+  const bool starts = section != L"--playing";
+  const bool playing = section != L"--starts";
   const std::wstring self = ovix::base::ModulePath(nullptr);
   const std::wstring player = ovix::base::ProgramFolder() + L"Ovix.exe";
-  for (const ovix::Medium& medium : ovix::kMedia) ovix::MeasureMedium(medium, self, player);
-  Report("CPU over 20 s idle (bound: 0.5% of a core)",
-         Repeat(ovix::kRuns, [&] { return ovix::IdleCpuMilliseconds(player); }), {}, "ms",
-         AtMost(ovix::kIdleBoundMs));
+  for (const ovix::Medium& medium : ovix::kMedia) {
+    if (starts) ovix::MeasureFirstFrames(medium, self, player);
+    if (playing) ovix::MeasurePlaying(medium, self, player);
+  }
+  if (playing) {
+    Report("CPU over 20 s idle (bound: 0.5% of a core)",
+           Repeat(ovix::kRuns, [&] { return ovix::IdleCpuMilliseconds(player); }), {}, "ms",
+           AtMost(ovix::kIdleBoundMs));
+  }
   return 0;
 }
