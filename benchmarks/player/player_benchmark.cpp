@@ -18,6 +18,7 @@
 #include "benchmarks/measure.h"
 #include "common/base/module.h"
 #include "common/com/ptr.h"
+#include "common/ui/geometry.h"
 #include "tests/support/files.h"
 #include "tests/support/pixels.h"
 #include "tests/support/process.h"
@@ -92,9 +93,7 @@ int RunBare(const wchar_t* file) {
   return 0;
 }
 
-bool MostlyBlue(HWND window) {
-  if (!window) return false;
-  const test::Pixels pixels = test::Capture(window);
+bool MostlyBlue(const test::Pixels& pixels) {
   int blue = 0;
   int all = 0;
   for (int y = 0; y < pixels.height(); y += 4) {
@@ -105,6 +104,17 @@ bool MostlyBlue(HWND window) {
     }
   }
   return all > 0 && blue * 2 > all;
+}
+
+// What a window shows: a window that has just come may still show what stood there before it.
+bool MostlyBlue(HWND window) {
+  return window && MostlyBlue(test::Capture(window));
+}
+
+RECT ScreenArea(HWND window) {
+  const POINT origin = ui::ToScreen(window, {});
+  const RECT client = ui::ClientRect(window);
+  return ui::RectAt(origin.x, origin.y, client.right, client.bottom);
 }
 
 HWND PlayerVideo() {
@@ -134,6 +144,11 @@ constexpr Medium kMedia[] = {
 };
 
 // From the start of a program to its first frame, in milliseconds; the program ends afterwards.
+// Its picture stays on the screen for a while after it has ended (measured: the whole of it as the
+// process is gone, none of it half a second later), and a window of the next start that comes
+// over it can show it until that window first paints: a start 0.5 s quicker than any other then,
+// which made its run's figure, as a run keeps its least try. So the next start waits until the
+// picture has gone.
 double FirstFrameMilliseconds(const std::wstring& program, const std::wstring& arguments,
                               HWND (*picture)()) {
   const auto start = std::chrono::steady_clock::now();
@@ -141,8 +156,12 @@ double FirstFrameMilliseconds(const std::wstring& program, const std::wstring& a
   if (!test::WaitUntil([&] { return MostlyBlue(picture()); })) std::abort();
   const double milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const RECT shown = ScreenArea(picture());
   process.Kill();
-  if (!test::WaitUntil([&] { return !process.running(); })) std::abort();
+  if (!test::WaitUntil([&] { return !process.running() && !MostlyBlue(test::Capture(shown)); })) {
+    std::printf("A program's picture stayed on the screen after it had ended.\n");
+    std::abort();
+  }
   return milliseconds;
 }
 
