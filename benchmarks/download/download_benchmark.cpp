@@ -25,20 +25,21 @@ namespace ovix::benchmark {
 namespace {
 
 constexpr uint64_t kBlock = 1 << 20;
-// MiB. The rate is timed over downloads of a quarter GiB; the peak memory is that of a whole GiB.
-constexpr uint64_t kTry = 256;
+// MiB. The rate is timed over downloads of 32 MiB; the peak memory is that of a whole GiB.
+constexpr uint64_t kTry = 32;
 constexpr uint64_t kLarge = 1024;
 constexpr uint64_t kSmall = 10;
 constexpr int kRuns = 5;
-// The processor itself runs faster and slower from one moment to the next, both ways: a fixed loop
-// of arithmetic on a core of its own took from 3.8 to 4.6 ms a round, and its means over 0.2 s
-// moved by 7 %, with each round's time close to the last one's. A download's elapsed time follows
-// its processor time (the same GiB cost libcurl's thread 0.95 to 1.5 s of it for the same number of
-// calls to Wine's server), so the least of a few long tries caught a fast moment on one side and
-// not on the other, and the ratio of runs moved by 0.06 to 0.19. Many short tries, taking turns
-// with the bare ones, meet the same moments on both sides, and the mean of their middle half
-// narrowed that to 0.03 to 0.06; twice as many tries narrowed it no further.
-constexpr int kTries = 20;
+// A download's time varies by about 13 % from one try to the next on either side, with the same
+// work and the same calls to Wine's server, and the same whether a try moves 32 MiB or 256: what a
+// try costs is set at its start (where its threads land, how Wine's server answers them) more than
+// along its bytes. The least of a few long tries caught a fast try on one side and not on the
+// other, and the ratio of runs moved by 0.06 to 0.19. Many tries, taking turns with the bare ones
+// and keeping the mean of their middle half, narrow it: twenty of 256 MiB left 0.065 to 0.09,
+// 240 of 32 MiB 0.021 and 0.027 on a quiet machine. Twice as many left 0.031: what is left moves
+// from run to run, not from try to try. The service's own start of a task weighs more in a short
+// try, so the ratio reads about 0.05 lower than with tries of 256 MiB.
+constexpr int kTries = 240;
 
 // A bound on each wait for the folder's change, which the rename ends at once.
 constexpr DWORD kLookPeriodMilliseconds = 1000;
@@ -140,7 +141,7 @@ int main() try {
     service.Download(server, "/small.bin", folder);
     small_peak = service.PeakMebibytes();
   }
-  benchmark::Report("URL task, 256 MiB a try over loopback (MiB/s)",
+  benchmark::Report("URL task, 32 MiB a try over loopback (MiB/s)",
                     benchmark::Rates(benchmark::kTry, rate.figures),
                     benchmark::Rates(benchmark::kTry, rate.baselines), "MiB/s",
                     benchmark::RatioAtLeast(0.9));

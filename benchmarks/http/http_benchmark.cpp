@@ -15,7 +15,7 @@ namespace ovix {
 namespace {
 
 constexpr int kRuns = 5;
-constexpr int kTries = 5;
+constexpr int kTries = 10;
 constexpr int kUtf8Text = 1000;
 
 double FetchMilliseconds(marlet::HttpGet& getter, marlet::ResultWindow& window,

@@ -37,9 +37,10 @@ constexpr auto kIdle = std::chrono::seconds(20);
 // same file, even on one core, moves from one start to the next with a standard deviation of about
 // 2 %, on every thread alike, and then holds for as long as they play: counted over 2 s or over
 // 5 s of the same start, the ratio varies alike from start to start. So a run counts many starts
-// of both, each for a short time, rather than one long one: ten of 2 s each, 20 s in all, as one
-// start of 20 s did, which narrows a run's ratio to a third of one start's.
-constexpr int kStartsPerRun = 10;
+// of both, each for a short time, rather than one long one. Ten starts of 2 s each narrowed a
+// run's ratio to a third of one start's, and five runs then spread by 0.018 to 0.044; sixteen
+// narrow that by a further fifth.
+constexpr int kStartsPerRun = 16;
 constexpr auto kPlaybackPerStart = std::chrono::seconds(2);
 // What a start leaves to do is done by then: threads that end, buffers that fill.
 constexpr auto kSettling = std::chrono::seconds(3);
@@ -270,7 +271,7 @@ void MeasurePlaying(const Medium& medium, const std::wstring& self, const std::w
     bare_memory.push_back(figures.bare_mebibytes);
     our_memory.push_back(figures.our_mebibytes);
   }
-  Report(Row(medium, "CPU over 20 s of playback, beside the bare program").c_str(), our_cpu,
+  Report(Row(medium, "CPU over 32 s of playback, beside the bare program").c_str(), our_cpu,
          bare_cpu, "ms", RatioAtMost(1.1));
   Report(Row(medium, "peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory,
          "MiB", ExcessAtMost(25));
