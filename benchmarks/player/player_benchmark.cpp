@@ -166,6 +166,17 @@ double FirstFrameMilliseconds(const std::wstring& program, const std::wstring& a
   return milliseconds;
 }
 
+// Each start of the player adds its file to the playlist that it keeps beside it, so that each
+// later start would load and show a longer list than the first. Every start begins without one,
+// as the first start does.
+void ForgetPlaylist(const std::wstring& player) {
+  const std::wstring list = player.substr(0, player.find_last_of(L'\\') + 1) + L"playlist.cfg";
+  if (!DeleteFileW(list.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    std::printf("The player's playlist could not be removed.\n");
+    std::abort();
+  }
+}
+
 // The player's main window into the screen's bottom right corner, and the bare window above it, so
 // that neither covers the other's picture.
 bool SetApart(HWND player_video, HWND bare) {
@@ -200,6 +211,7 @@ struct Figures {
 Figures MeasurePlayback(const std::wstring& self, const std::wstring& player,
                         const std::wstring& quoted) {
   const test::Process bare(self, std::wstring(kBareOption) + L" " + quoted);
+  ForgetPlaylist(player);
   const test::Process ours(player, quoted);
   if (!test::WaitUntil([] { return MostlyBlue(BareWindow()) && MostlyBlue(PlayerVideo()); }))
     std::abort();
@@ -223,6 +235,7 @@ Figures MeasurePlayback(const std::wstring& self, const std::wstring& player,
 }
 
 double IdleCpuMilliseconds(const std::wstring& player) {
+  ForgetPlaylist(player);
   const test::Process process(player, L"");
   if (!test::WaitUntil([] { return PlayerVideo() != nullptr; })) std::abort();
   test::PumpFor(kSettling);
@@ -244,7 +257,11 @@ void MeasureFirstFrames(const Medium& medium, const std::wstring& self,
   using namespace benchmark;
   const std::wstring quoted = Quoted(medium);
   const TurnRuns frames = TakeTurns(
-      kRuns, kFrameTries, [&] { return FirstFrameMilliseconds(player, quoted, PlayerVideo); },
+      kRuns, kFrameTries,
+      [&] {
+        ForgetPlaylist(player);
+        return FirstFrameMilliseconds(player, quoted, PlayerVideo);
+      },
       [&] {
         return FirstFrameMilliseconds(self, std::wstring(kBareOption) + L" " + quoted, BareWindow);
       });
