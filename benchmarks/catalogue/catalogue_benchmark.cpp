@@ -32,7 +32,7 @@ constexpr int kSmallChannel = 500;
 constexpr int kRuns = 5;
 // Short tries, many of them, so that the mean of their middle settles: a search or an expansion
 // each, and a few pages of scrolling. The search's goal is the narrowest.
-constexpr int kSearchTries = 151;
+constexpr int kSearchTries = 301;
 constexpr int kTries = 9;
 constexpr int kPagesATry = 4;
 constexpr int kPaintTries = 25;
