@@ -14,6 +14,7 @@
 #include "common/base/ini_file.h"
 #include "common/base/module.h"
 #include "common/base/registry.h"
+#include "common/base/text.h"
 #include "common/com/apartment.h"
 #include "common/interfaces/marlet_exports.h"
 #include "common/ui/geometry.h"
@@ -40,6 +41,21 @@ std::vector<std::wstring> Roots(HWND tree) {
     texts.push_back(text);
   }
   return texts;
+}
+
+// How far the update came, for a wait that ran out: what the server was asked for, and which of
+// the files that each step leaves behind exist. The list and the package arrive in the updates
+// folder; the download service's notice of the package writes updates.ini, which the unpack removes
+// again when it has written the catalogue.
+std::string UpdateProgress(const test::HttpServer& server, const test::TemporaryFolder& root) {
+  std::string progress = "requests:";
+  for (const test::HttpRequest& request : server.requests()) progress += " " + request.path();
+  for (const wchar_t* file : {L"updates\\ovixupdate.ini", L"updates\\datalite_z.dat",
+                              L"vod\\updates.ini", L"vod\\pubinfo.dat", L"vod\\userinfo.dat"}) {
+    progress +=
+        "\n" + base::ToUtf8(file) + (base::FileExists(root / file) ? ": there" : ": missing");
+  }
+  return progress;
 }
 
 TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
@@ -78,7 +94,8 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
       [&] {
         return Roots(tree) == std::vector<std::wstring>{L"频道1", L"频道2", L"类型1"};
       },
-      90s));
+      90s))
+      << UpdateProgress(server, root);
   const std::wstring vod = root / L"vod\\";
   EXPECT_EQ(base::IniFile(vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2026A");
   EXPECT_FALSE(base::FileExists(vod + L"updates.ini"));
