@@ -89,12 +89,16 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
   test::PumpFor(500ms);
   EXPECT_EQ(TreeView_GetCount(tree), 0u) << "nothing installed yet";
 
-  // Ten seconds after the window appears the list is fetched, then the package.
+  // Ten seconds after the window appears the list is fetched, then the package. A list that fails
+  // is fetched again a minute later, which the wait allows for once, with the usual margin: that
+  // path takes 72 s on an idle machine.
+  constexpr auto kFirstList = 10s;
+  constexpr auto kListRetry = 60s;
   ASSERT_TRUE(test::WaitUntil(
       [&] {
         return Roots(tree) == std::vector<std::wstring>{L"频道1", L"频道2", L"类型1"};
       },
-      90s))
+      kFirstList + kListRetry + test::kDeadline))
       << UpdateProgress(server, root);
   const std::wstring vod = root / L"vod\\";
   EXPECT_EQ(base::IniFile(vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2026A");
