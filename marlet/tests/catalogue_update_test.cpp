@@ -14,6 +14,7 @@
 #include "common/base/ini_file.h"
 #include "common/base/module.h"
 #include "common/base/registry.h"
+#include "common/base/text.h"
 #include "common/com/apartment.h"
 #include "common/interfaces/marlet_exports.h"
 #include "common/ui/geometry.h"
@@ -40,6 +41,21 @@ std::vector<std::wstring> Roots(HWND tree) {
     texts.push_back(text);
   }
   return texts;
+}
+
+// How far the update came, for a wait that ran out: what the server was asked for, and which of
+// the files that each step leaves behind exist. The list and the package arrive in the updates
+// folder; the download service's notice of the package writes updates.ini, which the unpack removes
+// again when it has written the catalogue.
+std::string UpdateProgress(const test::HttpServer& server, const test::TemporaryFolder& root) {
+  std::string progress = "requests:";
+  for (const test::HttpRequest& request : server.requests()) progress += " " + request.path();
+  for (const wchar_t* file : {L"updates\\ovixupdate.ini", L"updates\\datalite_z.dat",
+                              L"vod\\updates.ini", L"vod\\pubinfo.dat", L"vod\\userinfo.dat"}) {
+    progress +=
+        "\n" + base::ToUtf8(file) + (base::FileExists(root / file) ? ": there" : ": missing");
+  }
+  return progress;
 }
 
 TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
@@ -73,12 +89,17 @@ TEST(CatalogueUpdateTest, AnEmptyCatalogueFillsThroughTheDownloadService) {
   test::PumpFor(500ms);
   EXPECT_EQ(TreeView_GetCount(tree), 0u) << "nothing installed yet";
 
-  // Ten seconds after the window appears the list is fetched, then the package.
+  // Ten seconds after the window appears the list is fetched, then the package. A list that fails
+  // is fetched again a minute later, which the wait allows for once, with the usual margin: that
+  // path takes 72 s on an idle machine.
+  constexpr auto kFirstList = 10s;
+  constexpr auto kListRetry = 60s;
   ASSERT_TRUE(test::WaitUntil(
       [&] {
         return Roots(tree) == std::vector<std::wstring>{L"频道1", L"频道2", L"类型1"};
       },
-      90s));
+      kFirstList + kListRetry + test::kDeadline))
+      << UpdateProgress(server, root);
   const std::wstring vod = root / L"vod\\";
   EXPECT_EQ(base::IniFile(vod + L"userinfo.dat").GetString(L"datalite", L"id"), L"2026A");
   EXPECT_FALSE(base::FileExists(vod + L"updates.ini"));
