@@ -36,9 +36,11 @@ constexpr int kRuns = 5;
 // along its bytes. The least of a few long tries caught a fast try on one side and not on the
 // other, and the ratio of runs moved by 0.06 to 0.19. Many tries, taking turns with the bare ones
 // and keeping the mean of their middle half, narrow it, if not reliably: twenty of 256 MiB left
-// 0.065 to 0.09, 240 of 32 MiB 0.021 to 0.074 in four runs on a quiet machine. Twice as many left
-// 0.031: what is left moves from run to run, not from try to try. The service's own start of a task
-// weighs more in a short try, so the ratio reads about 0.05 lower than with tries of 256 MiB.
+// 0.065 to 0.09, 240 of 32 MiB 0.021 to 0.074 in eight runs on a quiet machine. A service's try and
+// the bare one after it correlate by only 0.14, so a run's ratio still has a standard deviation of
+// 0.012 to 0.02, and a spread under 0.025 every time would take some 550 to 1,800 tries a side. The
+// service's own start of a task weighs more in a short try, so the ratio reads about 0.05 lower
+// than with tries of 256 MiB.
 constexpr int kTries = 240;
 
 // A bound on each wait for the folder's change, which the rename ends at once.
