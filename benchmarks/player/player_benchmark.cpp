@@ -17,6 +17,7 @@
 
 #include "benchmarks/measure.h"
 #include "common/base/module.h"
+#include "common/base/path.h"
 #include "common/com/ptr.h"
 #include "common/ui/geometry.h"
 #include "tests/support/files.h"
@@ -170,7 +171,7 @@ double FirstFrameMilliseconds(const std::wstring& program, const std::wstring& a
 // later start would load and show a longer list than the first. Every start begins without one,
 // as the first start does.
 void ForgetPlaylist(const std::wstring& player) {
-  const std::wstring list = player.substr(0, player.find_last_of(L'\\') + 1) + L"playlist.cfg";
+  const std::wstring list = base::JoinPath(base::FolderOf(player), L"playlist.cfg");
   if (!DeleteFileW(list.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     std::printf("The player's playlist could not be removed.\n");
     std::abort();
