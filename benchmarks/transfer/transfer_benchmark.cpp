@@ -16,6 +16,7 @@
 #include "common/base/file.h"
 #include "common/base/hash.h"
 #include "common/base/module.h"
+#include "plugins/skiffen/block_size.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/tcp.h"
@@ -27,10 +28,12 @@ namespace {
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kLarge = 256 * kMiB;
 constexpr uint64_t kSmall = 1 * kMiB;
+// The file of each timed try. A try's rate is set more by where its threads' hand-overs land than
+// by its length: tries of 8, 16 and 256 MiB vary alike, by 8 to 12 % from one to the next, so many
+// short tries narrow the ratio where a few long ones don't.
+constexpr uint64_t kTimed = 8 * kMiB;
 constexpr uint32_t kRequest = 8192;
 constexpr int kWindow = 2;
-// The receiver's block for a file of 256 MiB.
-constexpr uint64_t kBlock = 512 * 1024;
 // The slow disk's writes in bytes a second.
 constexpr uint64_t kSlowDisk = 8 * kMiB;
 
@@ -94,6 +97,8 @@ Run TransferWithSkiffen(const std::wstring& file, uint64_t size, uint64_t write_
 // The same exchange with nothing in between: a request is a u64 position and a u32 length, an
 // answer its bytes.
 double TransferBare(const std::wstring& file, const std::wstring& copy, uint64_t size) {
+  // The receiver's block for a file of this size, which both ends hash.
+  const uint64_t block = skiffen::calc_block_size(size);
   test::TcpServer server([&](test::TcpConnection& connection) {
     base::File source = base::File::OpenForReading(file);
     std::string data(kRequest, '\0');
@@ -111,7 +116,7 @@ double TransferBare(const std::wstring& file, const std::wstring& copy, uint64_t
         return;
       // The sender hashes each block for the receiver's hash query.
       block_data += data;
-      if (block_data.size() == kBlock || position + length == size) {
+      if (block_data.size() == block || position + length == size) {
         base::Hash(base::HashAlgorithm::kSha1, base::AsBytes(block_data));
         block_data.clear();
       }
@@ -140,7 +145,7 @@ double TransferBare(const std::wstring& file, const std::wstring& copy, uint64_t
       received += length;
       if (asked < size) ask();
       block_data += data;
-      if (block_data.size() == kBlock || received == size) {
+      if (block_data.size() == block || received == size) {
         base::Hash(base::HashAlgorithm::kSha1, base::AsBytes(block_data));
         block_data.clear();
       }
@@ -156,29 +161,29 @@ int main() try {
   using namespace ovix::benchmark;
   const test::TemporaryFolder folder;
   const std::wstring large = folder / L"large.bin";
+  const std::wstring timed = folder / L"timed.bin";
   const std::wstring small = folder / L"small.bin";
   MakeFile(large, kLarge);
+  MakeFile(timed, kTimed);
   MakeFile(small, kSmall);
 
-  // The two take turns, so that a change in the machine's load meets both alike, and each run is
-  // the least of its tries, since a transfer that the machine holds up says nothing of either.
+  // The two take turns, so that a change in the machine's load meets both alike. A Skiffen try and
+  // the bare one beside it correlate by only 0.3 to 0.4, so their ratio varies by 9 % from pair to
+  // pair, and a run keeps the mean of the middle half of each side's many tries: 150 pairs of
+  // 16 MiB left a spread of 0.026, and 300 pairs of 8 MiB, which take a quarter more time, halve
+  // the variance of a run's ratio.
   constexpr int kRuns = 5;
-  constexpr int kTries = 2;
-  Run skiffen;
+  constexpr int kTries = 300;
   const TurnRuns runs = TakeTurns(
-      kRuns, kTries,
-      [&] {
-        const Run run = TransferWithSkiffen(large, kLarge);
-        skiffen.peak_mebibytes = std::max(skiffen.peak_mebibytes, run.peak_mebibytes);
-        return run.milliseconds;
-      },
-      [&] { return TransferBare(large, folder / L"bare.bin", kLarge); });
+      kRuns, kTries, [&] { return TransferWithSkiffen(timed, kTimed).milliseconds; },
+      [&] { return TransferBare(timed, folder / L"bare.bin", kTimed); }, Keep::kMiddleMean);
+  const Run whole = TransferWithSkiffen(large, kLarge);
   const Run little = TransferWithSkiffen(small, kSmall);
   const Run slow = TransferWithSkiffen(large, kLarge, kSlowDisk);
-  const double mebibytes = static_cast<double>(kLarge) / kMiB;
-  Report("Skiffen, 256 MiB over loopback (MiB/s)", Rates(mebibytes, runs.figures),
+  const double mebibytes = static_cast<double>(kTimed) / kMiB;
+  Report("Skiffen, 8 MiB over loopback (MiB/s)", Rates(mebibytes, runs.figures),
          Rates(mebibytes, runs.baselines), "MiB/s", RatioAtLeast(0.9));
-  Report("Receiver's peak memory, 256 MiB against 1 MiB", {skiffen.peak_mebibytes},
+  Report("Receiver's peak memory, 256 MiB against 1 MiB", {whole.peak_mebibytes},
          {little.peak_mebibytes}, "MiB", ExcessAtMost(16));
   Report("The same onto a disk that writes 8 MiB/s", {slow.peak_mebibytes}, {little.peak_mebibytes},
          "MiB", ExcessAtMost(16));
