@@ -25,8 +25,8 @@ namespace ovix::benchmark {
 namespace {
 
 constexpr uint64_t kBlock = 1 << 20;
-// MiB. The rate is timed over downloads of 16 MiB; the peak memory is that of a whole GiB.
-constexpr uint64_t kTry = 16;
+// MiB. The rate is timed over downloads of 32 MiB; the peak memory is that of a whole GiB.
+constexpr uint64_t kTry = 32;
 constexpr uint64_t kLarge = 1024;
 constexpr uint64_t kSmall = 10;
 constexpr int kRuns = 5;
@@ -34,13 +34,13 @@ constexpr int kRuns = 5;
 // work and the same calls to Wine's server, and the same whether a try moves 16 MiB, 32 or 256:
 // what a try costs is set at its start (where its threads land, how Wine's server answers them)
 // more than along its bytes. The least of a few long tries caught a fast try on one side and not on
-// the other, and the ratio of runs moved by 0.06 to 0.19. Many short tries, taking turns with the
-// bare ones and keeping the mean of their middle half, narrow it: twenty of 256 MiB left 0.065 to
-// 0.09, 240 of 32 MiB 0.021 to 0.074 in eight runs on a quiet machine, and 1,000 of 16 MiB 0.026.
-// A service's try and the bare one after it correlate by only 0.14, so only more tries narrow it
-// further. The service's own start of a task weighs more in a short try, so the ratio reads lower
-// than with long ones: about 0.98 against 1.05 to 1.08 with tries of 256 MiB.
-constexpr int kTries = 2000;
+// the other, and the ratio of runs moved by 0.06 to 0.19. Many tries, taking turns with the bare
+// ones and keeping the mean of their middle half, narrow it, if not reliably: twenty of 256 MiB
+// left 0.065 to 0.09, 240 of 32 MiB 0.021 to 0.074 in eight runs on a quiet machine. More don't
+// narrow it further: 1,000 tries of 16 MiB left 0.026 and 2,000 left 0.092, while the rate of both
+// sides alike moved by a fifth from one such benchmark to the next. The service's own start of a
+// task weighs more in a short try, so the ratio reads about 0.05 lower than with tries of 256 MiB.
+constexpr int kTries = 240;
 
 // A bound on each wait for the folder's change, which the rename ends at once.
 constexpr DWORD kLookPeriodMilliseconds = 1000;
@@ -124,6 +124,15 @@ int main() try {
   server.Route("/small.bin", {.body = block, .repeat = benchmark::kSmall});
   const test::TemporaryFolder folder;
 
+  // The service that has done the many downloads of the rate is the last one that this program
+  // starts: started after it had ended, a new service's activation crashed inside Wine's COM in
+  // this program once, with an interface pointer that pointed into code.
+  double small_peak = 0;
+  {
+    benchmark::ServiceDownloads service;
+    service.Download(server, "/small.bin", folder);
+    small_peak = service.PeakMebibytes();
+  }
   benchmark::TurnRuns rate;
   double large_peak = 0;
   {
@@ -136,13 +145,7 @@ int main() try {
     service.Download(server, "/large.bin", folder);
     large_peak = service.PeakMebibytes();
   }
-  double small_peak = 0;
-  {
-    benchmark::ServiceDownloads service;
-    service.Download(server, "/small.bin", folder);
-    small_peak = service.PeakMebibytes();
-  }
-  benchmark::Report("URL task, 16 MiB a try over loopback (MiB/s)",
+  benchmark::Report("URL task, 32 MiB a try over loopback (MiB/s)",
                     benchmark::Rates(benchmark::kTry, rate.figures),
                     benchmark::Rates(benchmark::kTry, rate.baselines), "MiB/s",
                     benchmark::RatioAtLeast(0.9));

@@ -169,9 +169,10 @@ int main() try {
 
   // The two take turns, so that a change in the machine's load meets both alike. A Skiffen try and
   // the bare one beside it correlate by only 0.3 to 0.4, so their ratio varies by 9 % from pair to
-  // pair, and a run keeps the mean of the middle half of each side's many tries: 150 pairs of
-  // 16 MiB left a spread of 0.026, and 300 pairs of 8 MiB, which take a quarter more time, halve
-  // the variance of a run's ratio.
+  // pair, and a run keeps the mean of the middle half of each side's many tries. Two tries of
+  // 256 MiB a run left spreads of 0.1 to 0.25; 150 pairs of 16 MiB left 0.026, and 300 of 8 MiB
+  // 0.027: past that the ratio moves by about 0.01 between runs minutes apart, which more tries
+  // don't narrow.
   constexpr int kRuns = 5;
   constexpr int kTries = 300;
   const TurnRuns runs = TakeTurns(
