@@ -30,17 +30,20 @@ constexpr uint64_t kTry = 32;
 constexpr uint64_t kLarge = 1024;
 constexpr uint64_t kSmall = 10;
 constexpr int kRuns = 5;
-// A download's time varies by about 13 % from one try to the next on either side, with the same
+// A download's time varies by about 11 % from one try to the next on either side, with the same
 // work and the same calls to Wine's server, and the same whether a try moves 16 MiB, 32 or 256:
 // what a try costs is set at its start (where its threads land, how Wine's server answers them)
 // more than along its bytes. The least of a few long tries caught a fast try on one side and not on
 // the other, and the ratio of runs moved by 0.06 to 0.19. Many tries, taking turns with the bare
-// ones and keeping the mean of their middle half, narrow it, if not reliably: twenty of 256 MiB
-// left 0.065 to 0.09, 240 of 32 MiB 0.021 to 0.074 in eight runs on a quiet machine. More don't
-// narrow it further: 1,000 tries of 16 MiB left 0.026 and 2,000 left 0.092, while the rate of both
-// sides alike moved by a fifth from one such benchmark to the next. The service's own start of a
-// task weighs more in a short try, so the ratio reads about 0.05 lower than with tries of 256 MiB.
-constexpr int kTries = 240;
+// ones and keeping the mean of their middle half, narrow it as far as the machine lets the ratio
+// hold still: across all its processors it moved between runs minutes apart, and 240 tries of
+// 32 MiB left spreads of 0.015 to 0.074, 2,000 of 16 MiB 0.092. On the five processors where the
+// benchmark runs, both sides move alike, and the runs vary no more than the tries do: 240 tries
+// left 0.013 to 0.021, and by the tries' own spread one run in two would come out unresolved, with
+// 480 one in fifty. The
+// service's own start of a task weighs more in a short try, so the ratio reads about 0.05 lower
+// than with tries of 256 MiB.
+constexpr int kTries = 480;
 
 // A bound on each wait for the folder's change, which the rename ends at once.
 constexpr DWORD kLookPeriodMilliseconds = 1000;

@@ -168,11 +168,11 @@ int main() try {
   MakeFile(small, kSmall);
 
   // The two take turns, so that a change in the machine's load meets both alike. A Skiffen try and
-  // the bare one beside it correlate by only 0.3 to 0.4, so their ratio varies by 9 % from pair to
+  // the bare one beside it correlate by only 0.4 to 0.7, so their ratio varies by 8 % from pair to
   // pair, and a run keeps the mean of the middle half of each side's many tries. Two tries of
-  // 256 MiB a run left spreads of 0.1 to 0.25; 150 pairs of 16 MiB left 0.026, and 300 of 8 MiB
-  // 0.027: past that the ratio moves by about 0.01 between runs minutes apart, which more tries
-  // don't narrow.
+  // 256 MiB a run left spreads of 0.1 to 0.25; 300 of 8 MiB left 0.027 across all the machine's
+  // processors, where the ratio also moved by about 0.01 between runs minutes apart, and the pairs'
+  // own spread leaves about 0.011 on the five where the benchmark runs.
   constexpr int kRuns = 5;
   constexpr int kTries = 300;
   const TurnRuns runs = TakeTurns(
