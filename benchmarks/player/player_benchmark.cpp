@@ -9,11 +9,11 @@
 #include <dshow.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "benchmarks/measure.h"
 #include "common/base/module.h"
@@ -35,13 +35,15 @@ constexpr int kFrameTries = 5;
 // The time counted while idle, long enough that a few milliseconds of work show.
 constexpr auto kIdle = std::chrono::seconds(20);
 // Playback's processor time is set by each start of the programs: the ratio of the same two on the
-// same file, even on one core, moves from one start to the next with a standard deviation of about
-// 2 %, on every thread alike, and then holds for as long as they play: counted over 2 s or over
+// same file, even on one core, moves from one start to the next with a standard deviation of 2 to
+// 3 %, on every thread alike, and then holds for as long as they play: counted over 2 s or over
 // 5 s of the same start, the ratio varies alike from start to start. So a run counts many starts
 // of both, each for a short time, rather than one long one. Ten starts of 2 s each narrowed a
-// run's ratio to a third of one start's, and five runs then spread by 0.018 to 0.044; sixteen
-// narrow that by a further fifth.
-constexpr int kStartsPerRun = 16;
+// run's ratio to a third of one start's, and five runs then spread by 0.018 to 0.044; sixteen left
+// 0.007 to 0.046, and at times half a dozen starts in a row all read high. Thirty-two narrow that
+// by a further third. Keeping the middle half of a run's starts narrowed nothing: their ratios
+// spread evenly, without a tail.
+constexpr int kStartsPerRun = 32;
 constexpr auto kPlaybackPerStart = std::chrono::seconds(2);
 // What a start leaves to do is done by then: threads that end, buffers that fill.
 constexpr auto kSettling = std::chrono::seconds(3);
@@ -201,7 +203,7 @@ bool SetApart(HWND player_video, HWND bare) {
   return !IntersectRect(&overlap, &video, &covering);
 }
 
-// One start of both programs on one medium, playing at once, or the sum of a run's starts.
+// One start of both programs on one medium, playing at once.
 struct Figures {
   double bare_cpu_ms = 0;
   double our_cpu_ms = 0;
@@ -275,21 +277,26 @@ void MeasurePlaying(const Medium& medium, const std::wstring& self, const std::w
   const std::wstring quoted = Quoted(medium);
   Runs bare_cpu, our_cpu, bare_memory, our_memory;
   for (int run = 0; run < kRuns; ++run) {
-    // The processor times of the run's starts add up; its peak memory is the highest start's.
-    Figures figures;
-    for (int start = 0; start < kStartsPerRun; ++start) {
-      const Figures one = MeasurePlayback(self, player, quoted);
-      figures.bare_cpu_ms += one.bare_cpu_ms;
-      figures.our_cpu_ms += one.our_cpu_ms;
-      figures.bare_mebibytes = std::max(figures.bare_mebibytes, one.bare_mebibytes);
-      figures.our_mebibytes = std::max(figures.our_mebibytes, one.our_mebibytes);
+    std::vector<Figures> starts;
+    for (int start = 0; start < kStartsPerRun; ++start)
+      starts.push_back(MeasurePlayback(self, player, quoted));
+    // The processor times of the run's starts add up. Its peak memory is the median start's: the
+    // starts' peaks lie within 6 MiB of each other on either side, but one run in twenty held a
+    // start whose peak stood tens of MiB apart, which then made the run's figure.
+    double bare_ms = 0, our_ms = 0;
+    Runs bare_peaks, our_peaks;
+    for (const Figures& one : starts) {
+      bare_ms += one.bare_cpu_ms;
+      our_ms += one.our_cpu_ms;
+      bare_peaks.push_back(one.bare_mebibytes);
+      our_peaks.push_back(one.our_mebibytes);
     }
-    bare_cpu.push_back(figures.bare_cpu_ms);
-    our_cpu.push_back(figures.our_cpu_ms);
-    bare_memory.push_back(figures.bare_mebibytes);
-    our_memory.push_back(figures.our_mebibytes);
+    bare_cpu.push_back(bare_ms);
+    our_cpu.push_back(our_ms);
+    bare_memory.push_back(Median(bare_peaks));
+    our_memory.push_back(Median(our_peaks));
   }
-  Report(Row(medium, "CPU over 32 s of playback, beside the bare program").c_str(), our_cpu,
+  Report(Row(medium, "CPU over 64 s of playback, beside the bare program").c_str(), our_cpu,
          bare_cpu, "ms", RatioAtMost(1.1));
   Report(Row(medium, "peak memory while playing (baseline: bare)").c_str(), our_memory, bare_memory,
          "MiB", ExcessAtMost(25));
