@@ -281,8 +281,8 @@ void MeasurePlaying(const Medium& medium, const std::wstring& self, const std::w
     for (int start = 0; start < kStartsPerRun; ++start)
       starts.push_back(MeasurePlayback(self, player, quoted));
     // The processor times of the run's starts add up. Its peak memory is the median start's: the
-    // starts' peaks lie within 6 MiB of each other on either side, but one run in twenty held a
-    // start whose peak stood tens of MiB apart, which then made the run's figure.
+    // starts' peaks lie within about 6 MiB of each other on either side, but one run in twenty
+    // held a start whose peak stood tens of MiB apart, which then made the run's figure.
     double bare_ms = 0, our_ms = 0;
     Runs bare_peaks, our_peaks;
     for (const Figures& one : starts) {
