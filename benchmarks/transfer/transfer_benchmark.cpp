@@ -171,10 +171,11 @@ int main() try {
   // the bare one beside it correlate by only 0.4 to 0.7, so their ratio varies by 8 % from pair to
   // pair, and a run keeps the mean of the middle half of each side's many tries. Two tries of
   // 256 MiB a run left spreads of 0.1 to 0.25; 300 of 8 MiB left 0.027 across all the machine's
-  // processors, where the ratio also moved by about 0.01 between runs minutes apart, and the pairs'
-  // own spread leaves about 0.011 on the five where the benchmark runs.
+  // processors, where the ratio also moved by about 0.01 between runs minutes apart, and 0.0157 and
+  // 0.0259 in two whole runs on the five where the benchmark runs, on a day the machine ran at half
+  // its speed. A spread narrows as the root of the tries, so 500 leave it about a quarter narrower.
   constexpr int kRuns = 5;
-  constexpr int kTries = 300;
+  constexpr int kTries = 500;
   const TurnRuns runs = TakeTurns(
       kRuns, kTries, [&] { return TransferWithSkiffen(timed, kTimed).milliseconds; },
       [&] { return TransferBare(timed, folder / L"bare.bin", kTimed); }, Keep::kMiddleMean);
