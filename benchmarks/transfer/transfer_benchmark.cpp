@@ -173,9 +173,10 @@ int main() try {
   // 256 MiB a run left spreads of 0.1 to 0.25; 300 of 8 MiB left 0.027 across all the machine's
   // processors, where the ratio also moved by about 0.01 between runs minutes apart, and 0.0157 and
   // 0.0259 in two whole runs on the five where the benchmark runs, on a day the machine ran at half
-  // its speed. A spread narrows as the root of the tries, so 500 leave it about a quarter narrower.
+  // its speed. 500 a run left 0.0275 on that day: what is left of the spread is the ratio's drift
+  // from run to run, which more tries of a run don't narrow.
   constexpr int kRuns = 5;
-  constexpr int kTries = 500;
+  constexpr int kTries = 300;
   const TurnRuns runs = TakeTurns(
       kRuns, kTries, [&] { return TransferWithSkiffen(timed, kTimed).milliseconds; },
       [&] { return TransferBare(timed, folder / L"bare.bin", kTimed); }, Keep::kMiddleMean);
