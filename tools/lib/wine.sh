@@ -60,9 +60,18 @@ stop_wine() {
   $WINESERVER -w
 }
 
+# Wine's server makes a folder of its own in the temporary folder and leaves it behind: a step that
+# starts Wine outside a sandbox, in a job of its own, gives it a folder that goes with the job.
+own_temporary_folder() {
+  TMPDIR=$(mktemp -d)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+}
+
 make_pristine_prefix() {
   export WINEPREFIX=$1
   unset DISPLAY
+  own_temporary_folder
   "${WINE[@]}" wineboot --init
   "${WINE[@]}" regedit /S "Z:$ROOT/tools/lib/prefix.reg"
   stop_wine
@@ -80,6 +89,7 @@ clone_prefix() {
 }
 
 register_servers() {
+  own_temporary_folder
   "${WINE[@]}" cmd /c 'C:\Ovix\register.cmd'
   stop_wine
   touch "$WINEPREFIX/.registered"
