@@ -151,13 +151,16 @@ TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,
     return keep == Keep::kLeast ? std::ranges::min(measured) : MiddleMean(measured);
   };
   for (int run = 0; run < runs; ++run) {
-    Runs baselines, figures;
+    Runs baselines, figures, ratios;
     for (int i = 0; i < tries; ++i) {
       baselines.push_back(baseline());
       figures.push_back(figure());
+      ratios.push_back(figures.back() / baselines.back());
     }
     turns.baselines.push_back(kept(baselines));
-    turns.figures.push_back(kept(figures));
+    turns.figures.push_back(keep == Keep::kMiddleMeanOfPairs
+                                ? turns.baselines.back() * MiddleMean(ratios)
+                                : kept(figures));
   }
   return turns;
 }

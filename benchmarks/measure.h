@@ -38,8 +38,11 @@ struct TurnRuns {
 // the cores' shared parts, which a loaded machine does all the time, by turns more and less (by
 // half from one try to the next, measured): the least of a few tries is then a matter of luck,
 // while the mean of the middle half of many short ones settles, as the median does but with fewer
-// tries.
-enum class Keep { kLeast, kMiddleMean };
+// tries. Where a figure moves with the machine by more than its baseline does, so that the two
+// sides correlate only loosely, their tries' ratios, pair by pair, settle sooner than the ratio of
+// each side's own: the run's figure is then its baseline times the mean of the middle half of
+// those ratios.
+enum class Keep { kLeast, kMiddleMean, kMiddleMeanOfPairs };
 // The mean of the middle half of the values.
 double MiddleMean(Runs values);
 TurnRuns TakeTurns(int runs, int tries, const std::function<double()>& figure,

@@ -169,17 +169,18 @@ int main() try {
 
   // The two take turns, so that a change in the machine's load meets both alike. A Skiffen try and
   // the bare one beside it correlate by only 0.4 to 0.7, so their ratio varies by 8 % from pair to
-  // pair, and a run keeps the mean of the middle half of each side's many tries. Two tries of
-  // 256 MiB a run left spreads of 0.1 to 0.25; 300 of 8 MiB left 0.027 across all the machine's
-  // processors, where the ratio also moved by about 0.01 between runs minutes apart, and 0.0157 and
-  // 0.0259 in two whole runs on the five where the benchmark runs, on a day the machine ran at half
-  // its speed. 500 a run left 0.0275 on that day: what is left of the spread is the ratio's drift
-  // from run to run, which more tries of a run don't narrow.
+  // pair. Two tries of 256 MiB a run left spreads of 0.1 to 0.25, so a run takes many short ones.
+  // Skiffen's tries move with the machine for tens of seconds at a time (each try's time
+  // correlates by 0.7 with the next one's and by 0.4 with the tenth), the bare loop's by half as
+  // much, while the pairs' ratios hardly do (0.1): a run that kept the mean of the middle half of
+  // each side's tries varied from one 50 pairs to the next by 0.017, and the mean of the middle
+  // half of the pairs' ratios by 0.012, next to the 0.011 of their own noise. With each side's own
+  // mean, 300 pairs a run left spreads of 0.0157 and 0.0259 over five runs, and 500 left 0.0275.
   constexpr int kRuns = 5;
   constexpr int kTries = 300;
   const TurnRuns runs = TakeTurns(
       kRuns, kTries, [&] { return TransferWithSkiffen(timed, kTimed).milliseconds; },
-      [&] { return TransferBare(timed, folder / L"bare.bin", kTimed); }, Keep::kMiddleMean);
+      [&] { return TransferBare(timed, folder / L"bare.bin", kTimed); }, Keep::kMiddleMeanOfPairs);
   const Run whole = TransferWithSkiffen(large, kLarge);
   const Run little = TransferWithSkiffen(small, kSmall);
   const Run slow = TransferWithSkiffen(large, kLarge, kSlowDisk);
