@@ -172,10 +172,11 @@ int main() try {
   // pair. Two tries of 256 MiB a run left spreads of 0.1 to 0.25, so a run takes many short ones.
   // Skiffen's tries move with the machine for tens of seconds at a time (each try's time
   // correlates by 0.7 with the next one's and by 0.4 with the tenth), the bare loop's by half as
-  // much, while the pairs' ratios hardly do (0.1): a run that kept the mean of the middle half of
-  // each side's tries varied from one 50 pairs to the next by 0.017, and the mean of the middle
-  // half of the pairs' ratios by 0.012, next to the 0.011 of their own noise. With each side's own
-  // mean, 300 pairs a run left spreads of 0.0157 and 0.0259 over five runs, and 500 left 0.0275.
+  // much, while the pairs' ratios hardly do (0.1): inside a run, the mean of the middle half of
+  // each side's tries varied from one 50 pairs to the next by 0.017 and from one 100 to the next
+  // by 0.014, the mean of the middle half of the pairs' ratios by 0.013 and 0.011, next to the
+  // 0.012 and 0.008 of the pairs' own noise. With each side's own mean, 300 pairs a run left
+  // spreads of 0.0157 and 0.0259 over five runs, and 500 left 0.0275.
   constexpr int kRuns = 5;
   constexpr int kTries = 300;
   const TurnRuns runs = TakeTurns(
